@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Every message box, question, error box, save-file dialog and warning beep of the
+// program goes through this interface. The program installs the Qt implementation;
+// tests install one that records the texts and returns prepared answers.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // Information box with one OK button.
+    virtual void info(const QString& text) = 0;
+    // Question with the buttons Yes and No; true only for Yes.
+    virtual bool ask(const QString& text) = 0;
+    // Error box of the general error display.
+    virtual void error(const QString& text) = 0;
+    // Save-file dialog; returns the chosen path, or an empty text when cancelled.
+    // filters uses Qt's form: "Text-Datei (*.Txt);;Alle Dateien (*)".
+    virtual QString saveFileName(const QString& caption, const QString& preset, const QString& filters) = 0;
+    // The platform's warning sound, once per refusal.
+    virtual void beep() = 0;
+};
+
+// The prompts in use; never null once the program or a test has installed one.
+Prompts& prompts();
+// Installs p (not owned) and returns the previous one.
+Prompts* setPrompts(Prompts* p);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Prompts.h"
+
+// The program's prompts: German message boxes, QFileDialog and QApplication::beep.
+class QtPrompts final : public Prompts {
+public:
+    void info(const QString& text) override;
+    bool ask(const QString& text) override;
+    void error(const QString& text) override;
+    QString saveFileName(const QString& caption, const QString& preset, const QString& filters) override;
+    void beep() override;
+};
