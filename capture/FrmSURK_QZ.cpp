@@ -1,0 +1,199 @@
+#include "FrmSURK_QZ.h"
+
+#include "Prompts.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* makePage(QTabWidget* pages, const char* name, const QString& caption) {
+    auto* w = new QWidget(pages);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAccessibleName(caption);
+    pages->addTab(w, caption);
+    return w;
+}
+
+QPushButton* makeButton(QWidget* parent, QHBoxLayout* row, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+    row->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent) : QMainWindow(parent), m_dm(dataModule) {
+    setObjectName(QStringLiteral("FormSURK_QZ3"));
+    buildFrame();
+    buildMenu();
+}
+
+TFormSURK_QZ3::~TFormSURK_QZ3() = default;
+
+void TFormSURK_QZ3::buildFrame() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 0);
+
+    m_pages = new QTabWidget(central);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    TabSh_Ueberblick = makePage(m_pages, "TabSh_Ueberblick", QStringLiteral("Überblick"));
+    TabSh_Stammdaten = makePage(m_pages, "TabSh_Stammdaten", QStringLiteral("Stammdaten"));
+    TabSh_Daten_01 = makePage(m_pages, "TabSh_Daten_01", QStringLiteral("Daten (1)"));
+    TabSh_Daten_02 = makePage(m_pages, "TabSh_Daten_02", QStringLiteral("Daten (2)"));
+    TabSh_AVB = makePage(m_pages, "TabSh_AVB", QStringLiteral("Anästh.-Verlaufs-Beobachtung (AVB)"));
+    TabSh_Entlassung = makePage(m_pages, "TabSh_Entlassung", QStringLiteral("Entlassung"));
+
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(buildButtonPanel());
+    setCentralWidget(central);
+
+    auto* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(true);
+    const int widths[3] = {200, 150, 0};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(bar);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        m_panels[i]->setFrameShape(QFrame::Panel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        if (widths[i] > 0)
+            m_panels[i]->setFixedWidth(widths[i]);
+        bar->addWidget(m_panels[i], widths[i] > 0 ? 0 : 1);
+    }
+    m_panels[0]->setText(QStringLiteral("Einr_ID"));
+    m_panels[0]->setAccessibleName(QStringLiteral("Einrichtungs-ID"));
+    m_panels[1]->setAccessibleName(QStringLiteral("Anzahl"));
+    m_panels[2]->setAccessibleName(QStringLiteral("Datensatz"));
+}
+
+QWidget* TFormSURK_QZ3::buildButtonPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel_Buttons"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 4, 0, 4);
+
+    DBNavigator1 = new QWidget(panel);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setAccessibleName(QStringLiteral("Datensatz-Navigator"));
+    auto* nav = new QHBoxLayout(DBNavigator1);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    auto navButton = [&](QToolButton*& b, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
+        b = new QToolButton(DBNavigator1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(tip);
+        b->setAccessibleName(tip);
+        nav->addWidget(b);
+    };
+    navButton(NavFirst, "NavFirst", QStyle::SP_MediaSkipBackward, QStringLiteral("Erster Datensatz"));
+    navButton(NavPrior, "NavPrior", QStyle::SP_MediaSeekBackward, QStringLiteral("Vorheriger Datensatz"));
+    navButton(NavNext, "NavNext", QStyle::SP_MediaSeekForward, QStringLiteral("Nächster Datensatz"));
+    navButton(NavLast, "NavLast", QStyle::SP_MediaSkipForward, QStringLiteral("Letzter Datensatz"));
+    row->addWidget(DBNavigator1);
+    row->addSpacing(12);
+
+    auto* label = new QLabel(QStringLiteral("Datensatz:"), panel);
+    label->setObjectName(QStringLiteral("Label_Datensatz"));
+    row->addWidget(label);
+
+    B_Neuer = makeButton(panel, row, "B_Neuer", QStringLiteral("&Neuer"));
+    B_Abschliesen = makeButton(panel, row, "B_Abschliesen", QStringLiteral("&Abschließen"));
+    B_Unterbrechen = makeButton(panel, row, "B_Unterbrechen", QStringLiteral("&Unterbrechen"));
+    B_Aendern = makeButton(panel, row, "B_Aendern", QStringLiteral("Ä&ndern"));
+    B_Rueckgaengig = makeButton(panel, row, "B_Rueckgaengig", QStringLiteral("&Rückgängig"));
+    B_Delete = makeButton(panel, row, "B_Delete", QStringLiteral("&Löschen"));
+    row->addStretch(1);
+
+    B_Neuer->setEnabled(true);
+    for (QPushButton* b : {B_Abschliesen, B_Unterbrechen, B_Aendern, B_Rueckgaengig, B_Delete})
+        b->setEnabled(false);
+    return panel;
+}
+
+void TFormSURK_QZ3::buildMenu() {
+    auto* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    MenuProgramm = bar->addMenu(QStringLiteral("&Programm"));
+    MenuProgramm->setObjectName(QStringLiteral("Programm1"));
+    About1 = MenuProgramm->addAction(QStringLiteral("About"));
+    About1->setObjectName(QStringLiteral("About1"));
+    Disclosure1 = MenuProgramm->addAction(QStringLiteral("Disclosure"));
+    Disclosure1->setObjectName(QStringLiteral("Disclosure1"));
+    MenuProgramm->addSeparator();
+    Schliessen1 = MenuProgramm->addAction(QStringLiteral("S&chließen"));
+    Schliessen1->setObjectName(QStringLiteral("Schliessen1"));
+
+    MenuStandort = bar->addMenu(QStringLiteral("&Standort Parameter"));
+    MenuStandort->setObjectName(QStringLiteral("StandortParameter1"));
+    EinrichtungsIDndern1 = MenuStandort->addAction(QStringLiteral("&Einrichtungs-ID ändern"));
+    EinrichtungsIDndern1->setObjectName(QStringLiteral("EinrichtungsIDndern1"));
+    Versorgungsstufendern1 = MenuStandort->addAction(QStringLiteral("&Versorgungsstufe ändern"));
+    Versorgungsstufendern1->setObjectName(QStringLiteral("Versorgungsstufendern1"));
+
+    SURKExport1 = bar->addAction(QStringLiteral("SURK-E&xport"));
+    SURKExport1->setObjectName(QStringLiteral("SURKExport1"));
+
+    connect(About1, &QAction::triggered, this, &TFormSURK_QZ3::aboutRequested);
+    connect(Disclosure1, &QAction::triggered, this, &TFormSURK_QZ3::disclosureRequested);
+    connect(Schliessen1, &QAction::triggered, this, &QWidget::close);
+    connect(EinrichtungsIDndern1, &QAction::triggered, this, &TFormSURK_QZ3::facilityIdChangeRequested);
+    connect(Versorgungsstufendern1, &QAction::triggered, this, &TFormSURK_QZ3::careLevelChangeRequested);
+    connect(SURKExport1, &QAction::triggered, this, &TFormSURK_QZ3::exportRequested);
+}
+
+QWidget* TFormSURK_QZ3::page(const QString& objectName) const {
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->widget(i)->objectName() == objectName)
+            return m_pages->widget(i);
+    return nullptr;
+}
+
+void TFormSURK_QZ3::ShowDataTabs(bool show) {
+    for (QWidget* p : {TabSh_Stammdaten, TabSh_Daten_01, TabSh_Daten_02, TabSh_AVB, TabSh_Entlassung})
+        m_pages->setTabVisible(m_pages->indexOf(p), show);
+    SURKExport1->setEnabled(!show);
+    MenuStandort->menuAction()->setEnabled(!show);
+}
+
+void TFormSURK_QZ3::ShowFacilityId(const QString& id) {
+    m_panels[0]->setText(QStringLiteral("Einrichtungs-ID: ") + id);
+}
+
+bool TFormSURK_QZ3::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !m_activatedOnce) {
+        m_activatedOnce = true;
+        const bool result = QMainWindow::event(e);
+        Q_EMIT firstActivated();
+        return result;
+    }
+    return QMainWindow::event(e);
+}
+
+void TFormSURK_QZ3::closeEvent(QCloseEvent* e) {
+    // FormCloseQuery: the close guard.
+    if (!CanClose) {
+        e->ignore();
+        prompts().info(QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\n"
+                                      "Bitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
+                                      "oder unterbrechen Sie die Eingabe!"));
+        return;
+    }
+    e->accept();
+}
+
+void TFormSURK_QZ3::showEvent(QShowEvent* e) { QMainWindow::showEvent(e); }
+void TFormSURK_QZ3::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }

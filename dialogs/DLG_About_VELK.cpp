@@ -1,0 +1,47 @@
+#include "DLG_About_VELK.h"
+
+#include "DLG_disclosure.h"
+#include "SplashVELK.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFRMAboutVELK::TFRMAboutVELK(TDLGDisclosure* disclosure, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_disclosure(disclosure) {
+    setObjectName(QStringLiteral("FRMAboutVELK"));
+    setWindowTitle(QStringLiteral("Über SURK QZ3 – weitere Informationen auf den Internetseiten von VELK"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* face = makeVelkFace(this);
+    layout->addWidget(face);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(27, 0, 27, 12);
+    Button2 = new QPushButton(QStringLiteral("&Disclosure"), face);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAccessibleName(QStringLiteral("Disclosure"));
+    Button1 = new QPushButton(QStringLiteral("&Schließen"), face);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAccessibleName(QStringLiteral("Schließen"));
+    Button1->setDefault(true);
+    row->addWidget(Button2);
+    row->addStretch(1);
+    row->addWidget(Button1);
+    static_cast<QVBoxLayout*>(face->layout())->addLayout(row);
+    setFixedSize(743, 479);
+
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        ShowDisclosureOnClose = true;
+        accept();
+    });
+}
+
+int TFRMAboutVELK::exec() {
+    ShowDisclosureOnClose = false;
+    const int result = QDialog::exec();
+    // The about box has closed; now the disclosure dialog may take over.
+    if (ShowDisclosureOnClose && m_disclosure)
+        m_disclosure->exec();
+    return result;
+}
