@@ -1,0 +1,113 @@
+#pragma once
+
+#include "AutoTransaction.h"
+#include "FbApi.h"
+#include "TableCursor.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+// Text written into ERFASSSYS of every new record; also the main window's caption.
+inline const QString kErfassSys = QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])");
+// Core data set version written into VERSION.
+inline const QString kDataSetVersion = QStringLiteral("3.0");
+
+inline constexpr char kTableStammData[] = "SURK_QZ3_STAMMDATA";
+inline constexpr char kTableData[] = "SURK_QZ3_DATA";
+
+// Short date format of the German locale: every date text the program writes ("TT.MM.JJJJ").
+struct TFormatSettings {
+    QString ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    QChar DateSeparator = QLatin1Char('.');
+
+    static TFormatSettings german() { return {}; }
+    QString formatDate(const QDate& date) const { return date.toString(ShortDateFormat); }
+};
+
+// Identity of the current master row; made by GetPersData, owned by the caller.
+class TPers_Data {
+public:
+    int ID = -1;
+    QString Name;
+    QString Vorname;
+    QString GebDatum;
+    QString PatNr;
+    QString FallNr;
+};
+
+enum TTableSel { tsStammData = 0, tsData = 1 };
+
+// The record store: connection, the master cursor on SURK_QZ3_STAMMDATA with its detail
+// on SURK_QZ3_DATA, the default and the delete transaction, and the record operations.
+class TDataModule_QZ3 : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule_QZ3(QObject* parent = nullptr);
+    ~TDataModule_QZ3() override;
+
+    // Attaches to the database file and opens both cursors. Firebird's errors pass on.
+    void Connect(const QString& dbName, const QString& userName, const QString& password);
+    // Closes the cursors (committing the default transaction) and detaches.
+    void Disconnect();
+    bool isConnected() const { return m_att.isAttached(); }
+
+    // Opens or closes the master cursor, then the detail cursor. Opening uses the master
+    // cursor's last condition and order.
+    void SetTablesActive(bool on);
+
+    std::unique_ptr<TPers_Data> GetPersData() const;
+    QString GetFieldText(const QString& column, TTableSel table) const;
+    int GetFieldInt(const QString& column, TTableSel table) const;
+    void SetFieldInt(int value, const QString& column, TTableSel table);
+    void SetFieldText(const QString& text, const QString& column, TTableSel table);
+
+    int CountInterrupted();
+    // Deletes both rows of the record in IBTransact_Del; the cursors are closed meanwhile and
+    // open again afterwards, also when the delete fails (then nothing is deleted).
+    void DeleteRecord(int id);
+
+    // Stores the record being inserted or changed: posts the data row, then the master row,
+    // then commits the default transaction retaining it. If a step fails, nothing of it stays
+    // in the database, the error propagates and both cursors stay in Insert/Edit with their
+    // values.
+    void StoreRecord();
+
+    // Run by the master cursor right after insert() and right after cancel().
+    void IBTab_StammDataAfterInsert();
+    void IBTab_StammDataAfterCancel();
+
+    MasterCursor& IBTab_StammData() { return *m_stamm; }
+    DetailCursor& IBTab_SURK_QZ3_DATA() { return *m_data; }
+    TableCursor& cursor(TTableSel table) const;
+
+    // Free SQL on the default transaction (the export and the overview use these).
+    // The statement is prepared and, for a query, opened; walk it with next().
+    std::unique_ptr<fb::Statement> openQuery(const QString& sql, const QVariantList& params = {});
+    void executeSql(const QString& sql, const QVariantList& params = {});
+    void commitRetaining();
+    void rollbackRetaining();
+
+    fb::Attachment& attachment() { return m_att; }
+    AutoTransaction& IBTransact_Default() { return m_default; }
+
+    // Facility id for new records; empty means none.
+    QString Einr_ID;
+    // Care-level code for new records; 0 or less means none.
+    int VersStufe = 0;
+    TFormatSettings FormatSettings;
+
+private:
+    int queryInt(const QString& sql);
+
+    fb::Attachment m_att;
+    AutoTransaction m_default;
+    fb::Transaction m_del; // IBTransact_Del: started for each delete
+    MasterCursor* m_stamm;
+    DetailCursor* m_data;
+};
+
+// The program's one data module, set while an instance exists.
+extern TDataModule_QZ3* DataModule_QZ3;

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "SurkError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+namespace Firebird {
+class IMaster;
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+class IStatus;
+} // namespace Firebird
+
+// A failure reported by Firebird. message() is Firebird's own text; gdsCode() is the first
+// error code of the status vector (0 when the error did not come from Firebird).
+class FbError : public SurkError {
+public:
+    explicit FbError(const QString& message, long gdsCode = 0) : SurkError(message), m_gdsCode(gdsCode) {}
+    long gdsCode() const { return m_gdsCode; }
+
+private:
+    long m_gdsCode;
+};
+
+// Thin RAII layer over Firebird's object-oriented API (embedded engine, SQL dialect 3).
+//
+// Values travel as QVariant:
+//  - NULL is an invalid QVariant (QVariant()), in both directions;
+//  - integers (SMALLINT, INTEGER, BIGINT without scale) come back as qlonglong;
+//  - CHAR and VARCHAR come back as QByteArray with the bytes unchanged (CHAR keeps its
+//    blank padding); a QByteArray parameter is bound as those bytes, a QString parameter is
+//    bound as its Windows-1252 bytes (SurkError when it cannot be represented);
+//  - DATE comes back as QDate, TIMESTAMP as QDateTime, scaled and floating types as double.
+// Text parameters are described as VARCHAR of their own length, so no padding is needed.
+namespace fb {
+
+// The master interface. Before the first call FIREBIRD_LOCK is pointed at a directory of the
+// current user (unless it is already set), so the embedded engine works for a normal user
+// even when /tmp/firebird belongs to root.
+Firebird::IMaster* master();
+
+struct Column {
+    QString name;     // alias (the name a SELECT gives the column)
+    QString field;    // underlying field name, empty for expressions
+    QString relation; // table, empty for expressions
+    unsigned type = 0; // SQL_xxx without the nullable bit
+    int subType = 0;
+    int scale = 0;
+    int length = 0;   // bytes; for CHAR(n) in charset NONE this is n
+    bool nullable = true;
+
+    bool isText() const;
+    bool isInteger() const;
+};
+
+class Transaction;
+
+class Attachment {
+public:
+    Attachment() = default;
+    Attachment(Attachment&& other) noexcept;
+    Attachment& operator=(Attachment&& other) noexcept;
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    ~Attachment();
+
+    // Attaches to a database file by its plain local path (embedded engine).
+    static Attachment attach(const QString& path, const QString& user, const QString& password);
+    // Creates a new database file: dialect 3, default character set NONE, forced writes on.
+    static Attachment create(const QString& path, const QString& user, const QString& password,
+                             int pageSize = 4096);
+
+    bool isAttached() const { return m_att != nullptr; }
+    void detach();
+    // Runs one statement without parameters in its own transaction and commits it (DDL).
+    void executeImmediate(const QString& sql);
+
+    Firebird::IAttachment* raw() const { return m_att; }
+
+private:
+    explicit Attachment(Firebird::IAttachment* att) : m_att(att) {}
+    Firebird::IAttachment* m_att = nullptr;
+};
+
+// Default parameters: concurrency (snapshot), read-write, wait.
+class Transaction {
+public:
+    Transaction() = default;
+    explicit Transaction(Attachment& att) { start(att); }
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&& other) noexcept;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // Rolls back a transaction that is still active.
+    ~Transaction();
+
+    void start(Attachment& att);
+    bool isActive() const { return m_tra != nullptr; }
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+
+    Firebird::ITransaction* raw() const { return m_tra; }
+
+private:
+    Firebird::ITransaction* m_tra = nullptr;
+};
+
+// A prepared statement and, after open(), its cursor. SQL text is sent as Windows-1252.
+class Statement {
+public:
+    Statement(Attachment& att, Transaction& tra, const QString& sql);
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    const QString& sql() const { return m_sql; }
+    int parameterCount() const;
+    const QList<Column>& columns() const { return m_columns; }
+    // Index of the first output column with this alias (case-insensitive), -1 if none.
+    int indexOf(const QString& name) const;
+
+    // Executes a statement that returns no rows (or one row from EXECUTE PROCEDURE, ignored).
+    void execute(Transaction& tra, const QVariantList& params = {});
+
+    // Opens the cursor; rows are fetched one by one with next().
+    void open(Transaction& tra, const QVariantList& params = {});
+    bool isOpen() const { return m_rs != nullptr; }
+    // Fetches the next row; false at the end (the cursor is then closed).
+    bool next();
+    void close();
+
+    // Values of the row last fetched.
+    QVariant value(int index) const;
+    QVariant value(const QString& name) const;
+    bool isNull(int index) const { return !value(index).isValid(); }
+    QVariantList row() const;
+
+private:
+    struct Buffer;
+    void releaseAll() noexcept;
+
+    QString m_sql;
+    Firebird::IStatement* m_stmt = nullptr;
+    Firebird::IResultSet* m_rs = nullptr;
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    QList<Column> m_columns;
+    std::unique_ptr<Buffer> m_out;
+};
+
+// Convenience: the first column of the first row, or an invalid QVariant when there is none.
+QVariant selectScalar(Attachment& att, Transaction& tra, const QString& sql, const QVariantList& params = {});
+
+} // namespace fb
