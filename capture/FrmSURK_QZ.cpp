@@ -1,5 +1,6 @@
 #include "FrmSURK_QZ.h"
 
+#include "ErrorApplication.h"
 #include "Prompts.h"
 
 #include <QAction>
@@ -150,9 +151,10 @@ void TFormSURK_QZ3::buildMenu() {
     connect(About1, &QAction::triggered, this, &TFormSURK_QZ3::aboutRequested);
     connect(Disclosure1, &QAction::triggered, this, &TFormSURK_QZ3::disclosureRequested);
     connect(Schliessen1, &QAction::triggered, this, &QWidget::close);
-    connect(EinrichtungsIDndern1, &QAction::triggered, this, &TFormSURK_QZ3::facilityIdChangeRequested);
-    connect(Versorgungsstufendern1, &QAction::triggered, this, &TFormSURK_QZ3::careLevelChangeRequested);
-    connect(SURKExport1, &QAction::triggered, this, &TFormSURK_QZ3::exportRequested);
+    // Handlers run guarded: an exception ends the command and is shown in the error box.
+    connect(EinrichtungsIDndern1, &QAction::triggered, this, [this] { guarded([this] { EinrichtungsIDndern1Click(); }); });
+    connect(Versorgungsstufendern1, &QAction::triggered, this, [this] { guarded([this] { Versorgungsstufendern1Click(); }); });
+    connect(SURKExport1, &QAction::triggered, this, [this] { guarded([this] { SURKExport1Click(); }); });
 }
 
 QWidget* TFormSURK_QZ3::page(const QString& objectName) const {
@@ -197,3 +199,12 @@ void TFormSURK_QZ3::closeEvent(QCloseEvent* e) {
 
 void TFormSURK_QZ3::showEvent(QShowEvent* e) { QMainWindow::showEvent(e); }
 void TFormSURK_QZ3::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
+
+void TFormSURK_QZ3::setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search,
+                               TSortOrderDlg* sortOrder, TSURK_Export_Dlg* exportDlg) {
+    Einr_ID_Dlg = einrId;
+    VersStufeDlg = versStufe;
+    Search_Dlg = search;
+    SortOrderDlg = sortOrder;
+    SURK_Export_Dlg = exportDlg;
+}

@@ -11,6 +11,13 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TDataModule_QZ3;
+class TCodeDecodeIniFile;
+class RegIniFile;
+class TEinr_ID_Dlg;
+class TVersStufeDlg;
+class TSearch_Dlg;
+class TSortOrderDlg;
+class TSURK_Export_Dlg;
 
 // The capture window: frame, record tabs, overview list and record lifecycle.
 class TFormSURK_QZ3 : public QMainWindow {
@@ -38,6 +45,38 @@ public:
     // Shows "Einrichtungs-ID: <id>" in the first status panel.
     void ShowFacilityId(const QString& id);
 
+    // Start-up step 2h: every choice control from its code list (capture/, with the record tabs).
+    void FillChoiceControls(TCodeDecodeIniFile& ini, const QString& iniPath);
+
+    // Dialogs and settings the window uses; created by the program at start.
+    void setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search, TSortOrderDlg* sortOrder,
+                    TSURK_Export_Dlg* exportDlg);
+    void setRegIni(RegIniFile* regIni) { RegIni = regIni; }
+    RegIniFile* RegIni = nullptr;
+    TEinr_ID_Dlg* Einr_ID_Dlg = nullptr;
+    TVersStufeDlg* VersStufeDlg = nullptr;
+    TSearch_Dlg* Search_Dlg = nullptr;
+    TSortOrderDlg* SortOrderDlg = nullptr;
+    TSURK_Export_Dlg* SURK_Export_Dlg = nullptr;
+
+    // Site settings (start-up steps 4 and 5) and the menu "Standort Parameter".
+    void LoadSiteSettings();
+    void EinrichtungsIDndern1Click();
+    void Versorgungsstufendern1Click();
+    bool WriteRegString(const QString& section, const QString& ident, const QString& value);
+    bool WriteRegInteger(const QString& section, const QString& ident, int value);
+
+    // Overview list: restriction, search and sort order.
+    void LoadSearchParams();
+    void ResetOverviewState();
+    void RefreshOverview();
+    void CB_Fall_EinschrClick();
+    void B_SearchClick();
+    void PopupMenu1Popup();
+
+    // Menu "SURK-Export".
+    void SURKExport1Click();
+
     QTabWidget* pageControl() const { return m_pages; }
     QWidget* page(const QString& objectName) const;
     QLabel* statusPanel(int index) const { return m_panels[index]; }
@@ -47,9 +86,6 @@ Q_SIGNALS:
     void firstActivated();
     void aboutRequested();
     void disclosureRequested();
-    void facilityIdChangeRequested();
-    void careLevelChangeRequested();
-    void exportRequested();
 
 protected:
     bool event(QEvent* e) override;

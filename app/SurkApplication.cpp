@@ -1,0 +1,199 @@
+#include "SurkApplication.h"
+
+#include "DLG_About_VELK.h"
+#include "DLG_disclosure.h"
+#include "DM_QZ3.h"
+#include "DeCodeIni.h"
+#include "ErrorApplication.h"
+#include "FrmSURK_QZ.h"
+#include "Prompts.h"
+#include "RegIniFile.h"
+#include "SplashVELK.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+const QString kRequiredIniVersion = QStringLiteral("1.0");
+const QString kTemplateName = QStringLiteral("Leer_SURK_QZ3.FDB");
+
+QString versionMessage(const QString& iniPath, const QString& version) {
+    return QStringLiteral("ACHTUNG:\r\nDie INI-Datei des Programms (\"%1\") \r\nhat die Version: \"%2\".\r\n"
+                          "Das Programm benötigt aber die Version: \"%3\"\r\n\r\n"
+                          "Bitte laden Sie sich das neuste Update unter\r\n")
+               .arg(QDir::toNativeSeparators(iniPath), version, kRequiredIniVersion) +
+           QString(14, QLatin1Char(' ')) + QStringLiteral("\"www.velk.example\"") +
+           QStringLiteral("\r\nherunter.\r\nDas Programm wird aus Sicherheitsgründen jetzt beendet!");
+}
+
+QString installationMessage(const QString& path) {
+    return QStringLiteral("Achtung:\r\nKorrupte Installation!\r\nDatenbank \"%1\" nicht vorhanden.\r\n"
+                          "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+SurkApplication::SurkApplication(const Options& options, QObject* parent)
+    : QObject(parent), m_options(options), m_programDir(QFileInfo(options.programFile).absolutePath()) {
+    if (m_options.showSplash) {
+        m_splash = new TSplashScreen(m_options.splashMinimumMs, m_options.splashFadeStepMs);
+        m_splash->setAttribute(Qt::WA_DeleteOnClose);
+        m_splash->show();
+        m_splash->repaint();
+        QApplication::processEvents();
+    }
+    m_dm = std::make_unique<TDataModule_QZ3>();
+    m_window = std::make_unique<TFormSURK_QZ3>(m_dm.get());
+    m_disclosure = std::make_unique<TDLGDisclosure>(m_programDir, m_window.get());
+    m_about = std::make_unique<TFRMAboutVELK>(m_disclosure.get(), m_window.get());
+
+    // FormCreate: the German short date format.
+    m_dm->FormatSettings = TFormatSettings::german();
+
+    connect(m_window.get(), &TFormSURK_QZ3::firstActivated, this, &SurkApplication::FormActivate);
+    connect(m_window.get(), &TFormSURK_QZ3::aboutRequested, this, [this] { m_about->exec(); });
+    connect(m_window.get(), &TFormSURK_QZ3::disclosureRequested, this, [this] { m_disclosure->exec(); });
+}
+
+SurkApplication::~SurkApplication() {
+    if (m_splash)
+        delete m_splash;
+}
+
+QString SurkApplication::iniPathFor(const QString& programFile) {
+    const QFileInfo fi(programFile);
+    QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return fi.absoluteDir().filePath(name + QStringLiteral("_Codex.Ini"));
+}
+
+void SurkApplication::endProgram(const QString& message) {
+    closeSplash();
+    prompts().info(message);
+    m_mustQuit = true;
+    m_window->CanClose = true;
+    QTimer::singleShot(0, m_window.get(), [this] {
+        m_window->close();
+        QCoreApplication::exit(0);
+    });
+}
+
+void SurkApplication::closeSplash() {
+    if (!m_splash)
+        return;
+    m_splash->FadeOutAndHide();
+    m_splash->close(); // released (deleted on close)
+    m_splash = nullptr;
+}
+
+void SurkApplication::readConfigurationAndConnect() {
+    // 2a, 2b: the configuration file beside the program, in scrambled mode unless its
+    // marker says otherwise. The reader lives only in this function.
+    const QString iniPath = iniPathFor(m_options.programFile);
+    TCodeDecodeIniFile ini(iniPath);
+    DecideCodingMode(ini);
+
+    // 2c
+    const QString version = ini.ReadIniValue(QStringLiteral("DECODER_SECTION"), QStringLiteral("INI_Version"), QString());
+    if (version != kRequiredIniVersion) {
+        endProgram(versionMessage(iniPath, version));
+        return;
+    }
+
+    // 2d: a relative database path is taken relative to the program's folder.
+    QString dbName = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), QString());
+    const QString user = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("User_Name"), QString());
+    const QString password = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("Password"), QString());
+    dbName = QDir::cleanPath(QDir(m_programDir).absoluteFilePath(QDir::fromNativeSeparators(dbName)));
+
+    // 2e: put the template in place when the database file is missing.
+    if (!QFileInfo::exists(dbName)) {
+        const QString templatePath = QFileInfo(dbName).absoluteDir().filePath(kTemplateName);
+        if (!QFileInfo::exists(templatePath)) {
+            endProgram(installationMessage(templatePath));
+            return;
+        }
+        if (!QFile::rename(templatePath, dbName)) {
+            endProgram(installationMessage(dbName));
+            return;
+        }
+    }
+
+    // 2f, 2g, 2h
+    m_dm->Connect(dbName, user, password);
+    m_window->ShowDataTabs(false);
+    m_window->FillChoiceControls(ini, iniPath);
+}
+
+void SurkApplication::FormActivate() {
+    if (m_started)
+        return;
+    m_started = true;
+    // 1
+    m_window->setWindowTitle(TFormSURK_QZ3::captureSystemText());
+
+    int interrupted = 0;
+    bool ok = false;
+    try {
+        // 2
+        if (!m_dm->isConnected()) {
+            readConfigurationAndConnect();
+            if (m_mustQuit)
+                return;
+        }
+        // 3
+        m_window->ShowDataTabs(false);
+        // 4, 5: site settings and the questions for missing values.
+        m_regIni = std::make_unique<RegIniFile>();
+        m_window->setRegIni(m_regIni.get());
+        m_window->LoadSiteSettings();
+        // 6
+        interrupted = m_dm->CountInterrupted();
+        ok = true;
+    } catch (...) {
+        // 7 comes first: the splash must not cover the error box.
+        closeSplash();
+        showCurrentException();
+    }
+    // 7
+    closeSplash();
+    if (ok)
+        reportInterrupted(interrupted); // 8
+    // 9
+    m_window->CanClose = true;
+    if (ok) {
+        // 10, 11, 12
+        guarded([&] {
+            m_window->LoadSearchParams();
+            m_window->ResetOverviewState();
+            m_window->UpdateRecordCount();
+        });
+    }
+    Q_EMIT startupFinished();
+}
+
+void SurkApplication::reportInterrupted(int count) {
+    if (count == 1)
+        prompts().info(QStringLiteral(
+            "Hinweis:\r\n\r\nIn Ihrer Datenbank befindet sich noch ein unterbrochener Datensatz!\r\n\r\n"
+            "Unterbrochene Datensätze werden beim SURK-Export NICHT exportiert.\r\n"
+            "Sie sollten daher den unterbrochenen Datensatz bei Gelegenheit laden und\r\n"
+            "ihn abschließen bzw. löschen.\r\n\r\n"
+            "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze angezeigt."));
+    else if (count > 1)
+        prompts().info(
+            QStringLiteral(
+                "Hinweis:\r\n\r\nIn Ihrer Datenbank befinden sich noch %1 unterbrochene Datensätze!\r\n\r\n"
+                "Unterbrochene Datensätze werden beim SURK-Export NICHT exportiert.\r\n"
+                "Sie sollten daher die unterbrochenen Datensätze bei Gelegenheit laden und \r\n"
+                "abschließen bzw. löschen.\r\n\r\n"
+                "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze angezeigt.")
+                .arg(count));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class TDataModule_QZ3;
+class TFormSURK_QZ3;
+class TSplashScreen;
+class TFRMAboutVELK;
+class TDLGDisclosure;
+class RegIniFile;
+
+// Everything the program creates at start: the splash window, the data module, the main
+// window and the dialogs, and the start-up sequence that runs when the main window first
+// becomes active. main() and the flow tests build the program through this class.
+class SurkApplication : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // Full path of the program file; its folder holds the configuration file,
+        // Disclosure.rtf and (normally) the database folder.
+        QString programFile;
+        int splashMinimumMs = 5000;
+        int splashFadeStepMs = 10;
+        bool showSplash = true;
+    };
+
+    explicit SurkApplication(const Options& options, QObject* parent = nullptr);
+    ~SurkApplication() override;
+
+    TDataModule_QZ3* dataModule() const { return m_dm.get(); }
+    TFormSURK_QZ3* mainWindow() const { return m_window.get(); }
+    TSplashScreen* splash() const { return m_splash; }
+    TFRMAboutVELK* aboutBox() const { return m_about.get(); }
+    TDLGDisclosure* disclosureDialog() const { return m_disclosure.get(); }
+    RegIniFile* regIni() const { return m_regIni.get(); }
+
+    // The configuration file of a program file: its extension replaced by "_Codex.Ini".
+    static QString iniPathFor(const QString& programFile);
+
+    // True once the start-up decided that the program must end (wrong configuration
+    // version, corrupt installation).
+    bool mustQuit() const { return m_mustQuit; }
+
+    // FormActivate: the start-up sequence.
+    void FormActivate();
+
+Q_SIGNALS:
+    void startupFinished();
+
+private:
+    void readConfigurationAndConnect();
+    void endProgram(const QString& message);
+    void closeSplash();
+    void reportInterrupted(int count);
+
+    Options m_options;
+    QString m_programDir;
+    TSplashScreen* m_splash = nullptr;
+    std::unique_ptr<TDataModule_QZ3> m_dm;
+    std::unique_ptr<TFormSURK_QZ3> m_window;
+    std::unique_ptr<TDLGDisclosure> m_disclosure;
+    std::unique_ptr<TFRMAboutVELK> m_about;
+    std::unique_ptr<RegIniFile> m_regIni;
+    bool m_mustQuit = false;
+    bool m_started = false;
+};
