@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Per-user site settings, grouped like the sections of an INI file and typed like registry
+// values: text (REG_SZ, also REG_EXPAND_SZ on reading) and 32-bit integer (REG_DWORD).
+// Stored as one UTF-8 text file in a .reg-like form:
+//
+//   [VersStufe]
+//   "ID"=dword:00000008
+//
+//   [Einrichtungs-ID]
+//   "ID"="  4711 "
+//
+// Group and value names match without regard to case. The file is read at construction and
+// rewritten atomically by every write; a failed write throws SurkError with the system's
+// error text and leaves file and object as they were. Lines that cannot be parsed are
+// ignored; a value of a type this class does not know is kept and makes typed reads fail.
+class RegIniFile {
+public:
+    // The file under the user's configuration folder, in VELK_SURK_QZ3/.
+    RegIniFile();
+    explicit RegIniFile(const QString& filePath);
+
+    static QString defaultFilePath();
+    const QString& FileName() const { return m_fileName; }
+
+    // Missing group or value: Default. A value that is not text: SurkError.
+    QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
+    // Missing: Default. Text: its decimal number, Default when it is none. A value that is
+    // neither text nor a 32-bit integer: SurkError.
+    int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
+    // Writes text, creating the group when missing.
+    void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+    // Writes decimal text over an existing text value, otherwise a 32-bit integer.
+    void WriteInteger(const QString& Section, const QString& Ident, int Value);
+
+    bool SectionExists(const QString& Section) const;
+    bool ValueExists(const QString& Section, const QString& Ident) const;
+
+    enum class ValueType { Text, ExpandText, DWord, Unknown };
+    struct Value {
+        QString name;
+        ValueType type = ValueType::Text;
+        QString text;      // Text and ExpandText
+        quint32 dword = 0; // DWord
+        QString raw;       // Unknown: the data as it stood after '='
+    };
+    struct Group {
+        QString name;
+        QList<Value> values;
+    };
+
+private:
+    void load();
+    void save(const QList<Group>& groups) const;
+    const Value* find(const QString& Section, const QString& Ident) const;
+    Value& valueForWrite(QList<Group>& groups, const QString& Section, const QString& Ident) const;
+
+    QString m_fileName;
+    QList<Group> m_groups;
+};
+
+// Writes one setting; on any error shows an information box with the error's text, the
+// group, the value name and the value, and returns false.
+bool WriteRegString(RegIniFile& reg, const QString& Section, const QString& Ident, const QString& Value);
+bool WriteRegInteger(RegIniFile& reg, const QString& Section, const QString& Ident, int Value);
