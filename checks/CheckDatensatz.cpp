@@ -1,0 +1,323 @@
+#include "CheckDatensatz.h"
+
+#include "Prompts.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace {
+
+const QString kPageStammdaten = QStringLiteral("TabSh_Stammdaten");
+const QString kPageDaten01 = QStringLiteral("TabSh_Daten_01");
+const QString kPageDaten02 = QStringLiteral("TabSh_Daten_02");
+const QString kPageAvb = QStringLiteral("TabSh_AVB");
+const QString kPageEntlassung = QStringLiteral("TabSh_Entlassung");
+
+const char* const kSyntaxPrefix = "Syntax-Fehler: Datensatz nicht korrekt!\r\n\r\n";
+const char* const kLogicPrefix = "Logischer-Fehler: Datensatz nicht korrekt!\r\n\r\n";
+
+constexpr int kAgeMin = 0;
+constexpr int kAgeMax = 130;
+
+bool yes(int v) {
+    return v == 1;
+}
+
+// Blanks and control characters at either end do not count; anything else, even an
+// incomplete date, does (validity is the masked edit's business).
+bool isEmptyText(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+CheckOutcome failure(const char* prefix, const QString& message, const QString& page,
+                     const QString& focus = {}) {
+    return CheckOutcome{false, QString::fromUtf8(prefix) + message, page, focus};
+}
+
+struct MandatoryRow {
+    bool empty;
+    const QString& page;
+    const char* focus; // nullptr: none
+    const char* message;
+};
+
+// The first missing mandatory field, or nothing.
+std::optional<CheckOutcome> checkMandatory(const CheckInput& in) {
+    const auto none = [](int code) { return code == -1; };
+    const char* const avbRequired =
+        "Fehler-ID 14: Wenn ein AVB vorliegt, muss mindestens ein AVB angegeben werden!\r\n";
+
+    const MandatoryRow before[] = {
+        {none(in.geschlecht), kPageStammdaten, "CoB_Geschlecht1",
+         "Das Feld \"Geschlecht\" ist obligatorisch!"},
+        {isEmptyText(in.gebDatum), kPageStammdaten, "DBEdit_GebDatum",
+         "Das Feld \"Geburtsdatum\" ist obligatorisch!"},
+        {isEmptyText(in.einrId), kPageDaten01, "DBEdit_Einr_ID",
+         "Das Feld \"Einrichtungs-ID\" ist obligatorisch!"},
+        {none(in.versStufe), kPageDaten01, "CoB_VersStufe",
+         "Das Feld \"Versorgungsstufe\" ist obligatorisch!"},
+        {none(in.fallart), kPageDaten01, "CoB_Fallart", "Das Feld \"Fallart\" ist obligatorisch!"},
+        {none(in.fachabtlg), kPageDaten01, "CoB_Fachabteilung",
+         "Das Feld \"Fachabteilung\" ist obligatorisch!"},
+        {none(in.dringlich), kPageDaten01, "CoB_Dringlich", "Das Feld \"Dringlich\" ist obligatorisch!"},
+        {none(in.asa), kPageDaten01, "CoB_ASA", "Das Feld \"ASA\" ist obligatorisch!"},
+        {isEmptyText(in.alter), kPageStammdaten, nullptr,
+         "Das Feld \"Alter in Jahren\" wird automat. berechnet ist aber obligatorisch!\r\n"
+         "Geben Sie bitte hierfür \"Geburtsdatum\" und \"Anästhesiedatum\" ein!"},
+        {isEmptyText(in.anDatum), kPageStammdaten, "DBEdit_An_Datum1",
+         "Das Feld \"Anästhesiedatum\" ist obligatorisch!"},
+        {isEmptyText(in.anDauer), kPageDaten01, "DBEdit_AN_DAUER",
+         "Das Feld \"Arztbindungszeit\" ist obligatorisch!"},
+        {isEmptyText(in.schnittNaht), kPageDaten01, "DBEdit_Schnitt_Naht",
+         "Das Feld \"Schnitt-Naht Dauer\" ist obligatorisch!"},
+        {isEmptyText(in.puewDauer), kPageDaten01, "DBEdit_PUEW_DAUER",
+         "Das Feld \"Post.An./AWR-Dauer\" ist obligatorisch!"},
+        {none(in.tracer), kPageDaten02, "CoB_Tracer", "Das Feld \"Tracer\" ist obligatorisch!"},
+    };
+    const MandatoryRow avb[] = {
+        {none(in.avb[0].art), kPageAvb, "CoB_AVB1_Art", "Das Feld \"AVB-Art (1)\" ist somit obligatorisch!"},
+        {none(in.avb[0].sg), kPageAvb, "CoB_AVB1_SG",
+         "Das Feld \"AVB-Schweregrad (1)\" ist somit obligatorisch!"},
+        {none(in.avb[0].zp), kPageAvb, "CoB_AVB1_ZP",
+         "Das Feld \"AVB-Zeitpunkt (1)\" ist somit obligatorisch!"},
+    };
+    const MandatoryRow after = {none(in.verleg), kPageEntlassung, "CoB_Verlegung",
+                                "Das Feld \"Verlegung\" ist obligatorisch!"};
+
+    const auto fail = [](const MandatoryRow& r, const char* lead = "") {
+        return failure(kSyntaxPrefix, QString::fromUtf8(lead) + QString::fromUtf8(r.message), r.page,
+                       r.focus ? QString::fromLatin1(r.focus) : QString());
+    };
+    for (const MandatoryRow& r : before)
+        if (r.empty)
+            return fail(r);
+    if (yes(in.avbVorh))
+        for (const MandatoryRow& r : avb)
+            if (r.empty)
+                return fail(r, avbRequired);
+    if (after.empty)
+        return fail(after);
+    return std::nullopt;
+}
+
+// Rules 01 to 33 (14 belongs to the mandatory fields); the first that fires, or nothing.
+std::optional<CheckOutcome> checkConsistency(const CheckInput& in) {
+    // Literals convert to QString as UTF-8.
+    const auto fail = [](const QString& message, const QString& page, const QString& focus = {}) {
+        return failure(kLogicPrefix, message, page, focus);
+    };
+
+    // The hidden adverse-event fields keep their values after "AVB vorhanden" is set back to
+    // "Nein"; they must not count then.
+    const bool avbVorh = yes(in.avbVorh);
+    std::array<CheckInput::Avb, 3> avb{};
+    if (avbVorh)
+        std::copy(std::begin(in.avb), std::end(in.avb), avb.begin());
+    const auto anySeverity = [&](int sg) {
+        return std::any_of(avb.begin(), avb.end(), [sg](const CheckInput::Avb& a) { return a.sg == sg; });
+    };
+
+    const bool generalAn = yes(in.tiva) || yes(in.balancAn);
+    const bool regionalAn =
+        yes(in.spinalAn) || yes(in.edaLumb) || yes(in.edaThor) || yes(in.periReg) || yes(in.regKath);
+    const bool airway = yes(in.maske) || yes(in.supragLw) || yes(in.intratLw) || yes(in.endobrLw);
+    const bool preCondition = yes(in.herz) || yes(in.lunge) || yes(in.kreislauf) || yes(in.neurolZns) ||
+                              yes(in.stoffw) || yes(in.adipositas);
+
+    if (in.tracer == 1 && in.geschlecht != 2)
+        return fail("(Feld: \"Geschlecht\") Fehler-ID 01: Das Geschlecht muss bei der Tracerdiagnose "
+                    "\"Sectio caesarea\" weiblich sein!",
+                    kPageStammdaten, QStringLiteral("CoB_Geschlecht1"));
+    if (in.tracer == 4 && in.geschlecht != 1)
+        return fail("(Feld: \"Geschlecht\") Fehler-ID 02: Das Geschlecht muss bei der Tracerdiagnose \"TUR\" "
+                    "männlich sein!",
+                    kPageStammdaten, QStringLiteral("CoB_Geschlecht1"));
+    if (in.asa == 1 && preCondition)
+        return fail("Fehler-ID 03: Bei einer Vorerkrankung ist der Risikostatus nicht ASA I", kPageDaten01,
+                    QStringLiteral("CoB_ASA"));
+    if (in.asa != 1 && !preCondition)
+        return fail(
+            "(Feld: \"ASA\") Fehler-ID 04: Bei einem Risikostatus ASA ungleich I müssen per Definition "
+            "Vorerkrankungen vorliegen!",
+            kPageDaten01);
+    if (yes(in.adipositas) && in.asa < 3)
+        return fail("(Feld: \"ASA\") Fehler-ID 05: Eine extreme Adipositas (BMI größer/gleich 40 kg/m²) ist "
+                    "mindestens als ASA III zu klassifizieren!",
+                    kPageDaten01, QStringLiteral("CoB_ASA"));
+    if (in.asa == 9 && !yes(in.neurolZns))
+        return fail("(Feld: \"Neurologie/ZNS\") Fehler-ID 06: Bei ASA VI (Hirntod) muss eine neurologische "
+                    "Erkrankung angegeben sein!",
+                    kPageDaten01);
+    if (!(generalAn || regionalAn || yes(in.rsi) || yes(in.analgosed) || yes(in.standby)))
+        return fail("Fehler-ID 07: Es muss mindestens ein Anästhesieverfahren angegeben sein!", kPageDaten02);
+    if (yes(in.rsi) && !generalAn)
+        return fail("(Feld: \"RSI\") Fehler-ID 08: Bei einer RSI muss ein Allgemeinanästhesieverfahren "
+                    "angegeben sein!",
+                    kPageDaten02);
+    if (!(yes(in.spontanAtm) || yes(in.unterstSpAtm) || yes(in.kontrBeatm) || yes(in.sonstBeatm)))
+        return fail("Fehler-ID 09: Es muss mindestens eine Angabe zur Atmung/Beatmung erfolgen!",
+                    kPageDaten02);
+    if ((yes(in.unterstSpAtm) || yes(in.kontrBeatm)) && !airway) {
+        if (yes(in.unterstSpAtm))
+            return fail("(Feld: \"unterst. Spont. Atm.\") Fehler-ID 10: Bei einer Beatmung muss ein Atemweg "
+                        "angegeben werden!",
+                        kPageDaten02);
+        return fail("(Feld: \"kontrollierte Beatm.\") Fehler-ID 10: Bei einer Beatmung muss ein Atemweg "
+                    "angegeben werden!",
+                    kPageDaten02);
+    }
+    if (yes(in.ultrasRa) && !yes(in.periReg) && !yes(in.regKath))
+        return fail("(Feld: \"Ultras. bei RA\") Fehler-ID 11: Ultraschall bei Regionalanästhesie ist nur "
+                    "möglich, wenn ein Regionalanästhesieverfahren gewählt wurde!",
+                    kPageDaten02);
+    if (yes(in.ultrasZvk) && !yes(in.erwMonit))
+        return fail("(Feld: \"Ultras. bei ZVK\") Fehler-ID 12: Ultraschall bei ZVK-Anlage ist nur möglich, "
+                    "wenn auch eine ZVK-Anlage dokumentiert wurde!",
+                    kPageDaten02);
+    if (!avbVorh && (in.verleg == 6 || in.verleg == 7))
+        return fail(
+            "(Kein AVB vorhanden) Fehler-ID 13: Bei einer nicht geplanten Aufnahme auf Station oder in "
+            "die Klinik, muss mindestens ein AVB vorliegen!",
+            kPageEntlassung);
+
+    if (avbVorh) {
+        const char* const incomplete[] = {
+            "Fehler-ID 15: Die AVB1 muss vollständig mit Art der AVB, Zeitpunkt und Schweregrad dokumentiert "
+            "sein!",
+            "Fehler-ID 16: Die AVB2 muss vollständig mit Art der AVB, Zeitpunkt und Schweregrad dokumentiert "
+            "sein!",
+            "Fehler-ID 17: Die AVB3 muss vollständig mit Art der AVB, Zeitpunkt und Schweregrad dokumentiert "
+            "sein!",
+        };
+        for (int n = 0; n < 3; ++n) {
+            const int chosen = (avb[n].art > 0) + (avb[n].sg > 0) + (avb[n].zp > 0);
+            if (chosen > 0 && chosen < 3)
+                return fail(incomplete[n], kPageAvb);
+        }
+    }
+
+    if (in.verleg == 5 && in.asa != 9 && !anySeverity(13))
+        return fail(
+            "Fehler-ID 18: Wenn der Patient verstorben ist, muss der Patient hirntot sein oder es muss "
+            "ein AVB-Schweregrad \"Verstorben\" dokumentiert werden!",
+            kPageEntlassung);
+    if (in.verleg != 5 && anySeverity(13))
+        return fail(
+            "(Feld: \"Verlegung\") Fehler-ID 19: Wenn der Schweregrad einer AVB \"Verstorben\" ist, kann "
+            "der Patient nicht verlegt worden sein!",
+            kPageEntlassung, QStringLiteral("CoB_Verlegung"));
+    if ((in.verleg == 2 || in.verleg == 3 || in.verleg == 4 || in.verleg == 6) && anySeverity(12))
+        return fail(
+            "(Feld: \"Verlegung\") Fehler-ID 20: AVB Schweregrad = \"Verlegung auf ICU/Wachst.\" bedingt "
+            "Verlegung = \"(ungeplante Aufnahme ICU)\". Problem kann nicht im AWR gelöst werden!",
+            kPageEntlassung, QStringLiteral("CoB_Verlegung"));
+
+    struct TypeRule {
+        int type;
+        bool procedureMissing;
+        const char* text;
+    };
+    const TypeRule typeRules[] = {
+        {1301, !generalAn, "Fehler-ID 21: Ein Intubationsversuch bedingt ein Allgemeinanästhesieverfahren!"},
+        {1309, !generalAn,
+         "Fehler-ID 22: Eine fehlerhafte Tubuslage bedingt ein Allgemeinanästhesieverfahren!"},
+        {1309, !yes(in.intratLw) && !yes(in.endobrLw),
+         "Fehler-ID 23: Eine fehlerhafte Tubuslage bedingt einen trachealen oder bronchialen Luftweg!"},
+        {6100, !regionalAn,
+         "Fehler-ID 24: Für punktionsbedingte Läsionen bei der Regionalanästhesie muss ein "
+         "Regionalanästhesieverfahren angegeben sein!"},
+        {6103, !yes(in.edaLumb) && !yes(in.edaThor),
+         "Fehler-ID 25: Für eine akzidentelle Duraperformation muss ein epidurales Anästhesieverfahren "
+         "angegeben sein!"},
+        {6106, !regionalAn,
+         "Fehler-ID 26: Für technische Probleme der Regionalanästhesie muss ein Regionalanästhesieverfahren "
+         "angegeben sein!"},
+        {6201, !regionalAn,
+         "Fehler-ID 27: Für Schmerzen bei der Injektion/Instillation bei der Regionalanästhesie muss ein "
+         "Regionalanästhesieverfahren angegeben sein!"},
+        {6401, !yes(in.spinalAn) && !yes(in.edaLumb) && !yes(in.edaThor),
+         "Fehler-ID 28: Für eine hohe/totale rückenmarksnahe Anästhesie muss ein rückenmarksnahes "
+         "Anästhesieverfahren angegeben sein!"},
+        {6999, !regionalAn,
+         "Fehler-ID 29: Für eine sonstige AVB Regionalanästhesie muss mindestens ein "
+         "Regionalanästhesieverfahren angegeben sein!"},
+        {8301, !airway, "Fehler-ID 30: Bei einer AVB Atemwegsläsionen sollte ein Atemweg angegeben sein!"},
+    };
+    for (const TypeRule& r : typeRules) {
+        if (!r.procedureMissing)
+            continue;
+        for (int n = 0; n < 3; ++n)
+            if (avb[n].art == r.type)
+                return fail(QStringLiteral("(Feld: \"AVB %1 (AVB-Art\") ").arg(n + 1) +
+                                QString::fromUtf8(r.text),
+                            kPageAvb, QStringLiteral("CoB_AVB%1_Art").arg(n + 1));
+    }
+
+    if (!regionalAn && yes(in.raPartEff))
+        return fail("(Feld: \"RA: Partieller Eff.\") Fehler-ID 31: Für einen partiellen Effekt der "
+                    "Regionalanästhesie muss mindestens ein Regionalanästhesieverfahren angegeben sein!",
+                    kPageEntlassung);
+    if (!regionalAn && yes(in.raUnzEff))
+        return fail("(Feld: \"RA: Unzur. Eff.\") Fehler-ID 32: Für eine unzureichende Wirkung der "
+                    "Regionalanästhesie muss mindestens ein Regionalanästhesieverfahren angegeben sein!",
+                    kPageEntlassung);
+    if (!generalAn && yes(in.awareness))
+        return fail("(Feld: \"Awareness\") Fehler-ID 33: Für eine Awarenesss muss ein "
+                    "Allgemeinanästhesieverfahren angegeben sein!",
+                    kPageEntlassung);
+    return std::nullopt;
+}
+
+// The advisory note for an urgent ASA I/II case with a transfer to ICU or a death among the
+// adverse events; empty when it does not apply.
+QString hinweis(const CheckInput& in) {
+    if (in.dringlich != 1 || (in.asa != 1 && in.asa != 2) || !yes(in.avbVorh))
+        return {};
+    QString lines;
+    for (int n = 0; n < 3; ++n) {
+        const int sg = in.avb[n].sg;
+        if (sg == 12)
+            lines += QString::asprintf("\r\nAVB (%d) : Schweregrad = %d! (dies entspricht \"Verlegung auf "
+                                       "ICU/Wachst.\")",
+                                       n + 1, sg);
+        else if (sg == 13)
+            lines += QString::asprintf(
+                "\r\nAVB (%d) : Schweregrad = %d! (dies entspricht \"Tod des Patienten\")", n + 1, sg);
+    }
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("Hinweis: \r\n") +
+           (in.asa == 1
+                ? QStringLiteral("Bei einem ASA-Wert von ASA I, traten folgende AVB-Schweregrade auf: ")
+                : QStringLiteral("Bei einem ASA-Wert von ASA II, traten folgende AVB-Schweregrade auf: ")) +
+           lines;
+}
+
+} // namespace
+
+CheckOutcome CheckDatensatz(const CheckInput& in, const CheckEnvironment& env) {
+    if (auto failed = checkMandatory(in))
+        return *failed;
+    if (auto failed = checkConsistency(in))
+        return *failed;
+
+    const int age = env.recomputeAge();
+    if (age < kAgeMin || age > kAgeMax)
+        return failure(
+            kLogicPrefix,
+            QString::asprintf("(Feld: \"Alter in Jahren\") \r\nDas Alter = %d liegt nicht im erlaubten "
+                              "Bereich > %d bzw. < %d\r\nKontrollieren Sie bitte die Eingaben für die "
+                              "Felder \r\n  -- Geburtsdatum  und \r\n  -- Anästhesiedatum \r\nAus "
+                              "diesen Feldern wird das Alter errechnet!",
+                              age, kAgeMin, kAgeMax),
+            kPageStammdaten);
+
+    const QString note = hinweis(in);
+    if (!note.isEmpty())
+        prompts().info(note);
+    return CheckOutcome{true, {}, {}, {}};
+}
