@@ -6,8 +6,7 @@
 
 #include <QStringList>
 
-QList<TDB_Obj> ReadCodeList(TCodeDecodeIniFile& ini, const QString& section, const QString& iniPath)
-{
+QList<TDB_Obj> ReadCodeList(TCodeDecodeIniFile& ini, const QString& section, const QString& iniPath) {
     QStringList lines;
     ini.ReadSectionLines(section, lines);
     QList<TDB_Obj> entries;
@@ -20,9 +19,10 @@ QList<TDB_Obj> ReadCodeList(TCodeDecodeIniFile& ini, const QString& section, con
         if (const auto code = parseDecimalInt32(key)) {
             entries.append(TDB_Obj{*code, label});
         } else {
-            prompts().info(QStringLiteral("Ungültige Definition in der INI-Datei \"%1\"\r\nSection: \"%2\"\r\n"
-                                          "Wert \"%3\" ist kein Integer!\r\nBedeutung: \"%4\"")
-                               .arg(iniPath, section, key, label));
+            prompts().info(
+                QStringLiteral("Ungültige Definition in der INI-Datei \"%1\"\r\nSection: \"%2\"\r\n"
+                               "Wert \"%3\" ist kein Integer!\r\nBedeutung: \"%4\"")
+                    .arg(iniPath, section, key, label));
         }
     }
     return entries;

@@ -20,13 +20,11 @@ constexpr int BaseShift = 7;
 constexpr int Threshold = 11;
 constexpr int GroupWidth = 6;
 
-bool isBlank(char c)
-{
+bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-QByteArray trimBlanks(const QByteArray& bytes)
-{
+QByteArray trimBlanks(const QByteArray& bytes) {
     qsizetype begin = 0;
     qsizetype end = bytes.size();
     while (begin < end && isBlank(bytes[begin]))
@@ -37,8 +35,7 @@ QByteArray trimBlanks(const QByteArray& bytes)
 }
 
 // Removes the characters with codes 0 to 32 at both ends.
-QString trimControl(const QString& text)
-{
+QString trimControl(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin].unicode() <= 32)
@@ -49,8 +46,7 @@ QString trimControl(const QString& text)
 }
 
 // The name of a section header line ("[name]"), or nothing for other lines.
-std::optional<QByteArray> sectionName(const QByteArray& line)
-{
+std::optional<QByteArray> sectionName(const QByteArray& line) {
     const QByteArray t = trimBlanks(line);
     if (!t.startsWith('['))
         return std::nullopt;
@@ -65,8 +61,7 @@ struct KeyLine {
     qsizetype valueStart = 0; // first byte of the value after the blanks following '='
 };
 
-std::optional<KeyLine> keyLine(const QByteArray& line)
-{
+std::optional<KeyLine> keyLine(const QByteArray& line) {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0)
         return std::nullopt;
@@ -80,16 +75,14 @@ std::optional<KeyLine> keyLine(const QByteArray& line)
     return k;
 }
 
-QByteArray valueOf(const QByteArray& line, const KeyLine& k)
-{
+QByteArray valueOf(const QByteArray& line, const KeyLine& k) {
     QByteArray v = trimBlanks(line.mid(k.valueStart));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return v;
 }
 
-bool sameName(const QByteArray& stored, const QString& wanted)
-{
+bool sameName(const QByteArray& stored, const QString& wanted) {
     return cp1252::decode(stored).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
@@ -97,15 +90,13 @@ bool sameName(const QByteArray& stored, const QString& wanted)
 
 const int ScrambleMaxLength = (999999 - Addend) / (255 * Multiplier);
 
-TDynBufferIniFile::TDynBufferIniFile(const QString& fileName) : m_fileName(fileName)
-{
+TDynBufferIniFile::TDynBufferIniFile(const QString& fileName) : m_fileName(fileName) {
     load();
 }
 
 TDynBufferIniFile::~TDynBufferIniFile() = default;
 
-void TDynBufferIniFile::load()
-{
+void TDynBufferIniFile::load() {
     m_lines.clear();
     QFile file(m_fileName);
     // A missing or unreadable file reads as an empty one: every read gives its default.
@@ -134,8 +125,7 @@ void TDynBufferIniFile::load()
         m_newLineEnding = "\n";
 }
 
-void TDynBufferIniFile::save(const QList<Line>& lines) const
-{
+void TDynBufferIniFile::save(const QList<Line>& lines) const {
     QSaveFile file(m_fileName);
     auto fail = [&] {
         throw SurkError(QStringLiteral("Die INI-Datei \"%1\" kann nicht geschrieben werden.\r\n%2")
@@ -151,8 +141,7 @@ void TDynBufferIniFile::save(const QList<Line>& lines) const
         fail();
 }
 
-int TDynBufferIniFile::findSection(const QString& Section) const
-{
+int TDynBufferIniFile::findSection(const QString& Section) const {
     for (int i = 0; i < m_lines.size(); ++i) {
         const auto name = sectionName(m_lines[i].text);
         if (name && sameName(*name, Section))
@@ -161,16 +150,14 @@ int TDynBufferIniFile::findSection(const QString& Section) const
     return -1;
 }
 
-int TDynBufferIniFile::sectionEnd(int headerLine) const
-{
+int TDynBufferIniFile::sectionEnd(int headerLine) const {
     int i = headerLine + 1;
     while (i < m_lines.size() && !sectionName(m_lines[i].text))
         ++i;
     return i;
 }
 
-TDynBufferIniFile::KeyRef TDynBufferIniFile::find(const QString& Section, const QString& Ident) const
-{
+TDynBufferIniFile::KeyRef TDynBufferIniFile::find(const QString& Section, const QString& Ident) const {
     KeyRef ref;
     ref.section = findSection(Section);
     if (ref.section < 0)
@@ -186,16 +173,15 @@ TDynBufferIniFile::KeyRef TDynBufferIniFile::find(const QString& Section, const 
     return ref;
 }
 
-void TDynBufferIniFile::noteRead(qsizetype length)
-{
+void TDynBufferIniFile::noteRead(qsizetype length) {
     // The platform's reader reports a value that fills the buffer up to two bytes as
     // possibly cut and reads it again with a larger buffer.
     while (length >= m_bufferSize - 2)
         m_bufferSize += BufferStep;
 }
 
-QString TDynBufferIniFile::ReadIniValue(const QString& Section, const QString& Ident, const QString& Default)
-{
+QString TDynBufferIniFile::ReadIniValue(const QString& Section, const QString& Ident,
+                                        const QString& Default) {
     const KeyRef ref = find(Section, Ident);
     if (ref.key < 0) {
         noteRead(Default.size());
@@ -207,8 +193,7 @@ QString TDynBufferIniFile::ReadIniValue(const QString& Section, const QString& I
     return cp1252::decode(value);
 }
 
-void TDynBufferIniFile::WriteIniValue(const QString& Section, const QString& Ident, const QString& Value)
-{
+void TDynBufferIniFile::WriteIniValue(const QString& Section, const QString& Ident, const QString& Value) {
     const QByteArray value = cp1252::encode(Value);
     const KeyRef ref = find(Section, Ident);
     QList<Line> lines = m_lines;
@@ -242,8 +227,7 @@ void TDynBufferIniFile::WriteIniValue(const QString& Section, const QString& Ide
     m_lines = lines;
 }
 
-void TDynBufferIniFile::ListSections(QStringList& List) const
-{
+void TDynBufferIniFile::ListSections(QStringList& List) const {
     List.clear();
     for (const Line& line : m_lines) {
         if (const auto name = sectionName(line.text))
@@ -251,8 +235,7 @@ void TDynBufferIniFile::ListSections(QStringList& List) const
     }
 }
 
-void TDynBufferIniFile::ListSectionKeys(const QString& Section, QStringList& List) const
-{
+void TDynBufferIniFile::ListSectionKeys(const QString& Section, QStringList& List) const {
     List.clear();
     const int header = findSection(Section);
     if (header < 0)
@@ -264,8 +247,7 @@ void TDynBufferIniFile::ListSectionKeys(const QString& Section, QStringList& Lis
     }
 }
 
-void TDynBufferIniFile::ReadSectionLines(const QString& Section, QStringList& List)
-{
+void TDynBufferIniFile::ReadSectionLines(const QString& Section, QStringList& List) {
     QStringList keys;
     ListSectionKeys(Section, keys);
     List.clear();
@@ -273,18 +255,15 @@ void TDynBufferIniFile::ReadSectionLines(const QString& Section, QStringList& Li
         List << key + u'=' + ReadIniValue(Section, key, QString());
 }
 
-bool TDynBufferIniFile::SectionExists(const QString& Section) const
-{
+bool TDynBufferIniFile::SectionExists(const QString& Section) const {
     return findSection(Section) >= 0;
 }
 
-bool TDynBufferIniFile::ValueExists(const QString& Section, const QString& Ident) const
-{
+bool TDynBufferIniFile::ValueExists(const QString& Section, const QString& Ident) const {
     return find(Section, Ident).key >= 0;
 }
 
-int TDynBufferIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default)
-{
+int TDynBufferIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) {
     const QString text = ReadIniValue(Section, Ident, QString());
     if (const auto v = parseDecimalInt32(text))
         return *v;
@@ -297,13 +276,11 @@ int TDynBufferIniFile::ReadInteger(const QString& Section, const QString& Ident,
     return Default;
 }
 
-bool TDynBufferIniFile::ReadBool(const QString& Section, const QString& Ident, bool Default)
-{
+bool TDynBufferIniFile::ReadBool(const QString& Section, const QString& Ident, bool Default) {
     return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 
-double TDynBufferIniFile::ReadFloat(const QString& Section, const QString& Ident, double Default)
-{
+double TDynBufferIniFile::ReadFloat(const QString& Section, const QString& Ident, double Default) {
     QString text = ReadIniValue(Section, Ident, QString());
     text.replace(u',', u'.');
     bool ok = false;
@@ -311,44 +288,38 @@ double TDynBufferIniFile::ReadFloat(const QString& Section, const QString& Ident
     return ok ? v : Default;
 }
 
-QDate TDynBufferIniFile::ReadDate(const QString& Section, const QString& Ident, const QDate& Default)
-{
+QDate TDynBufferIniFile::ReadDate(const QString& Section, const QString& Ident, const QDate& Default) {
     const QDate d = QDate::fromString(ReadIniValue(Section, Ident, QString()), QStringLiteral("dd.MM.yyyy"));
     return d.isValid() ? d : Default;
 }
 
-void TDynBufferIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value)
-{
+void TDynBufferIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value) {
     WriteIniValue(Section, Ident, QString::number(Value));
 }
 
-void TDynBufferIniFile::WriteBool(const QString& Section, const QString& Ident, bool Value)
-{
+void TDynBufferIniFile::WriteBool(const QString& Section, const QString& Ident, bool Value) {
     WriteInteger(Section, Ident, Value ? 1 : 0);
 }
 
-void TDynBufferIniFile::SetNewKeyFormat(const QString& indent, const QString& separator)
-{
+void TDynBufferIniFile::SetNewKeyFormat(const QString& indent, const QString& separator) {
     m_keyIndent = cp1252::encode(indent);
     m_keySeparator = cp1252::encode(separator);
 }
 
 TCodeDecodeIniFile::TCodeDecodeIniFile(const QString& fileName) : TDynBufferIniFile(fileName) {}
 
-QString TCodeDecodeIniFile::ReadIniValue(const QString& Section, const QString& Ident, const QString& Default)
-{
+QString TCodeDecodeIniFile::ReadIniValue(const QString& Section, const QString& Ident,
+                                         const QString& Default) {
     const QString def = Coding ? EncodeValue(Default) : Default;
     const QString raw = TDynBufferIniFile::ReadIniValue(Section, Ident, def);
     return Coding ? DecodeValue(raw) : raw;
 }
 
-void TCodeDecodeIniFile::WriteIniValue(const QString& Section, const QString& Ident, const QString& Value)
-{
+void TCodeDecodeIniFile::WriteIniValue(const QString& Section, const QString& Ident, const QString& Value) {
     TDynBufferIniFile::WriteIniValue(Section, Ident, Coding ? EncodeValue(Value) : Value);
 }
 
-QString TCodeDecodeIniFile::DecodeValue(const QString& Stored)
-{
+QString TCodeDecodeIniFile::DecodeValue(const QString& Stored) {
     try {
         return trimControl(UnscrambleText(Stored));
     } catch (const SurkError&) {
@@ -357,13 +328,11 @@ QString TCodeDecodeIniFile::DecodeValue(const QString& Stored)
     }
 }
 
-QString TCodeDecodeIniFile::EncodeValue(const QString& Plain)
-{
+QString TCodeDecodeIniFile::EncodeValue(const QString& Plain) {
     return ScrambleText(trimControl(Plain));
 }
 
-QString ScrambleText(const QString& Text)
-{
+QString ScrambleText(const QString& Text) {
     const QByteArray bytes = cp1252::encode(Text);
     QByteArray digits;
     digits.reserve(bytes.size() * GroupWidth);
@@ -380,8 +349,7 @@ QString ScrambleText(const QString& Text)
     return cp1252::decode(digits);
 }
 
-QString UnscrambleText(const QString& Text)
-{
+QString UnscrambleText(const QString& Text) {
     QByteArray bytes = cp1252::encode(Text);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const qsizetype m = i + 1;
@@ -402,12 +370,11 @@ QString UnscrambleText(const QString& Text)
     return cp1252::decode(plain);
 }
 
-bool DecideCodingMode(TCodeDecodeIniFile& ini)
-{
+bool DecideCodingMode(TCodeDecodeIniFile& ini) {
     ini.Coding = true;
-    const QString key =
-        trimControl(ini.ReadIniValue(QStringLiteral("DECODER_SECTION"), QStringLiteral("Decoder_Key"), QString()))
-            .toUpper();
+    const QString key = trimControl(ini.ReadIniValue(QStringLiteral("DECODER_SECTION"),
+                                                     QStringLiteral("Decoder_Key"), QString()))
+                            .toUpper();
     if (key.isEmpty() || key != QLatin1String(DecoderMarkerText))
         ini.Coding = false;
     return ini.Coding;

@@ -2,8 +2,7 @@
 
 #include <limits>
 
-std::optional<int> parseDecimalInt32(QStringView text)
-{
+std::optional<int> parseDecimalInt32(QStringView text) {
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {

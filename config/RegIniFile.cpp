@@ -21,8 +21,7 @@ struct Quoted {
 };
 
 // A double-quoted text starting at pos, with the escapes \\ \" \r \n.
-std::optional<Quoted> readQuoted(const QString& line, qsizetype pos)
-{
+std::optional<Quoted> readQuoted(const QString& line, qsizetype pos) {
     if (pos >= line.size() || line[pos] != u'"')
         return std::nullopt;
     Quoted q;
@@ -44,8 +43,7 @@ std::optional<Quoted> readQuoted(const QString& line, qsizetype pos)
     return std::nullopt;
 }
 
-QString quote(const QString& text)
-{
+QString quote(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);
     out += u'"';
@@ -64,8 +62,7 @@ QString quote(const QString& text)
 }
 
 // "hex(2):" data: the UTF-16LE bytes of an expandable string, ending with a zero character.
-std::optional<QString> expandText(QStringView hex)
-{
+std::optional<QString> expandText(QStringView hex) {
     QByteArray bytes;
     const auto parts = hex.split(u',', Qt::SkipEmptyParts);
     for (QStringView part : parts) {
@@ -85,13 +82,11 @@ std::optional<QString> expandText(QStringView hex)
     return text;
 }
 
-bool sameName(const QString& a, const QString& b)
-{
+bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-SurkError wrongType(const QString& Section, const QString& Ident)
-{
+SurkError wrongType(const QString& Section, const QString& Ident) {
     return SurkError(QStringLiteral("Ungültiger Datentyp für \"%1\" in \"%2\"").arg(Ident, Section));
 }
 
@@ -99,8 +94,7 @@ SurkError wrongType(const QString& Section, const QString& Ident)
 
 RegIniFile::RegIniFile() : RegIniFile(defaultFilePath()) {}
 
-RegIniFile::RegIniFile(const QString& filePath) : m_fileName(filePath)
-{
+RegIniFile::RegIniFile(const QString& filePath) : m_fileName(filePath) {
     load();
     // Opening creates the key on a first run; a folder that cannot be created shows up as
     // an error on the first write.
@@ -112,14 +106,12 @@ RegIniFile::RegIniFile(const QString& filePath) : m_fileName(filePath)
     }
 }
 
-QString RegIniFile::defaultFilePath()
-{
+QString RegIniFile::defaultFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/VELK_SURK_QZ3/Einstellungen.reg");
 }
 
-void RegIniFile::load()
-{
+void RegIniFile::load() {
     m_groups.clear();
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -177,8 +169,7 @@ void RegIniFile::load()
     }
 }
 
-void RegIniFile::save(const QList<Group>& groups) const
-{
+void RegIniFile::save(const QList<Group>& groups) const {
     QString out = QStringLiteral("; VELK_SURK_QZ3\n");
     for (const Group& g : groups) {
         out += QStringLiteral("\n[%1]\n").arg(g.name);
@@ -194,7 +185,8 @@ void RegIniFile::save(const QList<Group>& groups) const
             case ValueType::ExpandText: {
                 QStringList hex;
                 for (const QChar c : v.text + QChar(u'\0'))
-                    hex << QStringLiteral("%1,%2").arg(c.unicode() & 0xFF, 2, 16, QChar(u'0'))
+                    hex << QStringLiteral("%1,%2")
+                               .arg(c.unicode() & 0xFF, 2, 16, QChar(u'0'))
                                .arg(c.unicode() >> 8, 2, 16, QChar(u'0'));
                 out += QStringLiteral("hex(2):") + hex.join(u',');
                 break;
@@ -214,8 +206,7 @@ void RegIniFile::save(const QList<Group>& groups) const
         throw SurkError(file.errorString());
 }
 
-const RegIniFile::Value* RegIniFile::find(const QString& Section, const QString& Ident) const
-{
+const RegIniFile::Value* RegIniFile::find(const QString& Section, const QString& Ident) const {
     for (const Group& g : m_groups) {
         if (!sameName(g.name, Section))
             continue;
@@ -228,14 +219,16 @@ const RegIniFile::Value* RegIniFile::find(const QString& Section, const QString&
     return nullptr;
 }
 
-RegIniFile::Value& RegIniFile::valueForWrite(QList<Group>& groups, const QString& Section, const QString& Ident) const
-{
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& e) { return sameName(e.name, Section); });
+RegIniFile::Value& RegIniFile::valueForWrite(QList<Group>& groups, const QString& Section,
+                                             const QString& Ident) const {
+    auto g =
+        std::find_if(groups.begin(), groups.end(), [&](const Group& e) { return sameName(e.name, Section); });
     if (g == groups.end()) {
         groups.append(Group{Section, {}});
         g = groups.end() - 1;
     }
-    auto v = std::find_if(g->values.begin(), g->values.end(), [&](const Value& e) { return sameName(e.name, Ident); });
+    auto v = std::find_if(g->values.begin(), g->values.end(),
+                          [&](const Value& e) { return sameName(e.name, Ident); });
     if (v != g->values.end())
         return *v;
     Value fresh;
@@ -244,8 +237,7 @@ RegIniFile::Value& RegIniFile::valueForWrite(QList<Group>& groups, const QString
     return g->values.back();
 }
 
-QString RegIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
-{
+QString RegIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
     const Value* v = find(Section, Ident);
     if (!v)
         return Default;
@@ -254,15 +246,14 @@ QString RegIniFile::ReadString(const QString& Section, const QString& Ident, con
     return v->text;
 }
 
-int RegIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const
-{
+int RegIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
     const Value* v = find(Section, Ident);
     if (!v)
         return Default;
     switch (v->type) {
     case ValueType::Text:
     case ValueType::ExpandText:
-        return parseDecimalInt32(QStringView(v->text).trimmed()).value_or(Default);
+        return parseDecimalInt32(v->text).value_or(Default);
     case ValueType::DWord:
         return int(v->dword);
     case ValueType::Unknown:
@@ -271,8 +262,7 @@ int RegIniFile::ReadInteger(const QString& Section, const QString& Ident, int De
     throw wrongType(Section, Ident);
 }
 
-void RegIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value)
-{
+void RegIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
     QList<Group> groups = m_groups;
     RegIniFile::Value& v = valueForWrite(groups, Section, Ident);
     v.type = ValueType::Text;
@@ -282,8 +272,7 @@ void RegIniFile::WriteString(const QString& Section, const QString& Ident, const
     m_groups = groups;
 }
 
-void RegIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value)
-{
+void RegIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value) {
     const RegIniFile::Value* old = find(Section, Ident);
     const bool existsAsText = old && (old->type == ValueType::Text || old->type == ValueType::ExpandText);
     QList<Group> groups = m_groups;
@@ -299,13 +288,12 @@ void RegIniFile::WriteInteger(const QString& Section, const QString& Ident, int 
     m_groups = groups;
 }
 
-bool RegIniFile::SectionExists(const QString& Section) const
-{
-    return std::any_of(m_groups.begin(), m_groups.end(), [&](const Group& g) { return sameName(g.name, Section); });
+bool RegIniFile::SectionExists(const QString& Section) const {
+    return std::any_of(m_groups.begin(), m_groups.end(),
+                       [&](const Group& g) { return sameName(g.name, Section); });
 }
 
-bool RegIniFile::ValueExists(const QString& Section, const QString& Ident) const
-{
+bool RegIniFile::ValueExists(const QString& Section, const QString& Ident) const {
     return find(Section, Ident) != nullptr;
 }
 
@@ -313,8 +301,7 @@ namespace {
 
 template <typename Write>
 bool reportingWrite(Write write, const QString& format, const QString& Section, const QString& Ident,
-                    const QString& Value)
-{
+                    const QString& Value) {
     QString error;
     try {
         write();
@@ -330,16 +317,16 @@ bool reportingWrite(Write write, const QString& format, const QString& Section, 
 
 } // namespace
 
-bool WriteRegString(RegIniFile& reg, const QString& Section, const QString& Ident, const QString& Value)
-{
-    return reportingWrite([&] { reg.WriteString(Section, Ident, Value); },
-                          QStringLiteral("Error: \"%1\" bei\r\nKey: \"%2\"\r\nIdent: \"%3\"\r\nValue: \"%4\""), Section,
-                          Ident, Value);
+bool WriteRegString(RegIniFile& reg, const QString& Section, const QString& Ident, const QString& Value) {
+    return reportingWrite(
+        [&] { reg.WriteString(Section, Ident, Value); },
+        QStringLiteral("Error: \"%1\" bei\r\nKey: \"%2\"\r\nIdent: \"%3\"\r\nValue: \"%4\""), Section, Ident,
+        Value);
 }
 
-bool WriteRegInteger(RegIniFile& reg, const QString& Section, const QString& Ident, int Value)
-{
-    return reportingWrite([&] { reg.WriteInteger(Section, Ident, Value); },
-                          QStringLiteral("Error: \"%1\" bei\r\nKey: \"%2\"\r\nIdent: \"%3\"\r\nValue: \"%4\""), Section,
-                          Ident, QString::number(Value));
+bool WriteRegInteger(RegIniFile& reg, const QString& Section, const QString& Ident, int Value) {
+    return reportingWrite(
+        [&] { reg.WriteInteger(Section, Ident, Value); },
+        QStringLiteral("Error: \"%1\" bei\r\nKey: \"%2\"\r\nIdent: \"%3\"\r\nValue: \"%4\""), Section, Ident,
+        QString::number(Value));
 }

@@ -12,8 +12,7 @@ const QString Sec = QStringLiteral("S");
 
 // A scrambled file holding the given plain values in section S (and Decoder_Key).
 QString writeScrambled(const TempFolder& dir, const QList<std::pair<QString, QString>>& values,
-                       const QString& marker = QLatin1String(DecoderMarkerText))
-{
+                       const QString& marker = QLatin1String(DecoderMarkerText)) {
     const QString p = dir.path(QStringLiteral("coded.ini"));
     TCodeDecodeIniFile ini(p);
     ini.WriteIniValue(QStringLiteral("DECODER_SECTION"), QStringLiteral("Decoder_Key"), marker);
@@ -22,8 +21,7 @@ QString writeScrambled(const TempFolder& dir, const QList<std::pair<QString, QSt
     return p;
 }
 
-QString allBytes()
-{
+QString allBytes() {
     QByteArray b;
     for (int c = 0; c < 256; ++c)
         b += char(c);
@@ -32,8 +30,7 @@ QString allBytes()
 
 } // namespace
 
-TEST(Scramble, RoundTripsEveryByteUpToTheLengthBound)
-{
+TEST(Scramble, RoundTripsEveryByteUpToTheLengthBound) {
     const QList<QString> texts = {
         QStringLiteral("A"),
         QStringLiteral("Größe 5 € – Übelkeit"),
@@ -49,8 +46,7 @@ TEST(Scramble, RoundTripsEveryByteUpToTheLengthBound)
     EXPECT_GE(ScrambleMaxLength, 255) << "labels of a few hundred characters must fit";
 }
 
-TEST(Scramble, EmptyAndIncompleteGroups)
-{
+TEST(Scramble, EmptyAndIncompleteGroups) {
     EXPECT_EQ(ScrambleText(QString()), QString());
     EXPECT_EQ(UnscrambleText(QString()), QString());
     const QString abc = ScrambleText(QStringLiteral("ABC"));
@@ -58,33 +54,30 @@ TEST(Scramble, EmptyAndIncompleteGroups)
     EXPECT_EQ(UnscrambleText(abc.left(5)), QString());
 }
 
-TEST(Scramble, NonNumericGroupThrows)
-{
+TEST(Scramble, NonNumericGroupThrows) {
     EXPECT_THROW(UnscrambleText(QStringLiteral("hello world!")), SurkError);
     QString s = ScrambleText(QStringLiteral("AB"));
     s[8] = u'x';
     EXPECT_THROW(UnscrambleText(s), SurkError);
 }
 
-TEST(IniFile, ParsesPrivateProfileRules)
-{
+TEST(IniFile, ParsesPrivateProfileRules) {
     TempFolder dir;
-    const QString p = dir.write(QStringLiteral("plain.ini"),
-                                "top=before any section\r\n"
-                                "[Werte]\r\n"
-                                "  Plain   =   value with  inner  blanks \t\r\n"
-                                "DQ = \"quoted \"\r\n"
-                                "SQ='single'\r\n"
-                                "Mixed=\"a'\r\n"
-                                "Eq = a=b=c\r\n"
-                                "Empty =\r\n"
-                                "no equals sign here\r\n"
-                                "Dup=first\r\n"
-                                "dup=second\r\n"
-                                "\r\n"
-                                "[ werte2 ]\n"
-                                "K=lf line\n"
-                                "Last=no line end");
+    const QString p = dir.write(QStringLiteral("plain.ini"), "top=before any section\r\n"
+                                                             "[Werte]\r\n"
+                                                             "  Plain   =   value with  inner  blanks \t\r\n"
+                                                             "DQ = \"quoted \"\r\n"
+                                                             "SQ='single'\r\n"
+                                                             "Mixed=\"a'\r\n"
+                                                             "Eq = a=b=c\r\n"
+                                                             "Empty =\r\n"
+                                                             "no equals sign here\r\n"
+                                                             "Dup=first\r\n"
+                                                             "dup=second\r\n"
+                                                             "\r\n"
+                                                             "[ werte2 ]\n"
+                                                             "K=lf line\n"
+                                                             "Last=no line end");
     TDynBufferIniFile ini(p);
     const struct {
         const char* section;
@@ -106,8 +99,9 @@ TEST(IniFile, ParsesPrivateProfileRules)
         {"Fehlt", "K", "<default>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ini.ReadIniValue(QLatin1String(c.section), QLatin1String(c.key), QStringLiteral("<default>")),
-                  QLatin1String(c.expected))
+        EXPECT_EQ(
+            ini.ReadIniValue(QLatin1String(c.section), QLatin1String(c.key), QStringLiteral("<default>")),
+            QLatin1String(c.expected))
             << c.section << "/" << c.key;
 
     QStringList keys;
@@ -118,10 +112,10 @@ TEST(IniFile, ParsesPrivateProfileRules)
     EXPECT_EQ(lines, (QStringList{"K=lf line", "Last=no line end"}));
 }
 
-TEST(IniFile, TypedReads)
-{
+TEST(IniFile, TypedReads) {
     TempFolder dir;
-    const QString p = dir.write(QStringLiteral("t.ini"), "[T]\nI=-42\nH=0x1F\nBad=12a\nB=0\nF=1,5\nD=08.10.2010\nBadD=31.02.2010\n");
+    const QString p = dir.write(QStringLiteral("t.ini"),
+                                "[T]\nI=-42\nH=0x1F\nBad=12a\nB=0\nF=1,5\nD=08.10.2010\nBadD=31.02.2010\n");
     TDynBufferIniFile ini(p);
     const QString t = QStringLiteral("T");
     EXPECT_EQ(ini.ReadInteger(t, QStringLiteral("I"), 7), -42);
@@ -135,8 +129,7 @@ TEST(IniFile, TypedReads)
     EXPECT_EQ(ini.ReadDate(t, QStringLiteral("BadD"), QDate(2000, 1, 1)), QDate(2000, 1, 1));
 }
 
-TEST(IniFile, LongValuesReadWholeAndGrowTheBuffer)
-{
+TEST(IniFile, LongValuesReadWholeAndGrowTheBuffer) {
     const struct {
         int length;
         int bufferAfter;
@@ -147,25 +140,25 @@ TEST(IniFile, LongValuesReadWholeAndGrowTheBuffer)
         const QString p = dir.write(QStringLiteral("long.ini"), "[L]\nV=" + value + "\nW=short\n");
         TDynBufferIniFile ini(p);
         EXPECT_EQ(ini.BufferSize(), 2047);
-        EXPECT_EQ(ini.ReadIniValue(QStringLiteral("L"), QStringLiteral("V"), QString()), QString::fromLatin1(value));
+        EXPECT_EQ(ini.ReadIniValue(QStringLiteral("L"), QStringLiteral("V"), QString()),
+                  QString::fromLatin1(value));
         EXPECT_EQ(ini.BufferSize(), c.bufferAfter) << c.length;
         // The capacity stays for later reads.
-        EXPECT_EQ(ini.ReadIniValue(QStringLiteral("L"), QStringLiteral("W"), QString()), QStringLiteral("short"));
+        EXPECT_EQ(ini.ReadIniValue(QStringLiteral("L"), QStringLiteral("W"), QString()),
+                  QStringLiteral("short"));
         EXPECT_EQ(ini.BufferSize(), c.bufferAfter);
     }
 }
 
-TEST(IniFile, WritingChangesOnlyTheKeyLineAndKeepsBytes)
-{
+TEST(IniFile, WritingChangesOnlyTheKeyLineAndKeepsBytes) {
     TempFolder dir;
-    const QString p = dir.write(QStringLiteral("w.ini"),
-                                "; comment \xE4\n"
-                                "[A]\n"
-                                "  One  =  1\n"
-                                "Two=\"2\"\n"
-                                "\n"
-                                "[B]\n"
-                                "X=y");
+    const QString p = dir.write(QStringLiteral("w.ini"), "; comment \xE4\n"
+                                                         "[A]\n"
+                                                         "  One  =  1\n"
+                                                         "Two=\"2\"\n"
+                                                         "\n"
+                                                         "[B]\n"
+                                                         "X=y");
     TDynBufferIniFile ini(p);
     ini.WriteIniValue(QStringLiteral("a"), QStringLiteral("ONE"), QStringLiteral("eins"));
     ini.WriteIniValue(QStringLiteral("A"), QStringLiteral("Drei"), QStringLiteral("Größe €"));
@@ -185,11 +178,11 @@ TEST(IniFile, WritingChangesOnlyTheKeyLineAndKeepsBytes)
                                               "[C]\n"
                                               "K=v\n"));
     TDynBufferIniFile again(p);
-    EXPECT_EQ(again.ReadIniValue(QStringLiteral("A"), QStringLiteral("drei"), QString()), QStringLiteral("Größe €"));
+    EXPECT_EQ(again.ReadIniValue(QStringLiteral("A"), QStringLiteral("drei"), QString()),
+              QStringLiteral("Größe €"));
 }
 
-TEST(IniFile, NewFileUsesCrLfAndTheChosenKeyFormat)
-{
+TEST(IniFile, NewFileUsesCrLfAndTheChosenKeyFormat) {
     TempFolder dir;
     const QString p = dir.path(QStringLiteral("new.ini"));
     TDynBufferIniFile ini(p);
@@ -199,8 +192,7 @@ TEST(IniFile, NewFileUsesCrLfAndTheChosenKeyFormat)
     EXPECT_EQ(TempFolder::read(p), QByteArray("[A]\r\n  K = 1\r\n\r\n[B]\r\n  L = 2\r\n"));
 }
 
-TEST(IniFile, FailedWriteNamesTheFileAndKeepsState)
-{
+TEST(IniFile, FailedWriteNamesTheFileAndKeepsState) {
     TempFolder dir;
     const QString p = dir.path(QStringLiteral("missing-folder/x.ini"));
     TDynBufferIniFile ini(p);
@@ -213,8 +205,7 @@ TEST(IniFile, FailedWriteNamesTheFileAndKeepsState)
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("A"), QStringLiteral("K")));
 }
 
-TEST(IniFile, DamagedFilesNeverCrash)
-{
+TEST(IniFile, DamagedFilesNeverCrash) {
     TempFolder dir;
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
@@ -233,15 +224,16 @@ TEST(IniFile, DamagedFilesNeverCrash)
     }
     TCodeDecodeIniFile missing(dir.path(QStringLiteral("does-not-exist.ini")));
     EXPECT_FALSE(DecideCodingMode(missing));
-    EXPECT_EQ(missing.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), QString()), QString());
+    EXPECT_EQ(missing.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), QString()),
+              QString());
 }
 
-TEST(CodeDecode, ScrambledFileReadsPlainValuesAndStoresNoPlainText)
-{
+TEST(CodeDecode, ScrambledFileReadsPlainValuesAndStoresNoPlainText) {
     TempFolder dir;
-    const QString p = writeScrambled(dir, {{QStringLiteral("DatabaseName"), QStringLiteral("  DBs/SURK_QZ3.FDB ")},
-                                           {QStringLiteral("Label"), QStringLiteral("männlich €")},
-                                           {QStringLiteral("Empty"), QString()}});
+    const QString p =
+        writeScrambled(dir, {{QStringLiteral("DatabaseName"), QStringLiteral("  DBs/SURK_QZ3.FDB ")},
+                             {QStringLiteral("Label"), QStringLiteral("männlich €")},
+                             {QStringLiteral("Empty"), QString()}});
     const QByteArray bytes = TempFolder::read(p);
     EXPECT_FALSE(bytes.contains("DBs"));
     EXPECT_FALSE(bytes.contains("nnlich"));
@@ -250,7 +242,8 @@ TEST(CodeDecode, ScrambledFileReadsPlainValuesAndStoresNoPlainText)
     EXPECT_TRUE(ini.Coding);
     EXPECT_FALSE(ini.DecodeError);
     EXPECT_TRUE(DecideCodingMode(ini));
-    EXPECT_EQ(ini.ReadIniValue(Sec, QStringLiteral("DataBaseName"), QString()), QStringLiteral("DBs/SURK_QZ3.FDB"));
+    EXPECT_EQ(ini.ReadIniValue(Sec, QStringLiteral("DataBaseName"), QString()),
+              QStringLiteral("DBs/SURK_QZ3.FDB"));
     EXPECT_EQ(ini.ReadIniValue(Sec, QStringLiteral("label"), QString()), QStringLiteral("männlich €"));
     EXPECT_EQ(ini.ReadIniValue(Sec, QStringLiteral("Empty"), QStringLiteral("x")), QString());
     QStringList lines;
@@ -259,11 +252,10 @@ TEST(CodeDecode, ScrambledFileReadsPlainValuesAndStoresNoPlainText)
     EXPECT_FALSE(ini.DecodeError);
 }
 
-TEST(CodeDecode, HandEditedValueReadsEmptyAndLaterReadsWork)
-{
+TEST(CodeDecode, HandEditedValueReadsEmptyAndLaterReadsWork) {
     TempFolder dir;
-    const QString p = writeScrambled(dir, {{QStringLiteral("A"), QStringLiteral("eins")},
-                                           {QStringLiteral("B"), QStringLiteral("zwei")}});
+    const QString p = writeScrambled(
+        dir, {{QStringLiteral("A"), QStringLiteral("eins")}, {QStringLiteral("B"), QStringLiteral("zwei")}});
     QByteArray bytes = TempFolder::read(p);
     const qsizetype at = bytes.indexOf("A=") + 2;
     bytes.replace(at, bytes.indexOf('\r', at) - at, "von Hand");
@@ -277,8 +269,7 @@ TEST(CodeDecode, HandEditedValueReadsEmptyAndLaterReadsWork)
     EXPECT_TRUE(ini.DecodeError) << "the flag is never cleared";
 }
 
-TEST(CodeDecode, ModeDecision)
-{
+TEST(CodeDecode, ModeDecision) {
     const struct {
         const char* name;
         const char* storedKey; // scrambled before storing; nullptr: no Decoder_Key at all
@@ -312,8 +303,7 @@ TEST(CodeDecode, ModeDecision)
               QStringLiteral("1.0"));
 }
 
-TEST(CodeDecode, MissingKeyDefaultIsTrimmedOnlyInScrambledMode)
-{
+TEST(CodeDecode, MissingKeyDefaultIsTrimmedOnlyInScrambledMode) {
     TempFolder dir;
     TCodeDecodeIniFile ini(dir.path(QStringLiteral("none.ini")));
     const QString def = QStringLiteral("  Vorgabe \t");
@@ -323,8 +313,7 @@ TEST(CodeDecode, MissingKeyDefaultIsTrimmedOnlyInScrambledMode)
     EXPECT_EQ(ini.ReadIniValue(Sec, QStringLiteral("K"), def), def);
 }
 
-TEST(CodeDecode, PlainModeStoresBytesUnchanged)
-{
+TEST(CodeDecode, PlainModeStoresBytesUnchanged) {
     TempFolder dir;
     const QString p = dir.path(QStringLiteral("plain.ini"));
     {
@@ -336,5 +325,6 @@ TEST(CodeDecode, PlainModeStoresBytesUnchanged)
     EXPECT_EQ(TempFolder::read(p), QByteArray("[GESCHLECHT]\r\n1=m\xE4nnlich\r\n"));
     TCodeDecodeIniFile ini(p);
     EXPECT_FALSE(DecideCodingMode(ini));
-    EXPECT_EQ(ini.ReadIniValue(QStringLiteral("geschlecht"), QStringLiteral("1"), QString()), QStringLiteral("männlich"));
+    EXPECT_EQ(ini.ReadIniValue(QStringLiteral("geschlecht"), QStringLiteral("1"), QString()),
+              QStringLiteral("männlich"));
 }

@@ -19,8 +19,7 @@ const QString Id = QStringLiteral("ID");
 
 } // namespace
 
-TEST(RegIniFile, FirstRunGivesDefaultsAndCreatesTheStore)
-{
+TEST(RegIniFile, FirstRunGivesDefaultsAndCreatesTheStore) {
     QStandardPaths::setTestModeEnabled(true);
     const QString path = RegIniFile::defaultFilePath();
     EXPECT_TRUE(path.contains(QStringLiteral("/VELK_SURK_QZ3/"))) << path.toStdString();
@@ -30,16 +29,15 @@ TEST(RegIniFile, FirstRunGivesDefaultsAndCreatesTheStore)
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(reg.ReadString(Einr, Id, QString()), QString());
     EXPECT_EQ(reg.ReadInteger(Vers, Id, -1), -1);
-    for (const char* name : {"SearchName", "SearchVName", "SearchEintrID", "SearchVon", "SearchBis", "SearchGebDat",
-                             "SearchPatNr", "SearchFallNr", "SortOrder"})
+    for (const char* name : {"SearchName", "SearchVName", "SearchEintrID", "SearchVon", "SearchBis",
+                             "SearchGebDat", "SearchPatNr", "SearchFallNr", "SortOrder"})
         EXPECT_EQ(reg.ReadString(Search, QLatin1String(name), QString()), QString()) << name;
     EXPECT_EQ(reg.ReadInteger(Search, QStringLiteral("SearchNameLike"), 0), 0);
     EXPECT_EQ(reg.ReadInteger(Search, QStringLiteral("SearchVNameLike"), 0), 0);
     QFile::remove(path);
 }
 
-TEST(RegIniFile, ValuesKeepTypesAcrossRuns)
-{
+TEST(RegIniFile, ValuesKeepTypesAcrossRuns) {
     TempFolder dir;
     const QString p = dir.path(QStringLiteral("cfg/settings.reg"));
     const QString odd = QStringLiteral("\"Müller\" \\ C:\\Temp\r\nzweite Zeile €");
@@ -63,8 +61,7 @@ TEST(RegIniFile, ValuesKeepTypesAcrossRuns)
     EXPECT_FALSE(reg.ValueExists(Einr, QStringLiteral("Other")));
 }
 
-TEST(RegIniFile, IntegerOverTextStaysText)
-{
+TEST(RegIniFile, IntegerOverTextStaysText) {
     TempFolder dir;
     const QString p = dir.write(QStringLiteral("s.reg"), "[VersStufe]\n\"ID\"=\"4\"\n\"Word\"=\"abc\"\n");
     RegIniFile reg(p);
@@ -76,11 +73,11 @@ TEST(RegIniFile, IntegerOverTextStaysText)
     EXPECT_EQ(RegIniFile(p).ReadInteger(Vers, Id, -1), 3);
 }
 
-TEST(RegIniFile, ReadingAnotherTypeFails)
-{
+TEST(RegIniFile, ReadingAnotherTypeFails) {
     TempFolder dir;
-    const QString p = dir.write(QStringLiteral("s.reg"),
-                                "[G]\n\"Int\"=dword:0000002a\n\"Bin\"=hex:01,02\n\"Exp\"=hex(2):41,00,42,00,00,00\n");
+    const QString p =
+        dir.write(QStringLiteral("s.reg"),
+                  "[G]\n\"Int\"=dword:0000002a\n\"Bin\"=hex:01,02\n\"Exp\"=hex(2):41,00,42,00,00,00\n");
     RegIniFile reg(p);
     EXPECT_THROW(reg.ReadString(QStringLiteral("G"), QStringLiteral("Int"), QString()), SurkError);
     EXPECT_THROW(reg.ReadString(QStringLiteral("G"), QStringLiteral("Bin"), QString()), SurkError);
@@ -91,11 +88,11 @@ TEST(RegIniFile, ReadingAnotherTypeFails)
     // Values this store does not write itself survive other writes unchanged.
     reg.WriteString(QStringLiteral("G"), QStringLiteral("New"), QStringLiteral("x"));
     EXPECT_TRUE(TempFolder::read(p).contains("\"Bin\"=hex:01,02\n"));
-    EXPECT_EQ(RegIniFile(p).ReadString(QStringLiteral("G"), QStringLiteral("Exp"), QString()), QStringLiteral("AB"));
+    EXPECT_EQ(RegIniFile(p).ReadString(QStringLiteral("G"), QStringLiteral("Exp"), QString()),
+              QStringLiteral("AB"));
 }
 
-TEST(RegIniFile, DamagedFileNeverCrashes)
-{
+TEST(RegIniFile, DamagedFileNeverCrashes) {
     TempFolder dir;
     QByteArray binary;
     for (int i = 0; i < 2048; ++i)
@@ -103,16 +100,19 @@ TEST(RegIniFile, DamagedFileNeverCrashes)
     const QList<QByteArray> contents = {
         QByteArray(),
         binary,
-        "\"ID\"=\"before any group\"\n[VersStufe]\n\"ID\"=\"unterminated\n\"X\n=\"y\"\n[Einrichtungs-ID]\n\"ID\"=\"12\"",
+        "\"ID\"=\"before any "
+        "group\"\n[VersStufe]\n\"ID\"=\"unterminated\n\"X\n=\"y\"\n[Einrichtungs-ID]\n\"ID\"=\"12\"",
         "[VersStufe]\n\"ID\"=dword:zz\n\"Long\"=dword:123456789\n",
     };
     for (const QByteArray& content : contents) {
         const QString p = dir.write(QStringLiteral("d.reg"), content);
         RegIniFile reg(p);
         EXPECT_NO_THROW(reg.ReadString(Einr, QStringLiteral("Missing"), QString()));
-        EXPECT_EQ(reg.ReadString(Search, QStringLiteral("SearchName"), QStringLiteral("d")), QStringLiteral("d"));
+        EXPECT_EQ(reg.ReadString(Search, QStringLiteral("SearchName"), QStringLiteral("d")),
+                  QStringLiteral("d"));
         reg.WriteString(Search, QStringLiteral("SearchName"), QStringLiteral("neu"));
-        EXPECT_EQ(RegIniFile(p).ReadString(Search, QStringLiteral("SearchName"), QString()), QStringLiteral("neu"));
+        EXPECT_EQ(RegIniFile(p).ReadString(Search, QStringLiteral("SearchName"), QString()),
+                  QStringLiteral("neu"));
     }
     const RegIniFile partly(dir.write(QStringLiteral("d.reg"), contents[2]));
     EXPECT_FALSE(partly.ValueExists(Vers, Id));
@@ -122,8 +122,7 @@ TEST(RegIniFile, DamagedFileNeverCrashes)
     EXPECT_THROW(badDword.ReadInteger(Vers, QStringLiteral("Long"), -1), SurkError);
 }
 
-TEST(RegIniFile, FailedWriteKeepsTheOldFile)
-{
+TEST(RegIniFile, FailedWriteKeepsTheOldFile) {
     if (geteuid() == 0)
         GTEST_SKIP() << "a read-only folder does not stop root from writing";
     TempFolder dir;
@@ -139,8 +138,7 @@ TEST(RegIniFile, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(reg.ReadString(Einr, Id, QString()), QStringLiteral("alt"));
 }
 
-TEST(RegIniFile, WriteHelpersReportFailures)
-{
+TEST(RegIniFile, WriteHelpersReportFailures) {
     TempFolder dir;
     dir.write(QStringLiteral("blocker"), "a file where the settings folder should be");
     RegIniFile reg(dir.path(QStringLiteral("blocker/s.reg")));
@@ -156,11 +154,12 @@ TEST(RegIniFile, WriteHelpersReportFailures)
     EXPECT_FALSE(WriteRegString(reg, Search, QStringLiteral("SearchName"), QStringLiteral("Müller")));
     EXPECT_FALSE(WriteRegInteger(reg, Vers, Id, -1));
     EXPECT_EQ(rec.infos,
-              (QStringList{QStringLiteral("Error: \"%1\" bei\r\nKey: \"SearchParams\"\r\nIdent: \"SearchName\"\r\n"
-                                          "Value: \"Müller\"")
-                               .arg(error),
-                           QStringLiteral("Error: \"%1\" bei\r\nKey: \"VersStufe\"\r\nIdent: \"ID\"\r\nValue: \"-1\"")
-                               .arg(error)}));
+              (QStringList{
+                  QStringLiteral("Error: \"%1\" bei\r\nKey: \"SearchParams\"\r\nIdent: \"SearchName\"\r\n"
+                                 "Value: \"Müller\"")
+                      .arg(error),
+                  QStringLiteral("Error: \"%1\" bei\r\nKey: \"VersStufe\"\r\nIdent: \"ID\"\r\nValue: \"-1\"")
+                      .arg(error)}));
     EXPECT_FALSE(reg.ValueExists(Vers, Id));
 
     RegIniFile ok(dir.path(QStringLiteral("ok.reg")));

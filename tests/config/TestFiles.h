@@ -9,8 +9,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
+inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
@@ -19,8 +18,7 @@ class TempFolder {
 public:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    QString write(const QString& name, const QByteArray& bytes) const
-    {
+    QString write(const QString& name, const QByteArray& bytes) const {
         const QString p = path(name);
         QFile f(p);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -28,8 +26,7 @@ public:
         return p;
     }
 
-    static QByteArray read(const QString& p)
-    {
+    static QByteArray read(const QString& p) {
         QFile f(p);
         if (!f.open(QIODevice::ReadOnly))
             return {};

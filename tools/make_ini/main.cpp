@@ -18,19 +18,18 @@ namespace {
 const QString DecoderSection = QStringLiteral("DECODER_SECTION");
 const QString DecoderKey = QStringLiteral("Decoder_Key");
 
-[[noreturn]] void fail(const QString& message)
-{
+[[noreturn]] void fail(const QString& message) {
     throw SurkError(message);
 }
 
-void build(const QString& sourcePath, const QString& outputPath)
-{
+void build(const QString& sourcePath, const QString& outputPath) {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         fail(QStringLiteral("%1: %2").arg(sourcePath, source.errorString()));
     // The source is UTF-8 for editing; the reader works on Windows-1252 bytes.
     QTemporaryFile plain;
-    if (!plain.open() || plain.write(cp1252::encode(QString::fromUtf8(source.readAll()))) < 0 || !plain.flush())
+    if (!plain.open() || plain.write(cp1252::encode(QString::fromUtf8(source.readAll()))) < 0 ||
+        !plain.flush())
         fail(QStringLiteral("temporary file: %1").arg(plain.errorString()));
 
     TCodeDecodeIniFile in(plain.fileName());
@@ -62,7 +61,9 @@ void build(const QString& sourcePath, const QString& outputPath)
                     continue;
                 const QString value = in.ReadIniValue(section, key, QString());
                 if (value.size() > ScrambleMaxLength)
-                    fail(QStringLiteral("[%1] %2: value longer than %3 characters").arg(section, key).arg(ScrambleMaxLength));
+                    fail(QStringLiteral("[%1] %2: value longer than %3 characters")
+                             .arg(section, key)
+                             .arg(ScrambleMaxLength));
                 out.WriteIniValue(section, key, value);
                 written.append(Entry{section, key, value});
             }
@@ -85,8 +86,7 @@ void build(const QString& sourcePath, const QString& outputPath)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_ini <source.ini> <output.ini>\n");
         return 2;
