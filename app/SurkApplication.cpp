@@ -151,7 +151,8 @@ void SurkApplication::FormActivate() {
         // 3
         m_window->ShowDataTabs(false);
         // 4, 5: site settings and the questions for missing values.
-        m_regIni = std::make_unique<RegIniFile>();
+        m_regIni = m_options.settingsFile.isEmpty() ? std::make_unique<RegIniFile>()
+                                                    : std::make_unique<RegIniFile>(m_options.settingsFile);
         m_window->setRegIni(m_regIni.get());
         m_window->LoadSiteSettings();
         // 6
@@ -162,8 +163,7 @@ void SurkApplication::FormActivate() {
         closeSplash();
         showCurrentException();
     }
-    // 7
-    closeSplash();
+    closeSplash(); // 7
     if (ok)
         reportInterrupted(interrupted); // 8
     // 9

@@ -24,6 +24,8 @@ public:
         int splashMinimumMs = 5000;
         int splashFadeStepMs = 10;
         bool showSplash = true;
+        // The site-settings file; empty for the user's own (RegIniFile::defaultFilePath()).
+        QString settingsFile;
     };
 
     explicit SurkApplication(const Options& options, QObject* parent = nullptr);

@@ -1,14 +1,31 @@
 #include "ErrorApplication.h"
+#include "FrmSURK_QZ.h"
 #include "QtPrompts.h"
+#include "SurkApplication.h"
 
-#include <QMainWindow>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     ErrorApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(TFormSURK_QZ3::captureSystemText());
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    // Qt's own texts (standard buttons, file dialogs) in German.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
     QtPrompts qtPrompts;
     setPrompts(&qtPrompts);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"));
-    w.show();
+
+    SurkApplication::Options options;
+    options.programFile = QCoreApplication::applicationFilePath();
+    SurkApplication program(options);
+    program.mainWindow()->showMaximized();
+    if (program.mustQuit())
+        return 0;
     return app.exec();
 }
