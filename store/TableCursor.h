@@ -115,6 +115,7 @@ protected:
     bool m_hasRow = false;
     int m_originalKey = 0; // key of the row being edited
     bool m_written = false; // writeRow() succeeded, finishPost() pending
+    std::unique_ptr<fb::Statement> m_readStmt;
 };
 
 // Cursor on the master table: a selection with an optional condition and order, fetched
