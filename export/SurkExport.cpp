@@ -1,0 +1,360 @@
+#include "SurkExport.h"
+
+#include "Clock.h"
+#include "Cp1252.h"
+#include "DM_QZ3.h"
+#include "Prompts.h"
+#include "SurkError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <memory>
+
+namespace SurkPeriod {
+
+QString monthName(int month) {
+    static const std::array<const char*, 12> names = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                                      "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    if (month < 1 || month > 12)
+        return {};
+    return QString::fromUtf8(names[static_cast<std::size_t>(month - 1)]);
+}
+
+QString dateText(const QDate& date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
+
+QDate monthEnd(int year, int month) {
+    if (month == 12)
+        return QDate(year + 1, 1, 1).addDays(-1);
+    return QDate(year, month + 1, 1).addDays(-1);
+}
+
+const Coarse& coarse(CoarseChoice choice) {
+    static const std::array<Coarse, CoarseCount> table = {{
+        {"01.01.", "31.03.", 1, 3, "1. Quartal ", "_1Q"},
+        {"01.04.", "30.06.", 4, 6, "2. Quartal ", "_2Q"},
+        {"01.07.", "30.09.", 7, 9, "3. Quartal ", "_3Q"},
+        {"01.10.", "31.12.", 10, 12, "4. Quartal ", "_4Q"},
+        {"01.01.", "30.06.", 1, 6, "1. Halbjahr ", "_1H"},
+        {"01.07.", "31.12.", 7, 12, "2. Halbjahr ", "_2H"},
+        {"01.01.", "31.12.", 1, 12, "Jahr ", ""},
+    }};
+    return table[static_cast<std::size_t>(choice)];
+}
+
+Described describeCoarse(CoarseChoice choice, const QString& year) {
+    const Coarse& c = coarse(choice);
+    const QString start = QString::fromLatin1(c.start) + year;
+    const QString end = QString::fromLatin1(c.end) + year;
+    return {QString::fromLatin1(c.display) + year + QStringLiteral(" (") + start + QStringLiteral(" -- ") + end +
+                QStringLiteral(")"),
+            year + QString::fromLatin1(c.tag)};
+}
+
+Described describeRange(const QDate& start, const QDate& end, const QString& startText, const QString& endText) {
+    const int y1 = start.year(), m1 = start.month();
+    const int y2 = end.year(), m2 = end.month();
+    const QString texts = QStringLiteral(" (") + startText + QStringLiteral(" -- ") + endText + QStringLiteral(")");
+    const auto mm = [](int m) { return QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')); };
+    if (y1 != y2)
+        return {monthName(m1) + u' ' + QString::number(y1) + QStringLiteral(" -- ") + monthName(m2) + u' ' +
+                    QString::number(y2) + texts,
+                QString::number(y1) + u'_' + QString::number(y2)};
+    if (m1 == m2)
+        return {monthName(m1) + u' ' + QString::number(y1) + texts, QString::number(y1) + u'_' + mm(m1)};
+    return {monthName(m1) + QStringLiteral(" -- ") + monthName(m2) + u' ' + QString::number(y1) + texts,
+            QString::number(y1) + u'_' + mm(m1) + u'_' + mm(m2)};
+}
+
+QString defaultFileName(const QString& current, const QString& einrId, const QString& tag) {
+    qsizetype cut = -1;
+    for (QChar sep : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
+        cut = std::max(cut, current.lastIndexOf(sep));
+    QString folder = current.left(cut + 1);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + u'/';
+    return folder + einrId + QStringLiteral("_SURK_QZ3_Exp_") + tag + QStringLiteral(".Txt");
+}
+
+} // namespace SurkPeriod
+
+namespace SurkExport {
+
+QString modeFilter(TExportMode mode) {
+    switch (mode) {
+    case TExportMode::NoneExport:
+        return QStringLiteral("AND S.IS_EXPORTED = 0 ");
+    case TExportMode::IsExport:
+        return QStringLiteral("AND S.IS_EXPORTED = 1 ");
+    case TExportMode::AllExport:
+        break;
+    }
+    return QStringLiteral(" ");
+}
+
+QString periodCondition(const QString& c) {
+    // CASE evaluates lazily, so the integer cast of the year only meets four digits. The
+    // key "JJJJMMTT" of a valid date compares like the date itself.
+    const QString day = QStringLiteral("SUBSTRING(%1 FROM 1 FOR 2)").arg(c);
+    const QString month = QStringLiteral("SUBSTRING(%1 FROM 4 FOR 2)").arg(c);
+    const QString yearText = QStringLiteral("SUBSTRING(%1 FROM 7 FOR 4)").arg(c);
+    const QString year = QStringLiteral("CAST(%1 AS INTEGER)").arg(yearText);
+    const QString lastDay =
+        QStringLiteral("CASE %1 WHEN '02' THEN CASE WHEN MOD(%2, 4) = 0 AND (MOD(%2, 100) <> 0 OR MOD(%2, 400) = 0) "
+                       "THEN '29' ELSE '28' END WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' "
+                       "WHEN '11' THEN '30' ELSE '31' END")
+            .arg(month, year);
+    return QStringLiteral("(CASE WHEN %1 SIMILAR TO '[0-9]{2}.[0-9]{2}.[0-9]{4}' THEN "
+                          "CASE WHEN %2 BETWEEN '01' AND '12' AND %3 BETWEEN '01' AND %4 THEN %5 || %2 || %3 END "
+                          "END) BETWEEN ? AND ?")
+        .arg(c, month, day, lastDay, yearText);
+}
+
+QVariantList periodParams(const QDate& start, const QDate& end) {
+    const QString key = QStringLiteral("yyyyMMdd");
+    return {start.toString(key), end.toString(key)};
+}
+
+namespace {
+QString selectFrom(const QString& what, TExportMode mode) {
+    return QStringLiteral("Select %1 From SURK_QZ3_STAMMDATA S, SURK_QZ3_DATA D Where S.IS_CHECHKED = 1 %2"
+                          "AND S.EINTRAG_ID = D.EINTRAG_ID AND %3 ")
+        .arg(what, modeFilter(mode), periodCondition());
+}
+} // namespace
+
+QString exportSql(TExportMode mode) { return selectFrom(QStringLiteral("D.*"), mode); }
+QString countSql(TExportMode mode) { return selectFrom(QStringLiteral("Count(*)"), mode); }
+
+QByteArray trimmed(const QByteArray& bytes) {
+    qsizetype b = 0, e = bytes.size();
+    while (b < e && static_cast<unsigned char>(bytes[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(bytes[e - 1]) <= 0x20)
+        --e;
+    if (b == 0 && e == bytes.size())
+        return bytes;
+    return bytes.mid(b, e - b);
+}
+
+void appendField(QByteArray& line, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        break;
+    case QMetaType::QByteArray:
+        line += trimmed(value.toByteArray());
+        break;
+    case QMetaType::LongLong:
+        line += QByteArray::number(value.toLongLong());
+        break;
+    default:
+        line += trimmed(cp1252::encode(value.toString()));
+        break;
+    }
+    line += ';';
+}
+
+QStringList registrationStatements(const QList<int>& ids, const QString& date) {
+    static const QString sql = QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '%1', IS_EXPORTED = 1 \r\n"
+                                              "WHERE EINTRAG_ID IN (%2) ");
+    QStringList statements;
+    QString joined;
+    int inGroup = 0;
+    for (int id : ids) {
+        if (inGroup > 0)
+            joined += QStringLiteral(", ");
+        joined += QString::number(id);
+        if (++inGroup == kIdsPerStatement) {
+            statements << sql.arg(date, joined);
+            joined.clear();
+            inGroup = 0;
+        }
+    }
+    if (!joined.isEmpty())
+        statements << sql.arg(date, joined);
+    return statements;
+}
+
+} // namespace SurkExport
+
+namespace {
+
+QString errorText(const std::exception& e) {
+    if (const auto* s = dynamic_cast<const SurkError*>(&e))
+        return s->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+QString fileErrorMessage(const QString& error, const QString& fileName) {
+    return QStringLiteral("Error \"%1\" bei der Datei %2").arg(error, fileName);
+}
+
+} // namespace
+
+TSurkExporter::TSurkExporter(TDataModule_QZ3& dm) : m_dm(dm) {
+    writeLine = [](QFileDevice& file, const QByteArray& line) {
+        if (file.write(line) != line.size())
+            throw SurkError(file.errorString());
+    };
+    executeStatement = [this](const QString& sql) { m_dm.executeSql(sql); };
+}
+
+void TSurkExporter::progressStart(const QString& caption, int maximum) {
+    if (m_progress)
+        m_progress->start(caption, maximum);
+}
+void TSurkExporter::progressStep() {
+    if (m_progress)
+        m_progress->step();
+}
+void TSurkExporter::progressFinish() {
+    if (m_progress)
+        m_progress->finish();
+}
+
+TSurkExporter::Result TSurkExporter::run(const Params& p) {
+    using namespace SurkExport;
+    const QString startText = SurkPeriod::dateText(p.start);
+    const QString endText = SurkPeriod::dateText(p.end);
+    if (p.end < p.start) {
+        prompts().info(QStringLiteral("Ungültiger Zeitraum: Das Von-Datum \"%1\" liegt nach dem Bis-Datum \"%2\"!\r\n"
+                                      "Es wird keine Export-Datei erstellt.")
+                           .arg(startText, endText));
+        return {Outcome::Refused, 0};
+    }
+
+    const QString fileName = p.fileName;
+    if (QFileInfo::exists(fileName) &&
+        !prompts().ask(QStringLiteral("Die Datei \r\n\r\n\"%1\"\r\n\r\nexistiert bereits! \r\nSoll die Datei überschrieben werden?")
+                           .arg(fileName)))
+        return {Outcome::NotOverwritten, 0};
+
+    const QVariantList params = periodParams(p.start, p.end);
+    int rows = 0;
+    {
+        std::unique_ptr<fb::Statement> count = m_dm.openQuery(countSql(p.mode), params);
+        if (count->next())
+            rows = count->value(0).toInt();
+    }
+
+    QList<int> ids;
+    int written = 0;
+    {
+        std::unique_ptr<fb::Statement> query = m_dm.openQuery(exportSql(p.mode), params);
+        if (!query->next()) {
+            prompts().info(QStringLiteral("Keine Daten im betreffendem Zeitraum gefunden!"));
+            return {Outcome::NoData, 0};
+        }
+
+        // Every column of the data row except the record id, in the table's order.
+        std::vector<int> fields;
+        const int idColumn = query->indexOf(QStringLiteral("EINTRAG_ID"));
+        for (int i = 0; i < query->columns().size(); ++i)
+            if (i != idColumn)
+                fields.push_back(i);
+
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw SurkError(fileErrorMessage(file.errorString(), fileName));
+
+        progressStart(QStringLiteral("Export-Datei wird geschrieben..."), rows);
+        struct Finish {
+            TSurkExporter* self;
+            ~Finish() { self->progressFinish(); }
+        } finishProgress{this};
+
+        QByteArray line;
+        do {
+            line.clear();
+            for (int i : fields)
+                appendField(line, query->value(i));
+            line += "\r\n";
+            const qint64 lineStart = file.pos();
+            try {
+                writeLine(file, line);
+                ++written;
+                if (!p.testRun)
+                    ids.append(static_cast<int>(query->value(idColumn).toLongLong()));
+            } catch (const std::exception& e) {
+                prompts().info(fileErrorMessage(errorText(e), fileName));
+                // The next line starts where the failed one did, so no part of it stays.
+                file.seek(lineStart);
+            }
+            progressStep();
+        } while (query->next());
+
+        const qint64 end = file.pos();
+        const bool complete = file.flush() && (file.size() <= end || file.resize(end));
+        const QString closeError = file.errorString();
+        file.close();
+        if (!complete)
+            throw SurkError(fileErrorMessage(closeError, fileName));
+    }
+
+    if (p.testRun) {
+        prompts().info(QStringLiteral("SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: %2"
+                                      "\r\n\r\nAchtung: Nur Testlauf:\r\nDie Datensätze wurden NICHT als exportiert registriert!")
+                           .arg(fileName, QString::number(written)));
+        return {Outcome::TestRunWritten, written};
+    }
+    if (!registerExported(ids))
+        return {Outcome::RegistrationFailed, written};
+    prompts().info(QStringLiteral("SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: %2"
+                                  "\r\n\r\nDie Datensätze wurden als exportiert registriert!")
+                       .arg(fileName, QString::number(written)));
+    return {Outcome::Registered, written};
+}
+
+bool TSurkExporter::registerExported(const QList<int>& ids) {
+    const QString today = SurkPeriod::dateText(appclock::today());
+
+    progressStart(QStringLiteral("Exportierte Datensätze werden registriert..."), static_cast<int>(ids.size()));
+    struct Finish {
+        TSurkExporter* self;
+        ~Finish() { self->progressFinish(); }
+    } finishProgress{this};
+    const QStringList statements = SurkExport::registrationStatements(ids, today);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        progressStep();
+
+    // The browse cursors are read again afterwards, so the list shows the new flags.
+    m_dm.SetTablesActive(false);
+    bool ok = false;
+    try {
+        ok = executeRegistration(statements);
+    } catch (...) {
+        try {
+            m_dm.SetTablesActive(true);
+        } catch (...) {
+        }
+        throw;
+    }
+    m_dm.SetTablesActive(true);
+    return ok;
+}
+
+bool TSurkExporter::executeRegistration(const QStringList& statements) {
+    for (const QString& sql : statements) {
+        try {
+            executeStatement(sql);
+        } catch (const std::exception& e) {
+            prompts().info(QStringLiteral("Fehler bei der Registrierung der exportierten Datensätze:\r\nError: %1\r\n\r\n"
+                                          "SQL-Statement:\r\n%2\r\n\r\nDie Registrierung wurde nicht durchgeführt!")
+                               .arg(errorText(e), sql));
+            m_dm.rollbackRetaining();
+            return false;
+        }
+    }
+    try {
+        m_dm.commitRetaining();
+    } catch (...) {
+        try {
+            m_dm.rollbackRetaining();
+        } catch (...) {
+        }
+        throw;
+    }
+    return true;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+
+class QFileDevice;
+class TDataModule_QZ3;
+
+// Which records of the period the export takes, by their export flag.
+enum class TExportMode { NoneExport, AllExport, IsExport };
+
+// The period, its description and its tag, as the export dialog derives them.
+namespace SurkPeriod {
+
+// "Januar" .. "Dezember" for 1..12.
+QString monthName(int month);
+// The date text "TT.MM.JJJJ" of the program.
+QString dateText(const QDate& date);
+// Last day of the month.
+QDate monthEnd(int year, int month);
+
+// One of the seven coarse choices.
+struct Coarse {
+    const char* start;   // "01.01."
+    const char* end;     // "31.03."
+    int fromMonth;
+    int toMonth;
+    const char* display; // "1. Quartal "
+    const char* tag;     // "_1Q"
+};
+enum CoarseChoice { Quartal1, Quartal2, Quartal3, Quartal4, Halbjahr1, Halbjahr2, Jahr, CoarseCount };
+const Coarse& coarse(CoarseChoice choice);
+
+struct Described {
+    QString description;
+    QString tag;
+};
+// Description and tag of a coarse choice; year is the year's text as shown.
+Described describeCoarse(CoarseChoice choice, const QString& year);
+// Description and tag of a period between two dates (end not before start); the texts are
+// those of the fields the dates came from.
+Described describeRange(const QDate& start, const QDate& end, const QString& startText, const QString& endText);
+
+// Folder part of the current file name, facility id, "_SURK_QZ3_Exp_", tag, ".Txt". The
+// folder part ends at the last '/', '\\' or ':'; without one the home folder is used.
+QString defaultFileName(const QString& current, const QString& einrId, const QString& tag);
+
+} // namespace SurkPeriod
+
+namespace SurkExport {
+
+// "AND S.IS_EXPORTED = 0 " and so on.
+QString modeFilter(TExportMode mode);
+
+// The condition that puts a record into the period, with two parameters (periodParams).
+// It compares a year-month-day key built from the CHAR text of AN_DATUM and yields no key
+// for a blank, malformed or impossible date, so such a record is in no period instead of
+// breaking the query.
+QString periodCondition(const QString& column = QStringLiteral("D.AN_DATUM"));
+QVariantList periodParams(const QDate& start, const QDate& end);
+
+// The export query: the data rows (D.*) of the completed records of the period.
+QString exportSql(TExportMode mode);
+QString countSql(TExportMode mode);
+
+// Removes leading and trailing blanks and control characters (bytes up to 0x20).
+QByteArray trimmed(const QByteArray& bytes);
+// Appends one field and its ";": NULL empty, integers in decimal, text as its own bytes.
+void appendField(QByteArray& line, const QVariant& value);
+
+// UPDATE statements registering the ids, at most 20 ids each.
+QStringList registrationStatements(const QList<int>& ids, const QString& date);
+
+inline constexpr int kIdsPerStatement = 20;
+
+} // namespace SurkExport
+
+// The progress display of the dialog; the export and the registration drive it.
+class TExportProgress {
+public:
+    virtual ~TExportProgress() = default;
+    virtual void start(const QString& caption, int maximum) = 0;
+    virtual void step() = 0;
+    virtual void finish() = 0;
+};
+
+// Writes the export file of a period and registers the exported records.
+class TSurkExporter {
+public:
+    struct Params {
+        QDate start;
+        QDate end;
+        TExportMode mode = TExportMode::NoneExport;
+        QString fileName;
+        bool testRun = true;
+    };
+    enum class Outcome { Refused, NotOverwritten, NoData, TestRunWritten, Registered, RegistrationFailed };
+    struct Result {
+        Outcome outcome = Outcome::Refused;
+        int count = 0;
+    };
+
+    // Writes one finished line; throws with the error's text when it fails.
+    using LineWriter = std::function<void(QFileDevice& file, const QByteArray& line)>;
+    // Executes one registration statement in the default transaction.
+    using StatementRunner = std::function<void(const QString& sql)>;
+
+    explicit TSurkExporter(TDataModule_QZ3& dm);
+
+    // The export run. Messages go through prompts(); errors the run does not handle itself
+    // (query failed, file not created or not completely written) propagate.
+    Result run(const Params& params);
+    // Marks the records exported today; false when it failed (its message was shown).
+    bool registerExported(const QList<int>& ids);
+
+    void setProgress(TExportProgress* progress) { m_progress = progress; }
+    LineWriter writeLine;
+    StatementRunner executeStatement;
+
+private:
+    void progressStart(const QString& caption, int maximum);
+    void progressStep();
+    void progressFinish();
+    bool executeRegistration(const QStringList& statements);
+
+    TDataModule_QZ3& m_dm;
+    TExportProgress* m_progress = nullptr;
+};
