@@ -221,3 +221,5 @@ private:
     void follow();
     MasterCursor* m_master;
 };
+
+Q_DECLARE_METATYPE(CursorState)

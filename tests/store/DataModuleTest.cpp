@@ -189,6 +189,14 @@ TEST_F(DataModule, FailingDeleteKeepsBothRowsAndReopensTheCursors) {
     EXPECT_EQ(data().state(), CursorState::Browse);
     EXPECT_EQ(stamm().totalCount(), 2);
     EXPECT_TRUE(data().hasCurrentRow());
+
+    // The delete transaction was ended: once the obstacle is gone, deleting works.
+    fb::Attachment att = fb::Attachment::attach(db.path(), kUser, kPassword);
+    att.executeImmediate(QStringLiteral("DROP TRIGGER T_KEEP"));
+    att.detach();
+    dm.DeleteRecord(2);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA")), 1);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA")), 1);
 }
 
 TEST_F(DataModule, Windows1252TextIsStoredByteExactAndReadBackTrimmed) {
