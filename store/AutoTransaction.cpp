@@ -14,7 +14,15 @@ void AutoTransaction::release() {
         commit();
 }
 
-void AutoTransaction::commit() { m_tra.commit(); }
-void AutoTransaction::commitRetaining() { m_tra.commitRetaining(); }
-void AutoTransaction::rollback() { m_tra.rollback(); }
-void AutoTransaction::rollbackRetaining() { m_tra.rollbackRetaining(); }
+void AutoTransaction::commit() {
+    m_tra.commit();
+}
+void AutoTransaction::commitRetaining() {
+    m_tra.commitRetaining();
+}
+void AutoTransaction::rollback() {
+    m_tra.rollback();
+}
+void AutoTransaction::rollbackRetaining() {
+    m_tra.rollbackRetaining();
+}

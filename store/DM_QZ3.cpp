@@ -9,8 +9,7 @@ const QString kEintragId = QStringLiteral("EINTRAG_ID");
 }
 
 TDataModule_QZ3::TDataModule_QZ3(QObject* parent)
-    : QObject(parent), m_default(&m_att),
-      m_stamm(new MasterCursor(QString::fromLatin1(kTableStammData))),
+    : QObject(parent), m_default(&m_att), m_stamm(new MasterCursor(QString::fromLatin1(kTableStammData))),
       m_data(new DetailCursor(QString::fromLatin1(kTableData), m_stamm)) {
     m_stamm->bind(&m_att, &m_default);
     m_data->bind(&m_att, &m_default);
@@ -75,11 +74,17 @@ std::unique_ptr<TPers_Data> TDataModule_QZ3::GetPersData() const {
     return p;
 }
 
-QString TDataModule_QZ3::GetFieldText(const QString& column, TTableSel table) const { return cursor(table).text(column); }
+QString TDataModule_QZ3::GetFieldText(const QString& column, TTableSel table) const {
+    return cursor(table).text(column);
+}
 
-int TDataModule_QZ3::GetFieldInt(const QString& column, TTableSel table) const { return cursor(table).intValue(column); }
+int TDataModule_QZ3::GetFieldInt(const QString& column, TTableSel table) const {
+    return cursor(table).intValue(column);
+}
 
-void TDataModule_QZ3::SetFieldInt(int value, const QString& column, TTableSel table) { cursor(table).setInt(column, value); }
+void TDataModule_QZ3::SetFieldInt(int value, const QString& column, TTableSel table) {
+    cursor(table).setInt(column, value);
+}
 
 void TDataModule_QZ3::SetFieldText(const QString& text, const QString& column, TTableSel table) {
     cursor(table).setText(column, text);
@@ -103,7 +108,8 @@ int TDataModule_QZ3::queryInt(const QString& sql) {
 }
 
 int TDataModule_QZ3::CountInterrupted() {
-    return queryInt(QStringLiteral("Select Count(*) As Anzahl From SURK_QZ3_STAMMDATA Where IS_CHECHKED = 0"));
+    return queryInt(
+        QStringLiteral("Select Count(*) As Anzahl From SURK_QZ3_STAMMDATA Where IS_CHECHKED = 0"));
 }
 
 void TDataModule_QZ3::IBTab_StammDataAfterInsert() {
@@ -160,7 +166,9 @@ void TDataModule_QZ3::DeleteRecord(int id) {
         m_del.start(m_att);
         for (const char* table : {kTableData, kTableStammData}) {
             fb::Statement stmt(m_att, m_del,
-                               QStringLiteral("DELETE FROM \"%1\" WHERE EINTRAG_ID = %2").arg(QString::fromLatin1(table)).arg(id));
+                               QStringLiteral("DELETE FROM \"%1\" WHERE EINTRAG_ID = %2")
+                                   .arg(QString::fromLatin1(table))
+                                   .arg(id));
             stmt.execute(m_del);
         }
         m_del.commit();
@@ -191,6 +199,10 @@ void TDataModule_QZ3::executeSql(const QString& sql, const QVariantList& params)
     stmt.execute(tra, params);
 }
 
-void TDataModule_QZ3::commitRetaining() { m_default.commitRetaining(); }
+void TDataModule_QZ3::commitRetaining() {
+    m_default.commitRetaining();
+}
 
-void TDataModule_QZ3::rollbackRetaining() { m_default.rollbackRetaining(); }
+void TDataModule_QZ3::rollbackRetaining() {
+    m_default.rollbackRetaining();
+}

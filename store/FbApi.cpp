@@ -131,7 +131,8 @@ struct InputMessage {
                     b->setLength(&st, i, static_cast<unsigned>(std::max<qsizetype>(1, texts[i].size())));
                     b->setCharSet(&st, i, 0);
                 } else {
-                    throw SurkError(QStringLiteral("Parametertyp nicht unterstützt: %1").arg(QString::fromLatin1(v.typeName())));
+                    throw SurkError(QStringLiteral("Parametertyp nicht unterstützt: %1")
+                                        .arg(QString::fromLatin1(v.typeName())));
                 }
             }
             meta = b->getMetadata(&st);
@@ -168,7 +169,8 @@ struct InputMessage {
                 } else if (v.typeId() == QMetaType::QDate) {
                     const QDate d = v.toDate();
                     const ISC_DATE x = master()->getUtilInterface()->encodeDate(
-                        static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+                        static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
+                        static_cast<unsigned>(d.day()));
                     std::memcpy(p, &x, sizeof x);
                 } else {
                     const auto len = static_cast<unsigned short>(texts[i].size());
@@ -192,7 +194,9 @@ IMaster* master() {
     return m;
 }
 
-bool Column::isText() const { return type == SQL_TEXT || type == SQL_VARYING; }
+bool Column::isText() const {
+    return type == SQL_TEXT || type == SQL_VARYING;
+}
 
 bool Column::isInteger() const {
     return (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && scale == 0;
@@ -200,7 +204,9 @@ bool Column::isInteger() const {
 
 // ---------------------------------------------------------------------------------------
 
-Attachment::Attachment(Attachment&& other) noexcept : m_att(other.m_att) { other.m_att = nullptr; }
+Attachment::Attachment(Attachment&& other) noexcept : m_att(other.m_att) {
+    other.m_att = nullptr;
+}
 
 Attachment& Attachment::operator=(Attachment&& other) noexcept {
     if (this != &other) {
@@ -244,9 +250,10 @@ IAttachment* openDatabase(bool create, const QString& path, const QString& user,
             dpb->insertInt(&st, isc_dpb_force_write, 1);
         }
         const QByteArray file = QFile::encodeName(path);
-        IAttachment* att = create
-            ? prov->createDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
-            : prov->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        IAttachment* att =
+            create
+                ? prov->createDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+                : prov->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         dpb->dispose();
         prov->release();
         return att;
@@ -264,7 +271,8 @@ Attachment Attachment::attach(const QString& path, const QString& user, const QS
     return Attachment(openDatabase(false, path, user, password, 0));
 }
 
-Attachment Attachment::create(const QString& path, const QString& user, const QString& password, int pageSize) {
+Attachment Attachment::create(const QString& path, const QString& user, const QString& password,
+                              int pageSize) {
     return Attachment(openDatabase(true, path, user, password, pageSize));
 }
 
@@ -292,7 +300,9 @@ void Attachment::executeImmediate(const QString& sql) {
 
 // ---------------------------------------------------------------------------------------
 
-Transaction::Transaction(Transaction&& other) noexcept : m_tra(other.m_tra) { other.m_tra = nullptr; }
+Transaction::Transaction(Transaction&& other) noexcept : m_tra(other.m_tra) {
+    other.m_tra = nullptr;
+}
 
 Transaction& Transaction::operator=(Transaction&& other) noexcept {
     if (this != &other) {
@@ -478,7 +488,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { releaseAll(); }
+Statement::~Statement() {
+    releaseAll();
+}
 
 void Statement::releaseAll() noexcept {
     if (m_rs || m_stmt || m_outMeta) {
@@ -536,7 +548,8 @@ void Statement::execute(Transaction& tra, const QVariantList& params) {
         // A statement that returns one row (EXECUTE PROCEDURE, INSERT ... RETURNING) needs the
         // output message; a SELECT goes through open().
         if (m_outMeta)
-            m_stmt->execute(&st, tra.raw(), in.meta, in.meta ? in.buf.data() : nullptr, m_outMeta, m_out->data());
+            m_stmt->execute(&st, tra.raw(), in.meta, in.meta ? in.buf.data() : nullptr, m_outMeta,
+                            m_out->data());
         else
             m_stmt->execute(&st, tra.raw(), in.meta, in.meta ? in.buf.data() : nullptr, nullptr, nullptr);
     } catch (const FbException& e) {
@@ -627,7 +640,8 @@ QVariant Statement::value(int index) const {
         std::memcpy(&t, p, sizeof t);
         unsigned h, mi, s, frac;
         master()->getUtilInterface()->decodeTime(t, &h, &mi, &s, &frac);
-        return QTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s), static_cast<int>(frac / 10));
+        return QTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s),
+                     static_cast<int>(frac / 10));
     }
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP ts;
@@ -636,7 +650,8 @@ QVariant Statement::value(int index) const {
         master()->getUtilInterface()->decodeDate(ts.timestamp_date, &y, &m, &dd);
         master()->getUtilInterface()->decodeTime(ts.timestamp_time, &h, &mi, &s, &frac);
         return QDateTime(QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(dd)),
-                         QTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s), static_cast<int>(frac / 10)));
+                         QTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(s),
+                               static_cast<int>(frac / 10)));
     }
     default:
         throw SurkError(QStringLiteral("Spaltentyp nicht unterstützt: %1").arg(m_columns[index].name));

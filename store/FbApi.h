@@ -48,13 +48,13 @@ namespace fb {
 Firebird::IMaster* master();
 
 struct Column {
-    QString name;     // alias (the name a SELECT gives the column)
-    QString field;    // underlying field name, empty for expressions
-    QString relation; // table, empty for expressions
+    QString name;      // alias (the name a SELECT gives the column)
+    QString field;     // underlying field name, empty for expressions
+    QString relation;  // table, empty for expressions
     unsigned type = 0; // SQL_xxx without the nullable bit
     int subType = 0;
     int scale = 0;
-    int length = 0;   // bytes; for CHAR(n) in charset NONE this is n
+    int length = 0; // bytes; for CHAR(n) in charset NONE this is n
     bool nullable = true;
 
     bool isText() const;

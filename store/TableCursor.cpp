@@ -64,7 +64,9 @@ void TableCursor::loadColumns() {
     m_keyIndex = key;
 }
 
-int TableCursor::columnIndex(const QString& name) const { return m_index.value(name.trimmed().toUpper(), -1); }
+int TableCursor::columnIndex(const QString& name) const {
+    return m_index.value(name.trimmed().toUpper(), -1);
+}
 
 const CursorColumn& TableCursor::column(const QString& name) const {
     const int i = columnIndex(name);
@@ -86,7 +88,9 @@ void TableCursor::setCurrent(const QVector<QVariant>& values, bool hasRow) {
     emit currentRowChanged();
 }
 
-QVector<QVariant> TableCursor::emptyRow() const { return QVector<QVariant>(m_columns.size()); }
+QVector<QVariant> TableCursor::emptyRow() const {
+    return QVector<QVariant>(m_columns.size());
+}
 
 int TableCursor::keyOf(const QVector<QVariant>& row) const {
     if (m_keyIndex < 0 || m_keyIndex >= row.size())
@@ -153,13 +157,15 @@ void TableCursor::setValue(const QString& name, const QVariant& v) {
     if (!v.isValid()) {
         stored = QVariant();
     } else if (c.isText) {
-        QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : cp1252::encode(v.toString());
+        QByteArray bytes =
+            v.typeId() == QMetaType::QByteArray ? v.toByteArray() : cp1252::encode(v.toString());
         // CHAR pads with blanks anyway; only the significant part has to fit.
         bytes = rightTrimmed(bytes);
         if (bytes.size() > c.width)
-            throw SurkError(QStringLiteral("Der Text \"%1\" ist zu lang für das Feld %2 (höchstens %3 Zeichen).")
-                                .arg(cp1252::decode(bytes), c.name)
-                                .arg(c.width));
+            throw SurkError(
+                QStringLiteral("Der Text \"%1\" ist zu lang für das Feld %2 (höchstens %3 Zeichen).")
+                    .arg(cp1252::decode(bytes), c.name)
+                    .arg(c.width));
         stored = bytes.isNull() ? QByteArray("") : bytes;
     } else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         const QString s = v.toString().trimmed();
@@ -169,23 +175,31 @@ void TableCursor::setValue(const QString& name, const QVariant& v) {
             bool ok = false;
             const int n = s.toInt(&ok);
             if (!ok)
-                throw SurkError(QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld %2.").arg(s, c.name));
+                throw SurkError(
+                    QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld %2.").arg(s, c.name));
             stored = n;
         }
     } else {
         bool ok = false;
         const qlonglong n = v.toLongLong(&ok);
         if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            throw SurkError(QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld %2.").arg(v.toString(), c.name));
+            throw SurkError(QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld %2.")
+                                .arg(v.toString(), c.name));
         stored = static_cast<int>(n);
     }
     m_current[i] = stored;
     emit fieldChanged(c.name);
 }
 
-void TableCursor::setText(const QString& name, const QString& text) { setValue(name, text); }
-void TableCursor::setInt(const QString& name, int v) { setValue(name, v); }
-void TableCursor::setNull(const QString& name) { setValue(name, QVariant()); }
+void TableCursor::setText(const QString& name, const QString& text) {
+    setValue(name, text);
+}
+void TableCursor::setInt(const QString& name, int v) {
+    setValue(name, v);
+}
+void TableCursor::setNull(const QString& name) {
+    setValue(name, QVariant());
+}
 
 void TableCursor::edit() {
     if (m_state == CursorState::Edit)
@@ -211,12 +225,14 @@ void TableCursor::writeRow() {
         QStringList marks;
         for (int i = 0; i < m_columns.size(); ++i)
             marks << QStringLiteral("?");
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, selectList(), marks.join(QStringLiteral(", ")));
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(m_table, selectList(), marks.join(QStringLiteral(", ")));
     } else {
         QStringList sets;
         for (const CursorColumn& c : m_columns)
             sets << c.name + QStringLiteral(" = ?");
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE EINTRAG_ID = ?").arg(m_table, sets.join(QStringLiteral(", ")));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE EINTRAG_ID = ?")
+                  .arg(m_table, sets.join(QStringLiteral(", ")));
         params.append(m_originalKey);
     }
     fb::Statement stmt(*m_att, tra, sql);
@@ -257,8 +273,8 @@ MasterCursor::~MasterCursor() = default;
 
 const QStringList& MasterCursor::orderColumns() {
     static const QStringList cols = {
-        QStringLiteral("EINTRAG_ID"), QStringLiteral("NAME"),      QStringLiteral("VORNAME"),
-        QStringLiteral("GEB_DATUM"),  QStringLiteral("AN_DATUM"),  QStringLiteral("PATNUMMER"),
+        QStringLiteral("EINTRAG_ID"), QStringLiteral("NAME"),     QStringLiteral("VORNAME"),
+        QStringLiteral("GEB_DATUM"),  QStringLiteral("AN_DATUM"), QStringLiteral("PATNUMMER"),
         QStringLiteral("FALLNUMMER"),
     };
     return cols;
@@ -289,7 +305,8 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
 
     m_tra->acquire();
     try {
-        const QVariant n = fb::selectScalar(*m_att, tra, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_table, where), m_params);
+        const QVariant n = fb::selectScalar(
+            *m_att, tra, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_table, where), m_params);
         auto stmt = std::make_unique<fb::Statement>(*m_att, tra, sql);
         stmt->open(tra, m_params);
         emit aboutToReset();
@@ -314,7 +331,9 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
         makeCurrent(0);
 }
 
-void MasterCursor::reopen() { open(m_condition, m_params, m_orderBy); }
+void MasterCursor::reopen() {
+    open(m_condition, m_params, m_orderBy);
+}
 
 void MasterCursor::closeCursor() noexcept {
     try {
@@ -342,7 +361,9 @@ void MasterCursor::close() {
     m_tra->release();
 }
 
-bool MasterCursor::canFetchMore() const { return isActive() && !m_eof && m_select; }
+bool MasterCursor::canFetchMore() const {
+    return isActive() && !m_eof && m_select;
+}
 
 int MasterCursor::fetchMore(int n) {
     if (!canFetchMore() || n <= 0)
@@ -377,7 +398,9 @@ QVariant MasterCursor::rowValue(int row, int column) const {
     return m_rows[row].value(column);
 }
 
-QVariant MasterCursor::rowValue(int row, const QString& column) const { return rowValue(row, columnIndex(column)); }
+QVariant MasterCursor::rowValue(int row, const QString& column) const {
+    return rowValue(row, columnIndex(column));
+}
 
 QString MasterCursor::rowText(int row, const QString& column) const {
     const QVariant v = rowValue(row, column);
@@ -405,9 +428,15 @@ bool MasterCursor::setCurrentIndex(int row) {
     return true;
 }
 
-bool MasterCursor::first() { return setCurrentIndex(0); }
-bool MasterCursor::prior() { return m_currentIndex > 0 && setCurrentIndex(m_currentIndex - 1); }
-bool MasterCursor::next() { return setCurrentIndex(m_currentIndex + 1); }
+bool MasterCursor::first() {
+    return setCurrentIndex(0);
+}
+bool MasterCursor::prior() {
+    return m_currentIndex > 0 && setCurrentIndex(m_currentIndex - 1);
+}
+bool MasterCursor::next() {
+    return setCurrentIndex(m_currentIndex + 1);
+}
 
 bool MasterCursor::last() {
     if (m_state != CursorState::Browse)
@@ -539,7 +568,9 @@ void DetailCursor::follow() {
         setCurrent(emptyRow(), false);
 }
 
-void DetailCursor::refresh() { follow(); }
+void DetailCursor::refresh() {
+    follow();
+}
 
 void DetailCursor::insert() {
     if (!isActive())

@@ -49,7 +49,7 @@ public:
 
     // Columns in table order; known once the cursor has been opened.
     const QList<CursorColumn>& columns() const { return m_columns; }
-    int columnIndex(const QString& name) const; // case-insensitive, -1 if unknown
+    int columnIndex(const QString& name) const;            // case-insensitive, -1 if unknown
     const CursorColumn& column(const QString& name) const; // SurkError if unknown
 
     // True when there is a current row (the table or selection may be empty).
@@ -113,7 +113,7 @@ protected:
     QVector<QVariant> m_current;
     QVector<QVariant> m_original; // values before Edit, restored by cancel
     bool m_hasRow = false;
-    int m_originalKey = 0; // key of the row being edited
+    int m_originalKey = 0;  // key of the row being edited
     bool m_written = false; // writeRow() succeeded, finishPost() pending
     std::unique_ptr<fb::Statement> m_readStmt;
 };

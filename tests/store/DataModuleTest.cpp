@@ -38,7 +38,9 @@ protected:
     int committedRows(const QString& table, const QString& where = QStringLiteral("1 = 1")) {
         fb::Attachment att = fb::Attachment::attach(db.path(), kUser, kPassword);
         fb::Transaction tra(att);
-        return fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+        return fb::selectScalar(att, tra,
+                                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where))
+            .toInt();
     }
 
     TempDatabase db;
@@ -58,13 +60,17 @@ TEST_F(DataModule, NewRecordGetsIdOneAndItsDefaults) {
 
     fb::Attachment att = fb::Attachment::attach(db.path(), kUser, kPassword);
     fb::Transaction tra(att);
-    auto s = fb::Statement(att, tra, QStringLiteral("SELECT EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, IS_DELETED, EING_DATUM, NAME "
-                                                    "FROM SURK_QZ3_STAMMDATA"));
+    auto s = fb::Statement(
+        att, tra,
+        QStringLiteral("SELECT EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, IS_DELETED, EING_DATUM, NAME "
+                       "FROM SURK_QZ3_STAMMDATA"));
     s.open(tra);
     ASSERT_TRUE(s.next());
     EXPECT_EQ(s.row(), (QVariantList{1LL, 0LL, 0LL, 0LL, QByteArray("08.10.2010"), QVariant()}));
-    auto d = fb::Statement(att, tra, QStringLiteral("SELECT EINTRAG_ID, VERSION, DATENSATZNR, ERFASSSYS, EINR_ID, VERSSTUFE, ASA "
-                                                    "FROM SURK_QZ3_DATA"));
+    auto d = fb::Statement(
+        att, tra,
+        QStringLiteral("SELECT EINTRAG_ID, VERSION, DATENSATZNR, ERFASSSYS, EINR_ID, VERSSTUFE, ASA "
+                       "FROM SURK_QZ3_DATA"));
     d.open(tra);
     ASSERT_TRUE(d.next());
     EXPECT_EQ(d.value(0).toLongLong(), 1);
@@ -99,9 +105,15 @@ TEST_F(DataModule, SiteDefaultsAreWrittenOnlyWhenConfigured) {
         EXPECT_EQ(dm.GetFieldInt(QStringLiteral("VERSSTUFE"), tsData), c.wantVersNull ? 0 : c.vers);
         dm.StoreRecord();
     }
-    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINR_ID IS NULL AND VERSSTUFE IS NULL")), 1);
-    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINR_ID = '260100023' AND VERSSTUFE IS NULL")), 1);
-    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINR_ID IS NULL AND VERSSTUFE = 2")), 1);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"),
+                            QStringLiteral("EINR_ID IS NULL AND VERSSTUFE IS NULL")),
+              1);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"),
+                            QStringLiteral("EINR_ID = '260100023' AND VERSSTUFE IS NULL")),
+              1);
+    EXPECT_EQ(
+        committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINR_ID IS NULL AND VERSSTUFE = 2")),
+        1);
 }
 
 TEST_F(DataModule, IdsAreLargestPlusOneAndReusedAfterDeletingTheLargest) {
@@ -207,9 +219,10 @@ TEST_F(DataModule, Windows1252TextIsStoredByteExactAndReadBackTrimmed) {
     dm.SetFieldText(QStringLiteral("Ä€"), QStringLiteral("EINR_ID"), tsData);
     dm.StoreRecord();
 
-    auto q = dm.openQuery(QStringLiteral("SELECT S.NAME, D.EINR_ID FROM SURK_QZ3_STAMMDATA S, SURK_QZ3_DATA D "
-                                         "WHERE S.EINTRAG_ID = D.EINTRAG_ID AND S.NAME = ?"),
-                          {name});
+    auto q =
+        dm.openQuery(QStringLiteral("SELECT S.NAME, D.EINR_ID FROM SURK_QZ3_STAMMDATA S, SURK_QZ3_DATA D "
+                                    "WHERE S.EINTRAG_ID = D.EINTRAG_ID AND S.NAME = ?"),
+                     {name});
     ASSERT_TRUE(q->next());
     QByteArray want("M\xFC\xDFig-\xD6zt\xFCrk \x80");
     want.append(32 - want.size(), ' ');
@@ -239,7 +252,8 @@ TEST_F(DataModule, FieldAccessorsTreatNullAsZeroOrEmptyAndRefuseWhatCannotBeStor
     stamm().edit();
     data().edit();
     QSignalSpy changed(&data(), &TableCursor::fieldChanged);
-    EXPECT_THROW(dm.SetFieldText(QStringLiteral("12345678901"), QStringLiteral("PATNUMMER"), tsStammData), SurkError);
+    EXPECT_THROW(dm.SetFieldText(QStringLiteral("12345678901"), QStringLiteral("PATNUMMER"), tsStammData),
+                 SurkError);
     EXPECT_THROW(dm.SetFieldText(QStringLiteral("\u0416"), QStringLiteral("NAME"), tsStammData), SurkError);
     dm.SetFieldText(QStringLiteral("1234567890"), QStringLiteral("PATNUMMER"), tsStammData);
     dm.SetFieldInt(3, QStringLiteral("ASA"), tsData);
@@ -247,7 +261,8 @@ TEST_F(DataModule, FieldAccessorsTreatNullAsZeroOrEmptyAndRefuseWhatCannotBeStor
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("ASA"));
     dm.StoreRecord();
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("ASA = 3")), 1);
-    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("PATNUMMER = '1234567890'")), 1);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("PATNUMMER = '1234567890'")),
+              1);
 }
 
 TEST_F(DataModule, DetailFollowsTheCurrentMasterRow) {
@@ -282,11 +297,13 @@ TEST_F(DataModule, DetailFollowsTheCurrentMasterRow) {
 }
 
 TEST_F(DataModule, MasterOpensWithConditionOrderAndCount) {
-    const QStringList names = {QStringLiteral("Meier"), QStringLiteral("Abel"), QStringLiteral("Maier"), QStringLiteral("Zander")};
+    const QStringList names = {QStringLiteral("Meier"), QStringLiteral("Abel"), QStringLiteral("Maier"),
+                               QStringLiteral("Zander")};
     for (const QString& n : names)
         addRecord(n);
 
-    stamm().open(QStringLiteral("NAME LIKE ? AND IS_CHECHKED = ?"), {QStringLiteral("M%"), 0}, {QStringLiteral("name")});
+    stamm().open(QStringLiteral("NAME LIKE ? AND IS_CHECHKED = ?"), {QStringLiteral("M%"), 0},
+                 {QStringLiteral("name")});
     EXPECT_EQ(stamm().totalCount(), 2);
     EXPECT_EQ(stamm().currentIndex(), 0);
     EXPECT_EQ(dm.GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Maier"));
@@ -314,10 +331,10 @@ TEST_F(DataModule, MasterOpensWithConditionOrderAndCount) {
 }
 
 TEST_F(DataModule, MasterRowsAreFetchedLazily) {
-    dm.executeSql(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 300) DO BEGIN "
-        "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, IS_DELETED) VALUES (:I, 0, 0, 0); "
-        "I = I + 1; END END"));
+    dm.executeSql(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 300) DO BEGIN "
+                                 "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
+                                 "IS_DELETED) VALUES (:I, 0, 0, 0); "
+                                 "I = I + 1; END END"));
     dm.commitRetaining();
     stamm().open(QString(), {}, {QStringLiteral("EINTRAG_ID")});
     EXPECT_EQ(stamm().totalCount(), 300);
@@ -367,8 +384,12 @@ TEST_F(DataModule, FailedStoreKeepsTheRecordInEditingAndStoresNothing) {
     // Corrected and stored again: no leftover data row in the way.
     dm.SetFieldInt(1, QStringLiteral("IS_CHECHKED"), tsStammData);
     dm.StoreRecord();
-    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINTRAG_ID = 2 AND ALTER_PAT = 25")), 1);
-    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("EINTRAG_ID = 2 AND IS_CHECHKED = 1")), 1);
+    EXPECT_EQ(
+        committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINTRAG_ID = 2 AND ALTER_PAT = 25")),
+        1);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"),
+                            QStringLiteral("EINTRAG_ID = 2 AND IS_CHECHKED = 1")),
+              1);
 
     // A failed store of a change can still be abandoned.
     stamm().edit();
@@ -397,7 +418,8 @@ TEST_F(DataModule, SecondProcessOnTheSameFileGetsFirebirdsError) {
         other.Connect(db.path(), kUser, kPassword);
         ADD_FAILURE() << "second process could attach";
     } catch (const FbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Database already opened"))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Database already opened")))
+            << qPrintable(e.message());
         EXPECT_NE(e.gdsCode(), 0);
         EXPECT_FALSE(other.isConnected());
     }

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     if (args.size() != 2)
         return 2;
     try {
-        fb::Attachment att = fb::Attachment::attach(args[1], QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        fb::Attachment att =
+            fb::Attachment::attach(args[1], QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
         std::printf("ready\n");
         std::fflush(stdout);
         int c;

@@ -39,7 +39,8 @@ public:
         if (file.isEmpty()) {
             dir = std::make_unique<QTemporaryDir>();
             file = dir->filePath(QStringLiteral("Leer_SURK_QZ3.FDB"));
-            fb::createDatabaseFromScript(file, schemaFile(), QString::fromLatin1(user), QString::fromLatin1(password));
+            fb::createDatabaseFromScript(file, schemaFile(), QString::fromLatin1(user),
+                                         QString::fromLatin1(password));
         }
         return file;
     }
