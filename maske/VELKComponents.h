@@ -1,0 +1,183 @@
+#pragma once
+
+#include "VELKBasis.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class TableCursor;
+enum class CursorState;
+
+// Called before any key handling of a masked edit with the Qt key code (Qt::Key) and the
+// modifiers. Setting key to 0 consumes the key. While a handler is assigned, Tab no longer
+// moves the focus: the handler gets it and decides.
+using TKeyPreviewEvent = std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers shift)>;
+
+// A single-line edit whose typing runs through the mask engine when its mask has a kind.
+// An empty masked field shows its partial mask as a coloured placeholder while it has the
+// focus; Text() then reads empty. Leaving a field with an invalid text beeps and keeps the
+// focus in it (no message). Every keystroke refusal is answered with prompts().beep().
+class TVELKCostomEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TVELKCostomEdit(QWidget* parent = nullptr);
+    ~TVELKCostomEdit() override;
+
+    // Leaving the field trims blanks and control characters at both ends. On by default;
+    // every mask with a kind switches it off for good.
+    bool AutoTrim() const { return m_autoTrim; }
+    void SetAutoTrim(bool on) { m_autoTrim = on; }
+
+    // No keystroke reaches the mask engine while set.
+    bool ReadOnly() const { return isReadOnly(); }
+    void SetReadOnly(bool on) { setReadOnly(on); }
+
+    // Assigning Maske().SetStr(...) converts the current text by the new mask.
+    TVELKMaske& Maske() { return m_maske; }
+    const TVELKMaske& Maske() const { return m_maske; }
+    // Copies the mask record and colour of source (none resets the mask); the text is left
+    // as it stands.
+    void SetMaske(const TVELKMaske* source);
+
+    TAfterErrorEvent OnAfterErrorEvent;
+    TKeyPreviewEvent OnKeyPreview;
+
+    // The field's value text: empty while the placeholder is shown.
+    QString Text() const;
+    // Converts the text by the mask (defaults included) and marks the field modified when
+    // the shown text changes. Conversion errors (an impossible date) reach the caller.
+    virtual void SetText(const QString& value);
+    // The same as SetText, so that code holding this class never bypasses the mask.
+    void setText(const QString& value) { SetText(value); }
+
+    // Date value (days since 30.12.1899); an empty field gives 1 January of the year 1.
+    // An impossible date raises SurkError.
+    double AsDatum() const;
+    // MaskNoValue (-2147483647) for an empty or unreadable number; the day number of a date.
+    int AsInteger() const;
+    QString GetMaskText() const;
+    void SetMaskText(const QString& text);
+
+    bool isTemplateShown() const { return m_templateState; }
+    // Result of the last leave check.
+    bool isValid() const { return m_valid; }
+
+signals:
+    // The field got the focus (not when it merely takes the focus back after an invalid leave
+    // or when its window is reactivated).
+    void entered();
+    // The field was left with a valid (or accepted) text.
+    void exited();
+
+protected:
+    // Character handling of the underlying edit before the mask engine sees the character;
+    // clearing ch stops the handling. The data-bound edit checks the column here.
+    virtual void InheritedKeyPress(QChar& ch);
+    // Key-down handling of the underlying edit before the mask engine; setting key to 0 stops.
+    virtual void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // Whether a masked result text may replace the current one (the bound edit checks the
+    // column width); a refusal must beep.
+    virtual bool AcceptResult(const QString& result);
+    // The underlying edit's own leave handling, run before the mask check.
+    virtual void InheritedLeave() {}
+
+    void ShowMaskTemplate(bool on);
+    void SetTextIfChanged(const QString& text);
+    void MaskChanged();
+
+    // Sets the shown text without conversion, keeping the modified flag.
+    void setPlatformText(const QString& text);
+    bool hasMaskKind() const { return m_maske.MaskKind() != mkNone; }
+    // A masked keystroke or leave normally changes the text through the engine only.
+    bool ownsTyping() const { return hasMaskKind() && !isReadOnly(); }
+
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void doEnter();
+    void doLeave();
+    void baseLeave();
+    void retakeFocus();
+    void handleCharacter(QChar ch);
+    void applyEngineResult(const QString& result, int caretStart, int selLength);
+    int caretStart() const;
+    int selLength() const;
+
+    TVELKMaske m_maske;
+    bool m_autoTrim = true;
+    bool m_templateState = false;
+    bool m_valid = true;
+    bool m_inside = false;   // enter handled, leave pending
+    bool m_retaking = false; // taking the focus back after an invalid leave
+};
+
+// A data-bound masked edit: shows one column of the current row of a cursor and writes what
+// the user types back into it.
+class TVELKCostomDBEdit : public TVELKCostomEdit {
+    Q_OBJECT
+public:
+    explicit TVELKCostomDBEdit(QWidget* parent = nullptr);
+    ~TVELKCostomDBEdit() override;
+
+    // Binds the edit to a column of the cursor (null unbinds). The cursor need not be open.
+    void setDataField(TableCursor* cursor, const QString& column);
+    TableCursor* dataCursor() const { return m_cursor; }
+    const QString& dataField() const { return m_column; }
+
+    // Writes the shown text into the column when it was changed and the cursor is editing.
+    // Called on leaving; callers run it before the row is stored. SurkError from the cursor
+    // passes on.
+    void updateRecord();
+    // updateRecord() of every bound edit under root (root included).
+    static void updateRecords(QObject* root);
+    // Shows the column's stored text again, dropping unwritten changes.
+    void reset();
+
+    // Writes at once when the cursor is editing, so program-set values never wait for a leave.
+    void SetText(const QString& value) override;
+
+protected:
+    void InheritedKeyPress(QChar& ch) override;
+    void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    bool AcceptResult(const QString& result) override;
+    void InheritedLeave() override;
+
+private:
+    // True when the cursor is editing or could be put into Edit now; starts editing then.
+    bool beginEdit();
+    int columnWidth() const;
+    void loadFromColumn();
+    void onCursorState(CursorState state);
+    void onFieldChanged(const QString& column);
+
+    QPointer<TableCursor> m_cursor;
+    QString m_column;
+    QMetaObject::Connection m_rowConn, m_stateConn, m_fieldConn;
+    bool m_writing = false;
+};
+
+// Free-standing masked edit (dialog fields).
+class TVELKEdit : public TVELKCostomEdit {
+    Q_OBJECT
+public:
+    explicit TVELKEdit(QWidget* parent = nullptr);
+
+    // Assigns the date value's text through SetText.
+    void SetDatum(double value);
+};
+
+// Masked edit bound to a column of the current record.
+class TVELKDBEdit : public TVELKCostomDBEdit {
+    Q_OBJECT
+public:
+    explicit TVELKDBEdit(QWidget* parent = nullptr);
+};
