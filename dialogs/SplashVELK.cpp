@@ -135,8 +135,11 @@ void TSplashScreen::FadeOutAndHide() {
         QThread::msleep(100);
         QApplication::processEvents(QEventLoop::AllEvents, 100);
     }
+    // Platforms without window opacity (the offscreen one of the tests) only wait.
+    const bool canFade = QGuiApplication::platformName() != QLatin1String("offscreen");
     for (int opacity = 255; opacity >= 0; --opacity) {
-        setWindowOpacity(opacity / 255.0);
+        if (canFade)
+            setWindowOpacity(opacity / 255.0);
         if (m_fadeStepMs > 0)
             QThread::msleep(static_cast<unsigned long>(m_fadeStepMs));
     }
