@@ -1,14 +1,12 @@
 #pragma once
 
+#include "TableCursor.h"
 #include "VELKBasis.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <functional>
-
-class TableCursor;
-enum class CursorState;
 
 // Called before any key handling of a masked edit with the Qt key code (Qt::Key) and the
 // modifiers. Setting key to 0 consumes the key. While a handler is assigned, Tab no longer
@@ -49,8 +47,10 @@ public:
     // Converts the text by the mask (defaults included) and marks the field modified when
     // the shown text changes. Conversion errors (an impossible date) reach the caller.
     virtual void SetText(const QString& value);
-    // The same as SetText, so that code holding this class never bypasses the mask.
+    // The same as SetText and SetText(""), so that code holding this class never bypasses
+    // the mask.
     void setText(const QString& value) { SetText(value); }
+    void clear() { SetText(QString()); }
 
     // Date value (days since 30.12.1899); an empty field gives 1 January of the year 1.
     // An impossible date raises SurkError.
@@ -61,6 +61,8 @@ public:
     void SetMaskText(const QString& text);
 
     bool isTemplateShown() const { return m_templateState; }
+    // Between the enter and the leave of the field.
+    bool isEntered() const { return m_inside; }
     // Result of the last leave check.
     bool isValid() const { return m_valid; }
 
@@ -80,7 +82,11 @@ protected:
     // Whether a masked result text may replace the current one (the bound edit checks the
     // column width); a refusal must beep.
     virtual bool AcceptResult(const QString& result);
-    // The underlying edit's own leave handling, run before the mask check.
+    // Whether the underlying edit may take a change the user made without the mask engine
+    // (typing into an unmasked field, paste, drop, input method).
+    virtual bool AcceptsPlatformEdit(const QString& newText) const;
+    // The underlying edit's own handling of a valid leave, before exited() (the bound edit
+    // writes the column here).
     virtual void InheritedLeave() {}
 
     void ShowMaskTemplate(bool on);
@@ -99,8 +105,6 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void hideEvent(QHideEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void doEnter();
@@ -118,6 +122,9 @@ private:
     bool m_valid = true;
     bool m_inside = false;   // enter handled, leave pending
     bool m_retaking = false; // taking the focus back after an invalid leave
+    bool m_settingText = false;
+    QString m_lastText; // the shown text as last accepted
+    friend class TypingGuard;
 };
 
 // A data-bound masked edit: shows one column of the current row of a cursor and writes what
@@ -149,6 +156,7 @@ protected:
     void InheritedKeyPress(QChar& ch) override;
     void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override;
     bool AcceptResult(const QString& result) override;
+    bool AcceptsPlatformEdit(const QString& newText) const override;
     void InheritedLeave() override;
 
 private:

@@ -1,0 +1,651 @@
+#include "VELKComponents.h"
+
+#include "Cp1252.h"
+#include "Prompts.h"
+#include "SurkError.h"
+#include "TableCursor.h"
+
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPalette>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QValidator>
+
+// Refuses every change the user makes past the key handlers (paste from the context menu or
+// the selection, drops, undo); the key handlers themselves change the text only through
+// setPlatformText, which the guard lets through.
+class TypingGuard final : public QValidator {
+public:
+    explicit TypingGuard(TVELKCostomEdit* edit) : QValidator(edit), m_edit(edit) {}
+    State validate(QString& input, int& /*pos*/) const override {
+        if (m_edit->m_settingText || input == m_edit->m_lastText)
+            return Acceptable;
+        return m_edit->AcceptsPlatformEdit(input) ? Acceptable : Invalid;
+    }
+
+private:
+    TVELKCostomEdit* m_edit;
+};
+
+namespace {
+
+constexpr QChar BackspaceChar(8);
+constexpr QChar EscapeChar(27);
+
+// The field whose queued focus re-take is pending. Another invalid field that loses the focus
+// to it does not pull the focus back, so two invalid fields cannot bounce it between them.
+QPointer<TVELKCostomEdit> g_retaking;
+
+bool isWindowSwitch(Qt::FocusReason reason) {
+    // The focus leaves the window (another window, a message box, a menu) but stays in the
+    // field as far as the window is concerned: no leave check, no enter on return.
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+QString trimControls(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+// Brings the pages that hold w to the front (tab widgets, stacked widgets); true when w is
+// visible afterwards.
+bool reveal(QWidget* w) {
+    for (QWidget *child = w, *p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(p);
+        if (!stack)
+            continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) {
+            const int i = tabs->indexOf(child);
+            if (i >= 0 && tabs->isTabVisible(i) && tabs->isTabEnabled(i))
+                tabs->setCurrentIndex(i);
+        } else {
+            stack->setCurrentWidget(child);
+        }
+    }
+    return w->isVisible();
+}
+
+// Keys that edit the text outside the character path; a masked field refuses them.
+bool isEditingShortcut(QKeyEvent* e) {
+    return e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo) ||
+           e->matches(QKeySequence::Redo) || e->matches(QKeySequence::DeleteStartOfWord) ||
+           e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteEndOfLine) ||
+           e->matches(QKeySequence::DeleteCompleteLine);
+}
+
+// The character a key stands for, null for keys the edit leaves to the platform (caret
+// movement, Return, Tab, shortcuts).
+QChar typedCharacter(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    if (e->key() == Qt::Key_Backspace)
+        return ctrl || alt ? QChar() : BackspaceChar;
+    if (e->key() == Qt::Key_Escape)
+        return EscapeChar;
+    if (ctrl != alt) // Ctrl+Alt is AltGr on some systems and types characters
+        return QChar();
+    const QString t = e->text();
+    if (t.isEmpty() || t.at(0).unicode() < 0x20 || t.at(0).unicode() == 0x7f)
+        return QChar();
+    return t.at(0);
+}
+
+} // namespace
+
+// ---- TVELKCostomEdit ----
+
+TVELKCostomEdit::TVELKCostomEdit(QWidget* parent) : QLineEdit(parent) {
+    m_maske.OnMaskChange = [this](TVELKMaske*) { MaskChanged(); };
+    setValidator(new TypingGuard(this));
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { m_lastText = t; });
+}
+
+TVELKCostomEdit::~TVELKCostomEdit() = default;
+
+void TVELKCostomEdit::SetMaske(const TVELKMaske* source) {
+    if (source) {
+        if (source->MaskKind() != mkNone)
+            m_autoTrim = false;
+        m_maske.MaskeRecord().Assign(source->record());
+        m_maske.SetColor(source->Color());
+    } else {
+        m_maske.MaskeRecord().Assign(nullptr);
+        m_maske.SetColor(TVELKMaske::DefaultColor());
+    }
+}
+
+QString TVELKCostomEdit::Text() const {
+    // The placeholder is drawn, never put into the text, so the shown text is the value.
+    return m_templateState ? QString() : QLineEdit::text();
+}
+
+void TVELKCostomEdit::SetText(const QString& value) {
+    if (!hasMaskKind()) {
+        const bool changed = value != QLineEdit::text();
+        setPlatformText(value);
+        if (changed)
+            setModified(true);
+        return;
+    }
+    int cs = caretStart();
+    int sl = selLength();
+    QString result;
+    MaskSetText(value, &m_maske.MaskeRecord(), true, result, sl, cs);
+    if (result != QLineEdit::text()) {
+        setPlatformText(result);
+        setModified(true);
+    }
+    setCursorPosition(cs);
+}
+
+double TVELKCostomEdit::AsDatum() const {
+    const TMaskeRecord* r = m_maske.record();
+    return (r && r->Kind() != mkNone ? *r : DateTemplate()).TextToDate(Text());
+}
+
+int TVELKCostomEdit::AsInteger() const {
+    return TextToInteger(m_maske.record(), Text());
+}
+
+QString TVELKCostomEdit::GetMaskText() const {
+    const TMaskeRecord* r = m_maske.record();
+    return r ? r->FillFixedChars(Text()) : Text();
+}
+
+void TVELKCostomEdit::SetMaskText(const QString& text) {
+    const TMaskeRecord* r = m_maske.record();
+    SetText(r ? r->FillFixedChars(text) : text);
+}
+
+void TVELKCostomEdit::InheritedKeyPress(QChar& /*ch*/) {}
+
+void TVELKCostomEdit::InheritedKeyDown(int& /*key*/, Qt::KeyboardModifiers /*shift*/) {}
+
+bool TVELKCostomEdit::AcceptResult(const QString& /*result*/) {
+    return true;
+}
+
+bool TVELKCostomEdit::AcceptsPlatformEdit(const QString& /*newText*/) const {
+    return !ownsTyping();
+}
+
+void TVELKCostomEdit::ShowMaskTemplate(bool on) {
+    if (on == m_templateState)
+        return;
+    if (on && hasMaskKind()) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::PlaceholderText, m_maske.Color());
+        setPalette(pal);
+        setPlaceholderText(m_maske.PartialMask());
+        m_templateState = true;
+    } else {
+        setPlaceholderText(QString());
+        m_templateState = false;
+    }
+}
+
+void TVELKCostomEdit::SetTextIfChanged(const QString& text) {
+    if (Text() == text)
+        return;
+    setPlatformText(text);
+    ShowMaskTemplate(text.isEmpty());
+}
+
+void TVELKCostomEdit::MaskChanged() {
+    try {
+        SetText(Text());
+    } catch (const SurkError&) {
+        SetText(QString());
+    }
+    if (hasMaskKind())
+        m_autoTrim = false;
+    if (m_templateState && !m_maske.PartialMask().isEmpty()) {
+        ShowMaskTemplate(false);
+        ShowMaskTemplate(true);
+    }
+}
+
+void TVELKCostomEdit::setPlatformText(const QString& text) {
+    if (text == QLineEdit::text())
+        return;
+    const bool modified = isModified();
+    m_settingText = true;
+    QLineEdit::setText(text);
+    m_settingText = false;
+    setModified(modified);
+    if (!text.isEmpty() && m_templateState)
+        ShowMaskTemplate(false);
+}
+
+int TVELKCostomEdit::caretStart() const {
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+
+int TVELKCostomEdit::selLength() const {
+    return hasSelectedText() ? selectionLength() : 0;
+}
+
+void TVELKCostomEdit::applyEngineResult(const QString& result, int cs, int sl) {
+    if (result != Text()) {
+        SetTextIfChanged(result);
+        setModified(true);
+    }
+    if (sl > 0)
+        setSelection(cs, sl);
+    else
+        setCursorPosition(cs);
+}
+
+bool TVELKCostomEdit::event(QEvent* e) {
+    // With a key preview the handler gets Tab before the focus chain does.
+    if (e->type() == QEvent::KeyPress && OnKeyPreview) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
+void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
+    int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if (OnKeyPreview) {
+        const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        OnKeyPreview(this, key, mods);
+        if (tab || key == 0) {
+            e->accept();
+            return;
+        }
+    }
+
+    InheritedKeyDown(key, mods);
+    if (key == 0) {
+        e->accept();
+        return;
+    }
+
+    if (ownsTyping()) {
+        int vk = 0;
+        if (key == Qt::Key_Insert)
+            vk = MaskKeyInsert;
+        else if (key == Qt::Key_Delete)
+            vk = MaskKeyDelete;
+        if (vk != 0) {
+            const QString text = Text();
+            int cs = caretStart();
+            int sl = selLength();
+            QString result;
+            MaskKeyDown(text, &m_maske.MaskeRecord(), cs, result, vk, sl);
+            if (vk == 0) {
+                applyEngineResult(result, cs, sl);
+                e->accept();
+                return;
+            }
+        }
+        if (isEditingShortcut(e)) {
+            prompts().beep();
+            e->accept();
+            return;
+        }
+    }
+
+    const QChar ch = typedCharacter(e);
+    if (ch.isNull()) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    // Escape reaches the mask engine never: the bound edit reverts, any other edit passes it
+    // on to the dialog.
+    if (ch == EscapeChar || !ownsTyping()) {
+        QChar c = ch;
+        InheritedKeyPress(c);
+        if (c.isNull())
+            e->accept();
+        else
+            QLineEdit::keyPressEvent(e);
+        return;
+    }
+    handleCharacter(ch);
+    e->accept();
+}
+
+void TVELKCostomEdit::handleCharacter(QChar ch) {
+    InheritedKeyPress(ch);
+    if (ch.isNull())
+        return;
+    const QString text = Text();
+    int cs = caretStart();
+    int sl = selLength();
+    QString result;
+    MaskKeyPress(text, &m_maske.MaskeRecord(), cs, result, ch, sl);
+    if (result != text && !AcceptResult(result))
+        return;
+    applyEngineResult(result, cs, sl);
+}
+
+void TVELKCostomEdit::inputMethodEvent(QInputMethodEvent* e) {
+    const QString commit = e->commitString();
+    if (ownsTyping()) {
+        // Composed characters take the same road as typed ones; the preedit text is not shown.
+        for (QChar c : commit)
+            handleCharacter(c);
+        e->accept();
+        return;
+    }
+    for (QChar c : commit) {
+        QChar checked = c;
+        InheritedKeyPress(checked);
+        if (checked.isNull()) {
+            e->accept();
+            return;
+        }
+    }
+    QLineEdit::inputMethodEvent(e);
+}
+
+void TVELKCostomEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    if (m_retaking) {
+        m_inside = true;
+        return;
+    }
+    if (m_inside && isWindowSwitch(e->reason()))
+        return;
+    m_inside = true;
+    doEnter();
+}
+
+void TVELKCostomEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (isWindowSwitch(e->reason()) || !m_inside)
+        return;
+    m_inside = false;
+    doLeave();
+}
+
+void TVELKCostomEdit::hideEvent(QHideEvent* e) {
+    QLineEdit::hideEvent(e);
+    // A closing window ends the visit without a leave check; a page switch does not.
+    if (m_inside && !window()->isVisible()) {
+        m_inside = false;
+        ShowMaskTemplate(false);
+    }
+}
+
+void TVELKCostomEdit::doEnter() {
+    emit entered();
+    ShowMaskTemplate(QLineEdit::text().isEmpty());
+}
+
+void TVELKCostomEdit::doLeave() {
+    QString result = QLineEdit::text();
+    if (hasMaskKind()) {
+        m_autoTrim = false;
+        const QString text = Text();
+        bool valid = true;
+        MaskExitCheck(text, &m_maske.MaskeRecord(), result, valid);
+        m_valid = valid;
+        setPlatformText(result);
+        if (result != text)
+            setModified(true);
+    } else {
+        m_valid = true;
+    }
+    ShowMaskTemplate(false);
+
+    if (!m_valid) {
+        bool fehler = false;
+        QString str = result;
+        if (OnAfterErrorEvent)
+            OnAfterErrorEvent(this, fehler, str);
+        if (!fehler) {
+            retakeFocus();
+            return;
+        }
+        if (str != QLineEdit::text()) {
+            setPlatformText(str);
+            setModified(true);
+        }
+    }
+    baseLeave();
+}
+
+void TVELKCostomEdit::baseLeave() {
+    if (m_autoTrim) {
+        const QString trimmed = trimControls(QLineEdit::text());
+        if (trimmed != QLineEdit::text()) {
+            setPlatformText(trimmed);
+            setModified(true);
+        }
+    }
+    try {
+        InheritedLeave();
+    } catch (...) {
+        // The text could not be stored: the user stays in the field and sees why.
+        retakeFocus();
+        throw;
+    }
+    emit exited();
+}
+
+void TVELKCostomEdit::retakeFocus() {
+    if (g_retaking && g_retaking != this)
+        return;
+    g_retaking = this;
+    QTimer::singleShot(0, this, [this] {
+        const bool possible = isEnabled() && !isHidden() && window()->isVisible();
+        if (possible && !hasFocus() && reveal(this)) {
+            m_retaking = true;
+            setFocus(Qt::OtherFocusReason);
+            m_retaking = false;
+        }
+        if (g_retaking == this)
+            g_retaking = nullptr;
+    });
+}
+
+// ---- TVELKCostomDBEdit ----
+
+TVELKCostomDBEdit::TVELKCostomDBEdit(QWidget* parent) : TVELKCostomEdit(parent) {}
+
+TVELKCostomDBEdit::~TVELKCostomDBEdit() = default;
+
+void TVELKCostomDBEdit::setDataField(TableCursor* cursor, const QString& column) {
+    disconnect(m_rowConn);
+    disconnect(m_stateConn);
+    disconnect(m_fieldConn);
+    m_cursor = cursor;
+    m_column = cursor ? column : QString();
+    if (cursor) {
+        m_rowConn = connect(cursor, &TableCursor::currentRowChanged, this, [this] { loadFromColumn(); });
+        m_stateConn = connect(cursor, &TableCursor::stateChanged, this, &TVELKCostomDBEdit::onCursorState);
+        m_fieldConn = connect(cursor, &TableCursor::fieldChanged, this, &TVELKCostomDBEdit::onFieldChanged);
+    }
+    loadFromColumn();
+}
+
+void TVELKCostomDBEdit::updateRecord() {
+    if (!m_cursor || !isModified() || !m_cursor->isEditing())
+        return;
+    m_writing = true;
+    try {
+        m_cursor->setText(m_column, Text());
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+    setModified(false);
+}
+
+void TVELKCostomDBEdit::updateRecords(QObject* root) {
+    if (!root)
+        return;
+    if (auto* self = qobject_cast<TVELKCostomDBEdit*>(root))
+        self->updateRecord();
+    const auto edits = root->findChildren<TVELKCostomDBEdit*>();
+    for (TVELKCostomDBEdit* e : edits)
+        e->updateRecord();
+}
+
+void TVELKCostomDBEdit::reset() {
+    loadFromColumn();
+}
+
+void TVELKCostomDBEdit::SetText(const QString& value) {
+    if (m_cursor && m_cursor->isEditing() && !hasMaskKind()) {
+        // Into the column first: a text it cannot take raises before the field shows it.
+        m_writing = true;
+        try {
+            m_cursor->setText(m_column, value);
+        } catch (...) {
+            m_writing = false;
+            throw;
+        }
+        m_writing = false;
+        TVELKCostomEdit::SetText(value);
+        setModified(false);
+        return;
+    }
+    TVELKCostomEdit::SetText(value);
+    if (m_cursor && m_cursor->isEditing())
+        updateRecord();
+}
+
+bool TVELKCostomDBEdit::beginEdit() {
+    if (!m_cursor)
+        return true;
+    if (m_cursor->isEditing())
+        return true;
+    if (m_cursor->state() != CursorState::Browse || !m_cursor->hasCurrentRow())
+        return false;
+    try {
+        m_cursor->edit();
+    } catch (const SurkError&) {
+        return false;
+    }
+    return m_cursor->isEditing();
+}
+
+int TVELKCostomDBEdit::columnWidth() const {
+    if (!m_cursor || m_cursor->columnIndex(m_column) < 0)
+        return 0;
+    return m_cursor->column(m_column).width;
+}
+
+void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
+    if (ch == EscapeChar) {
+        if (m_cursor) {
+            reset();
+            selectAll();
+            ch = QChar();
+        }
+        return;
+    }
+    if (isReadOnly())
+        return;
+    if (ch != BackspaceChar && !cp1252::canEncode(ch)) {
+        prompts().beep();
+        ch = QChar();
+        return;
+    }
+    if (!beginEdit()) {
+        prompts().beep();
+        ch = QChar();
+        return;
+    }
+    if (!hasMaskKind() && ch != BackspaceChar) {
+        const int width = columnWidth();
+        const int selected = hasSelectedText() ? selectionLength() : 0;
+        if (width > 0 && QLineEdit::text().size() - selected + 1 > width) {
+            prompts().beep();
+            ch = QChar();
+        }
+    }
+}
+
+void TVELKCostomDBEdit::InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    if (isReadOnly())
+        return;
+    const bool deleting = key == Qt::Key_Delete;
+    const bool pasting = key == Qt::Key_Insert && (shift & Qt::ShiftModifier);
+    bool shortcut = false;
+    if (!hasMaskKind()) {
+        QKeyEvent probe(QEvent::KeyPress, key, shift);
+        shortcut = isEditingShortcut(&probe);
+        if (shortcut && probe.matches(QKeySequence::Paste) &&
+            !cp1252::canEncode(QGuiApplication::clipboard()->text())) {
+            prompts().beep();
+            key = 0;
+            return;
+        }
+    }
+    if ((deleting || pasting || shortcut) && !beginEdit()) {
+        prompts().beep();
+        key = 0;
+    }
+}
+
+bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
+    const int width = columnWidth();
+    if ((width > 0 && result.size() > width) || !cp1252::canEncode(result)) {
+        prompts().beep();
+        return false;
+    }
+    return true;
+}
+
+bool TVELKCostomDBEdit::AcceptsPlatformEdit(const QString& newText) const {
+    return TVELKCostomEdit::AcceptsPlatformEdit(newText) && (!m_cursor || cp1252::canEncode(newText));
+}
+
+void TVELKCostomDBEdit::InheritedLeave() {
+    updateRecord();
+}
+
+void TVELKCostomDBEdit::loadFromColumn() {
+    QString t;
+    if (m_cursor && m_cursor->isActive() && m_cursor->hasCurrentRow() && m_cursor->columnIndex(m_column) >= 0)
+        t = m_cursor->text(m_column);
+    const int width = columnWidth();
+    setMaxLength(!hasMaskKind() && width > 0 ? width : 32767);
+    setPlatformText(t);
+    setModified(false);
+    ShowMaskTemplate(t.isEmpty() && isEntered() && hasFocus());
+}
+
+void TVELKCostomDBEdit::onCursorState(CursorState state) {
+    // After a post or cancel the row holds what counts; a change into Edit keeps the typing.
+    if (state == CursorState::Browse || state == CursorState::Inactive)
+        loadFromColumn();
+}
+
+void TVELKCostomDBEdit::onFieldChanged(const QString& column) {
+    if (!m_writing && column.compare(m_column, Qt::CaseInsensitive) == 0)
+        loadFromColumn();
+}
+
+// ---- TVELKEdit, TVELKDBEdit ----
+
+TVELKEdit::TVELKEdit(QWidget* parent) : TVELKCostomEdit(parent) {}
+
+void TVELKEdit::SetDatum(double value) {
+    const TMaskeRecord* r = Maske().record();
+    SetText((r && r->Kind() != mkNone ? *r : DateTemplate()).DateToText(value));
+}
+
+TVELKDBEdit::TVELKDBEdit(QWidget* parent) : TVELKCostomDBEdit(parent) {}
