@@ -4,7 +4,9 @@
 #include "Prompts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -12,6 +14,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +42,9 @@ TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent) : QMa
     setObjectName(QStringLiteral("FormSURK_QZ3"));
     buildFrame();
     buildMenu();
+    buildOverviewTab();
+    buildRecordTabs();
+    connectHandlers();
 }
 
 TFormSURK_QZ3::~TFormSURK_QZ3() = default;
@@ -114,7 +120,7 @@ QWidget* TFormSURK_QZ3::buildButtonPanel() {
     B_Neuer = makeButton(panel, row, "B_Neuer", QStringLiteral("&Neuer"));
     B_Abschliesen = makeButton(panel, row, "B_Abschliesen", QStringLiteral("&Abschließen"));
     B_Unterbrechen = makeButton(panel, row, "B_Unterbrechen", QStringLiteral("&Unterbrechen"));
-    B_Aendern = makeButton(panel, row, "B_Aendern", QStringLiteral("Ä&ndern"));
+    B_Aendern = makeButton(panel, row, "B_Aendern", QStringLiteral("Än&dern"));
     B_Rueckgaengig = makeButton(panel, row, "B_Rueckgaengig", QStringLiteral("&Rückgängig"));
     B_Delete = makeButton(panel, row, "B_Delete", QStringLiteral("&Löschen"));
     row->addStretch(1);
@@ -197,8 +203,43 @@ void TFormSURK_QZ3::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void TFormSURK_QZ3::showEvent(QShowEvent* e) { QMainWindow::showEvent(e); }
-void TFormSURK_QZ3::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
+void TFormSURK_QZ3::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    SetGridColumnWidths();
+}
+
+void TFormSURK_QZ3::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    SetGridColumnWidths();
+}
+
+bool TFormSURK_QZ3::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == DBGrid1 && e->type() == QEvent::Resize) {
+        SetGridColumnWidths();
+    } else if (DBGrid1 && watched == DBGrid1->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        guarded([this] { DBGrid1DblClick(); });
+        return true;
+    } else if (watched == CoB_Geschlecht1 && e->type() == QEvent::FocusOut) {
+        // Opening the drop-down list is no leaving.
+        if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            guarded([this] { CoB_Geschlecht1Exit(); });
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TFormSURK_QZ3::connectHandlers() {
+    // Every command runs guarded: an error ends it and is shown in the error box.
+    const std::pair<QPushButton*, void (TFormSURK_QZ3::*)()> commands[] = {
+        {B_Neuer, &TFormSURK_QZ3::B_NeuerClick},
+        {B_Abschliesen, &TFormSURK_QZ3::B_AbschliesenClick},
+        {B_Unterbrechen, &TFormSURK_QZ3::B_UnterbrechenClick},
+        {B_Aendern, &TFormSURK_QZ3::B_AendernClick},
+        {B_Rueckgaengig, &TFormSURK_QZ3::B_RueckgaengigClick},
+        {B_Delete, &TFormSURK_QZ3::B_DeleteClick},
+    };
+    for (const auto& [button, handler] : commands)
+        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+}
 
 void TFormSURK_QZ3::setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search,
                                TSortOrderDlg* sortOrder, TSURK_Export_Dlg* exportDlg) {

@@ -1,15 +1,27 @@
 #pragma once
 
+#include "CheckDatensatz.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QVariantList>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QRadioButton;
+class QTableView;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+class OverviewModel;
+class TRadioGroup;
+class TVELKDBEdit;
 class TDataModule_QZ3;
 class TCodeDecodeIniFile;
 class RegIniFile;
@@ -35,10 +47,17 @@ public:
     int VersStufe = -1;
     // Closing is allowed only while no record is edited and the start-up has ended.
     bool CanClose = false;
-    // Overview restriction and sort order.
+    // Overview restriction and sort order. SearchFilter is an SQL condition over the master
+    // table with ? placeholders; SearchParams holds the values bound to them in order.
     QString SearchFilter;
+    QVariantList SearchParams;
+    // Column names separated by ";".
     QString SortOrder;
     bool SortOrderNotLoaded = true;
+
+    // Edit state of the window.
+    enum class EditState { Starting, Browse, New, Change };
+    EditState editState() const;
 
     void ShowDataTabs(bool show);
     void UpdateRecordCount();
@@ -68,14 +87,65 @@ public:
 
     // Overview list: restriction, search and sort order.
     void LoadSearchParams();
+    // Empty restriction and order, "Alle Datensätze" ticked, restriction box unticked.
     void ResetOverviewState();
+    // Lists the records again with the ticked display mode, the restriction and the order.
     void RefreshOverview();
+    void RB_Daten_AlleClick();
+    void RB_Daten_UnterbrClick();
+    void RB_Daten_AbgeschlClick();
+    void RB_Daten_ExportiertClick();
+    void RB_Daten_NoExortClick();
+    void DBGrid1DblClick();
+    // Column widths of the list from its current width.
+    void SetGridColumnWidths();
     void CB_Fall_EinschrClick();
     void B_SearchClick();
     void PopupMenu1Popup();
 
     // Menu "SURK-Export".
     void SURKExport1Click();
+
+    // Record lifecycle.
+    void B_NeuerClick();
+    void B_AbschliesenClick();
+    void B_UnterbrechenClick();
+    void B_AendernClick();
+    void B_RueckgaengigClick();
+    void B_DeleteClick();
+    // The third status panel: a summary of the current master row.
+    void ShowRecordSummary();
+
+    // Binding between the current record and the record tabs.
+    void PrepareNewRecord();
+    void LoadRecordToControls();
+    void StoreControlsToRecord();
+    // Site defaults of the header fields for a record opened for change.
+    void ApplySiteDefaultsForChange();
+    void CalcAge();
+    void ShowAVBGroups(bool visible);
+    void SetRadioIndex(TRadioGroup* group, int index);
+    int RadioGroupCode(const TRadioGroup* group) const;
+    int ComboCode(const QComboBox* combo) const;
+    int ComboIndexOfCode(const QComboBox* combo, int code) const;
+    void DBEdit_GebDatumExit();
+    void DBEdit_An_Datum1Exit();
+    void CoB_Geschlecht1Exit();
+    void My_RG_Click(TRadioGroup* sender);
+    void RG_AVB_vorhClick();
+    void B_AVB2_ClearClick();
+    void B_AVB3_ClearClick();
+    // The values the plausibility check reads, taken from the controls.
+    CheckInput ReadCheckInput() const;
+
+    // The 40 yes/no groups with their columns, in the order they are filled and stored.
+    struct YesNoField {
+        TRadioGroup* group;
+        QString column;
+    };
+    const QList<YesNoField>& yesNoFields() const { return m_yesNo; }
+    // Every bound masked edit of the record tabs.
+    const QList<TVELKDBEdit*>& boundEdits() const { return m_boundEdits; }
 
     QTabWidget* pageControl() const { return m_pages; }
     QWidget* page(const QString& objectName) const;
@@ -89,6 +159,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -97,9 +168,26 @@ private:
     void buildFrame();
     void buildMenu();
     QWidget* buildButtonPanel();
+    void buildOverviewTab();
+    void buildRecordTabs();
+    void connectHandlers();
+    void openOverview(const QString& modeCondition);
+    // Buttons, navigator and overview tab for Browse (false) or New/Change (true).
+    void setEditingControls(bool editing);
+    void leaveEditing();
+    void Rueckgaengig(bool ask);
+    void syncGridToCursor();
+    void applyColourRule(TRadioGroup* group);
+    void finishFieldInFocus();
+    void flushBoundEdits();
+    void clearCombos(std::initializer_list<QComboBox*> combos);
 
     TDataModule_QZ3* m_dm;
     bool m_activatedOnce = false;
+    EditState m_state = EditState::Starting;
+    bool m_syncingGrid = false;
+    QList<YesNoField> m_yesNo;
+    QList<TVELKDBEdit*> m_boundEdits;
 
     QTabWidget* m_pages = nullptr;
     QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
@@ -124,6 +212,67 @@ public:
     QPushButton* B_Aendern = nullptr;
     QPushButton* B_Rueckgaengig = nullptr;
     QPushButton* B_Delete = nullptr;
+
+    // Overview tab.
+    QTableView* DBGrid1 = nullptr;
+    OverviewModel* OverviewRows = nullptr;
+    QGroupBox* GB_Anzeigemodus = nullptr;
+    QRadioButton* RB_Daten_Alle = nullptr;
+    QRadioButton* RB_Daten_Unterbr = nullptr;
+    QRadioButton* RB_Daten_Abgeschl = nullptr;
+    QRadioButton* RB_Daten_Exportiert = nullptr;
+    QRadioButton* RB_Daten_NoExort = nullptr;
+    QCheckBox* CB_Fall_Einschr = nullptr;
+    QPushButton* B_Search = nullptr;
+
+    // Record tabs: masked edits bound to their columns.
+    TVELKDBEdit* DBEdit_Name = nullptr;
+    TVELKDBEdit* BEdit_Vorname = nullptr;
+    TVELKDBEdit* DBEdit_GebDatum = nullptr;
+    TVELKDBEdit* DBEdit_An_Datum1 = nullptr;
+    TVELKDBEdit* DBEdit_Alter1 = nullptr;
+    TVELKDBEdit* DBEdit_PatNummer = nullptr;
+    TVELKDBEdit* DBEdit_FallNummer = nullptr;
+    TVELKDBEdit* DBEdit_Einr_ID = nullptr;
+    TVELKDBEdit* DBEdit_Alter2 = nullptr;
+    TVELKDBEdit* DBEdit_An_Datum2 = nullptr;
+    TVELKDBEdit* DBEdit_AN_DAUER = nullptr;
+    TVELKDBEdit* DBEdit_Schnitt_Naht = nullptr;
+    TVELKDBEdit* DBEdit_PUEW_DAUER = nullptr;
+    TVELKDBEdit* DBEdit_DatensatzNr = nullptr;
+    TVELKDBEdit* DBEdit_ErfassSyst = nullptr;
+    TVELKDBEdit* DBEdit_Version = nullptr;
+
+    // Combo boxes, in the order they are filled.
+    QComboBox* CoB_Geschlecht1 = nullptr;
+    QComboBox* CoB_Geschlecht2 = nullptr;
+    QComboBox* CoB_VersStufe = nullptr;
+    QComboBox* CoB_Fallart = nullptr;
+    QComboBox* CoB_Fachabteilung = nullptr;
+    QComboBox* CoB_Dringlich = nullptr;
+    QComboBox* CoB_ASA = nullptr;
+    QComboBox* CoB_Tracer = nullptr;
+    QComboBox* CoB_AVB1_Art = nullptr;
+    QComboBox* CoB_AVB1_SG = nullptr;
+    QComboBox* CoB_AVB1_ZP = nullptr;
+    QComboBox* CoB_AVB2_Art = nullptr;
+    QComboBox* CoB_AVB2_SG = nullptr;
+    QComboBox* CoB_AVB2_ZP = nullptr;
+    QComboBox* CoB_AVB3_Art = nullptr;
+    QComboBox* CoB_AVB3_SG = nullptr;
+    QComboBox* CoB_AVB3_ZP = nullptr;
+    QComboBox* CoB_Verlegung = nullptr;
+
+    // The yes/no groups (all 40 are also in yesNoFields()).
+    TRadioGroup* RG_Herz = nullptr;
+    TRadioGroup* RG_AVB_vorh = nullptr;
+    TRadioGroup* RG_AWR = nullptr;
+
+    QGroupBox* GroupBox_AVB1 = nullptr;
+    QGroupBox* GroupBox_AVB2 = nullptr;
+    QGroupBox* GroupBox_AVB3 = nullptr;
+    QPushButton* B_AVB2_Clear = nullptr;
+    QPushButton* B_AVB3_Clear = nullptr;
 
     QMenu* MenuProgramm = nullptr;
     QMenu* MenuStandort = nullptr;
