@@ -156,24 +156,28 @@ void appendField(QByteArray& line, const QVariant& value) {
     line += ';';
 }
 
-QStringList registrationStatements(const QList<int>& ids, const QString& date) {
+QList<RegistrationStatement> registrationStatements(const QList<int>& ids, const QString& date) {
     static const QString sql = QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '%1', IS_EXPORTED = 1 \r\n"
                                               "WHERE EINTRAG_ID IN (%2) ");
-    QStringList statements;
+    QList<RegistrationStatement> statements;
+    RegistrationStatement next{{}, date, {}};
     QString joined;
-    int inGroup = 0;
+    const auto keep = [&] {
+        next.sql = sql.arg(date, joined);
+        statements << next;
+        next.ids.clear();
+        joined.clear();
+    };
     for (int id : ids) {
-        if (inGroup > 0)
+        if (!next.ids.isEmpty())
             joined += QStringLiteral(", ");
         joined += QString::number(id);
-        if (++inGroup == kIdsPerStatement) {
-            statements << sql.arg(date, joined);
-            joined.clear();
-            inGroup = 0;
-        }
+        next.ids << id;
+        if (next.ids.size() == kIdsPerStatement)
+            keep();
     }
-    if (!joined.isEmpty())
-        statements << sql.arg(date, joined);
+    if (!next.ids.isEmpty())
+        keep();
     return statements;
 }
 
@@ -198,7 +202,7 @@ TSurkExporter::TSurkExporter(TDataModule_QZ3& dm) : m_dm(dm) {
         if (file.write(line) != line.size())
             throw SurkError(file.errorString());
     };
-    executeStatement = [this](const QString& sql) { m_dm.executeSql(sql); };
+    executeStatement = [this](const SurkExport::RegistrationStatement& st) { executePrepared(st); };
 }
 
 void TSurkExporter::progressStart(const QString& caption, int maximum) {
@@ -315,7 +319,7 @@ bool TSurkExporter::registerExported(const QList<int>& ids) {
         TSurkExporter* self;
         ~Finish() { self->progressFinish(); }
     } finishProgress{this};
-    const QStringList statements = SurkExport::registrationStatements(ids, today);
+    const auto statements = SurkExport::registrationStatements(ids, today);
     for (qsizetype i = 0; i < ids.size(); ++i)
         progressStep();
 
@@ -325,24 +329,45 @@ bool TSurkExporter::registerExported(const QList<int>& ids) {
     try {
         ok = executeRegistration(statements);
     } catch (...) {
+        m_prepared.clear();
         try {
             m_dm.SetTablesActive(true);
         } catch (...) {
         }
         throw;
     }
+    m_prepared.clear();
     m_dm.SetTablesActive(true);
     return ok;
 }
 
-bool TSurkExporter::executeRegistration(const QStringList& statements) {
-    for (const QString& sql : statements) {
+void TSurkExporter::executePrepared(const SurkExport::RegistrationStatement& st) {
+    // The same text is prepared once per group size; the values are bound.
+    std::unique_ptr<fb::Statement>& stmt = m_prepared[st.ids.size()];
+    fb::Transaction& tra = m_dm.IBTransact_Default().get();
+    if (!stmt) {
+        QStringList marks;
+        for (qsizetype i = 0; i < st.ids.size(); ++i)
+            marks << QStringLiteral("?");
+        stmt = std::make_unique<fb::Statement>(
+            m_dm.attachment(), tra,
+            QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = ?, IS_EXPORTED = 1 WHERE EINTRAG_ID IN (%1)")
+                .arg(marks.join(QStringLiteral(", "))));
+    }
+    QVariantList params{st.date};
+    for (int id : st.ids)
+        params << id;
+    stmt->execute(tra, params);
+}
+
+bool TSurkExporter::executeRegistration(const QList<SurkExport::RegistrationStatement>& statements) {
+    for (const auto& st : statements) {
         try {
-            executeStatement(sql);
+            executeStatement(st);
         } catch (const std::exception& e) {
             prompts().info(QStringLiteral("Fehler bei der Registrierung der exportierten Datensätze:\r\nError: %1\r\n\r\n"
                                           "SQL-Statement:\r\n%2\r\n\r\nDie Registrierung wurde nicht durchgeführt!")
-                               .arg(errorText(e), sql));
+                               .arg(errorText(e), st.sql));
             m_dm.rollbackRetaining();
             return false;
         }

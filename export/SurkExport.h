@@ -8,8 +8,13 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <map>
+#include <memory>
 
 class QFileDevice;
+namespace fb {
+class Statement;
+}
 class TDataModule_QZ3;
 
 // Which records of the period the export takes, by their export flag.
@@ -74,8 +79,14 @@ QByteArray trimmed(const QByteArray& bytes);
 // Appends one field and its ";": NULL empty, integers in decimal, text as its own bytes.
 void appendField(QByteArray& line, const QVariant& value);
 
+// One registration statement: its text (as shown when it fails) and its values.
+struct RegistrationStatement {
+    QString sql;
+    QString date;
+    QList<int> ids;
+};
 // UPDATE statements registering the ids, at most 20 ids each.
-QStringList registrationStatements(const QList<int>& ids, const QString& date);
+QList<RegistrationStatement> registrationStatements(const QList<int>& ids, const QString& date);
 
 inline constexpr int kIdsPerStatement = 20;
 
@@ -109,7 +120,7 @@ public:
     // Writes one finished line; throws with the error's text when it fails.
     using LineWriter = std::function<void(QFileDevice& file, const QByteArray& line)>;
     // Executes one registration statement in the default transaction.
-    using StatementRunner = std::function<void(const QString& sql)>;
+    using StatementRunner = std::function<void(const SurkExport::RegistrationStatement& statement)>;
 
     explicit TSurkExporter(TDataModule_QZ3& dm);
 
@@ -127,8 +138,11 @@ private:
     void progressStart(const QString& caption, int maximum);
     void progressStep();
     void progressFinish();
-    bool executeRegistration(const QStringList& statements);
+    bool executeRegistration(const QList<SurkExport::RegistrationStatement>& statements);
+    void executePrepared(const SurkExport::RegistrationStatement& statement);
 
     TDataModule_QZ3& m_dm;
     TExportProgress* m_progress = nullptr;
+    // Prepared UPDATEs by their number of ids, kept for one registration.
+    std::map<qsizetype, std::unique_ptr<fb::Statement>> m_prepared;
 };

@@ -61,18 +61,22 @@ TEST(Registration, StatementsNameAtMostTwentyIds) {
         QList<qsizetype> groups;
     } cases[] = {{0, {}}, {1, {1}}, {20, {20}}, {21, {20, 1}}, {40, {20, 20}}, {45, {20, 20, 5}}};
     for (const Case& c : cases) {
-        const QStringList st = SurkExport::registrationStatements(ids(c.n), QStringLiteral("08.10.2010"));
+        const auto st = SurkExport::registrationStatements(ids(c.n), QStringLiteral("08.10.2010"));
         QList<qsizetype> groups;
-        for (const QString& s : st)
-            groups << countIds(s);
+        for (const auto& s : st) {
+            groups << countIds(s.sql);
+            EXPECT_EQ(s.ids.size(), countIds(s.sql));
+        }
         EXPECT_EQ(groups, c.groups) << c.n;
     }
 
-    const QStringList st = SurkExport::registrationStatements(ids(21), QStringLiteral("08.10.2010"));
-    EXPECT_EQ(st.value(0), QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '08.10.2010', IS_EXPORTED = 1 \r\n"
+    const auto st = SurkExport::registrationStatements(ids(21), QStringLiteral("08.10.2010"));
+    ASSERT_EQ(st.size(), 2);
+    EXPECT_EQ(st[1].ids, QList<int>{21});
+    EXPECT_EQ(st[0].sql, QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '08.10.2010', IS_EXPORTED = 1 \r\n"
                                           "WHERE EINTRAG_ID IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
                                           "17, 18, 19, 20) "));
-    EXPECT_EQ(st.value(1), QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '08.10.2010', IS_EXPORTED = 1 \r\n"
+    EXPECT_EQ(st[1].sql, QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '08.10.2010', IS_EXPORTED = 1 \r\n"
                                           "WHERE EINTRAG_ID IN (21) "));
 }
 
@@ -221,9 +225,10 @@ TEST_F(ExportRun, RealRunRegistersInGroupsOfTwentyWithTodaysDate) {
     x.add(recs);
     TSurkExporter ex(x.dm);
     QStringList run;
-    ex.executeStatement = [&](const QString& sql) {
-        run << sql;
-        x.dm.executeSql(sql);
+    const auto normal = ex.executeStatement;
+    ex.executeStatement = [&](const SurkExport::RegistrationStatement& st) {
+        run << st.sql;
+        normal(st);
     };
 
     const auto r = ex.run(march2010(TExportMode::NoneExport, false));
@@ -262,12 +267,13 @@ TEST_F(ExportRun, FailingUpdateLeavesNoRecordOfTheRunRegistered) {
     TSurkExporter ex(x.dm);
     int calls = 0;
     QString failing;
-    ex.executeStatement = [&](const QString& sql) {
+    const auto normal = ex.executeStatement;
+    ex.executeStatement = [&](const SurkExport::RegistrationStatement& st) {
         if (++calls == 2) {
-            failing = sql;
+            failing = st.sql;
             throw FbError(QStringLiteral("lock conflict on no wait transaction"));
         }
-        x.dm.executeSql(sql);
+        normal(st);
     };
 
     const auto r = ex.run(march2010(TExportMode::NoneExport, false));

@@ -1,0 +1,419 @@
+#include "Clock.h"
+#include "DLG_SURK_Export.h"
+#include "ExportFixture.h"
+#include "RecordingPrompts.h"
+#include "VELKComponents.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The user's choice of a month in a drop-down list.
+void chooseMonth(QComboBox* cb, int month) {
+    cb->setCurrentIndex(month - 1);
+    emit cb->activated(month - 1);
+}
+
+QString period(const TSURK_Export_Dlg& d) {
+    return SurkPeriod::dateText(d.periodStart()) + QStringLiteral(" to ") + SurkPeriod::dateText(d.periodEnd());
+}
+
+} // namespace
+
+class ExportDialogTest : public QObject {
+    Q_OBJECT
+
+    RecordingPrompts prompts;
+    std::unique_ptr<TSURK_Export_Dlg> dlg;
+
+    // A fresh dialog, opened as the capture window opens it, without the modal loop.
+    TSURK_Export_Dlg& openIn(int year, const QString& einrId = {}, TDataModule_QZ3* dm = nullptr) {
+        dlg = std::make_unique<TSURK_Export_Dlg>(dm);
+        reopen(year, einrId);
+        return *dlg;
+    }
+    void reopen(int year, const QString& einrId = {}) {
+        dlg->hide();
+        dlg->prepare(year, einrId);
+        dlg->show();
+    }
+
+private slots:
+    void init() {
+        prompts.clear();
+        appclock::setFixed(QDateTime(QDate(2011, 5, 20), QTime(10, 0)));
+    }
+    void cleanup() {
+        dlg.reset();
+        appclock::setFixed({});
+        QVERIFY2(prompts.unexpected.isEmpty(), qPrintable(prompts.unexpected.join(u'|')));
+    }
+
+    void periodEdgeCases() {
+        struct Case {
+            const char* name;
+            int year;
+            std::function<void(TSURK_Export_Dlg&)> act;
+            const char* period;
+            const char* description;
+            const char* tag;
+        };
+        const auto individual = [](const char* from, const char* to) {
+            return [=](TSURK_Export_Dlg& d) {
+                d.Button_Freischalten->click();
+                d.VELKEdit_Von->SetText(QString::fromLatin1(from));
+                d.VELKEdit_Bis->SetText(QString::fromLatin1(to));
+                d.B_ZeitraumOK_2->click();
+            };
+        };
+        const Case cases[] = {
+            {"opened", 2011, [](TSURK_Export_Dlg&) {}, "01.01.2011 to 31.12.2011", "Jahr 2011 (01.01.2011 -- 31.12.2011)",
+             "2011"},
+            {"2. Quartal, then 2012", 2011,
+             [](TSURK_Export_Dlg& d) {
+                 d.RB_2Quartal->click();
+                 d.SpinEdit_Jahr->setValue(2012);
+             },
+             "01.04.2012 to 30.06.2012", "2. Quartal 2012 (01.04.2012 -- 30.06.2012)", "2012_2Q"},
+            {"4. Quartal", 2003, [](TSURK_Export_Dlg& d) { d.RB_4Quartal->click(); }, "01.10.2003 to 31.12.2003",
+             "4. Quartal 2003 (01.10.2003 -- 31.12.2003)", "2003_4Q"},
+            {"2. Halbjahr", 2010, [](TSURK_Export_Dlg& d) { d.RB_2Halbjahr->click(); }, "01.07.2010 to 31.12.2010",
+             "2. Halbjahr 2010 (01.07.2010 -- 31.12.2010)", "2010_2H"},
+            {"Februar of a leap year", 2012,
+             [](TSURK_Export_Dlg& d) {
+                 d.B_RB_Reset->click();
+                 chooseMonth(d.CB_Von, 2);
+             },
+             "01.02.2012 to 29.02.2012", "Februar 2012 (01.02.2012 -- 29.02.2012)", "2012_02"},
+            {"Februar of a common year", 2011,
+             [](TSURK_Export_Dlg& d) {
+                 d.B_RB_Reset->click();
+                 chooseMonth(d.CB_Von, 2);
+             },
+             "01.02.2011 to 28.02.2011", "Februar 2011 (01.02.2011 -- 28.02.2011)", "2011_02"},
+            {"März to Mai", 2010,
+             [](TSURK_Export_Dlg& d) {
+                 d.B_RB_Reset->click();
+                 chooseMonth(d.CB_Von, 3);
+                 chooseMonth(d.CB_Bis, 5);
+             },
+             "01.03.2010 to 31.05.2010", "März -- Mai 2010 (01.03.2010 -- 31.05.2010)",
+             "2010_03_05"},
+            {"Dezember", 2010,
+             [](TSURK_Export_Dlg& d) {
+                 d.B_RB_Reset->click();
+                 chooseMonth(d.CB_Von, 12);
+             },
+             "01.12.2010 to 31.12.2010", "Dezember 2010 (01.12.2010 -- 31.12.2010)", "2010_12"},
+            {"individual across years", 2010, individual("15.11.2010", "10.02.2011"), "15.11.2010 to 10.02.2011",
+             "November 2010 -- Februar 2011 (15.11.2010 -- 10.02.2011)", "2010_2011"},
+            {"individual in one month", 2010, individual("05.03.2010", "20.03.2010"), "05.03.2010 to 20.03.2010",
+             "März 2010 (05.03.2010 -- 20.03.2010)", "2010_03"},
+            {"fine period, then 2011", 2010,
+             [](TSURK_Export_Dlg& d) {
+                 d.B_RB_Reset->click();
+                 chooseMonth(d.CB_Von, 3);
+                 chooseMonth(d.CB_Bis, 5);
+                 d.SpinEdit_Jahr->setValue(2011);
+             },
+             "01.03.2011 to 31.05.2011", "März -- Mai 2011 (01.03.2011 -- 31.05.2011)",
+             "2011_03_05"},
+            {"individual state, then 2011", 2010,
+             [](TSURK_Export_Dlg& d) {
+                 d.Button_Freischalten->click();
+                 d.SpinEdit_Jahr->setValue(2011);
+                 QCOMPARE(d.VELKEdit_Von->Text(), QStringLiteral("01.01.2011"));
+                 QCOMPARE(d.VELKEdit_Bis->Text(), QStringLiteral("01.01.2011"));
+             },
+             "01.01.2011 to 01.01.2011", "Januar 2011 (01.01.2011 -- 01.01.2011)", "2011_01"},
+            // The February end follows the year instead of becoming an impossible date.
+            {"Februar 2012, then 2011", 2012,
+             [](TSURK_Export_Dlg& d) {
+                 d.B_RB_Reset->click();
+                 chooseMonth(d.CB_Von, 2);
+                 d.SpinEdit_Jahr->setValue(2011);
+             },
+             "01.02.2011 to 28.02.2011", "Februar 2011 (01.02.2011 -- 28.02.2011)", "2011_02"},
+        };
+        for (const Case& c : cases) {
+            TSURK_Export_Dlg& d = openIn(c.year);
+            c.act(d);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(prompts.all.isEmpty(), c.name);
+            QCOMPARE(period(d), QString::fromLatin1(c.period));
+            QCOMPARE(d.Edit_Zeitraum->text(), QString::fromUtf8(c.description));
+            QCOMPARE(d.periodTag(), QString::fromLatin1(c.tag));
+            QCOMPARE(d.Edit_Exp_F_Name->text(), QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_") +
+                                                     QString::fromLatin1(c.tag) + QStringLiteral(".Txt"));
+        }
+    }
+
+    void coarseChoiceShowsItsDatesAndMonths() {
+        TSURK_Export_Dlg& d = openIn(2010);
+        d.RB_3Quartal->click();
+        QCOMPARE(d.LeiEdit_Von->Text(), QStringLiteral("01.07.2010"));
+        QCOMPARE(d.LeiEdit_Bis->Text(), QStringLiteral("30.09.2010"));
+        QCOMPARE(d.VELKEdit_Von->Text(), QStringLiteral("01.07.2010"));
+        QCOMPARE(d.VELKEdit_Bis->Text(), QStringLiteral("30.09.2010"));
+        QCOMPARE(d.CB_Von->currentText(), QStringLiteral("Juli"));
+        QCOMPARE(d.CB_Bis->currentText(), QStringLiteral("September"));
+        QCOMPARE(d.Edit_Zeitraum->text(), QStringLiteral("3. Quartal 2010 (01.07.2010 -- 30.09.2010)"));
+        d.RB_1Halbjahr->click();
+        QCOMPARE(period(d), QStringLiteral("01.01.2010 to 30.06.2010"));
+        QCOMPARE(d.periodTag(), QStringLiteral("2010_1H"));
+    }
+
+    void statesEnableTheirControls() {
+        TSURK_Export_Dlg& d = openIn(2010);
+        const auto state = [&] {
+            QString s;
+            for (QWidget* w : std::initializer_list<QWidget*>{d.CB_Von, d.CB_Bis, d.LeiEdit_Von, d.LeiEdit_Bis, d.B_ZeitraumOK,
+                                                             d.VELKEdit_Von, d.VELKEdit_Bis, d.B_ZeitraumOK_2})
+                s += w->isEnabled() ? u'1' : u'0';
+            return s;
+        };
+        QCOMPARE(state(), QStringLiteral("00000000"));
+        QVERIFY(d.RB_Jahr->isChecked());
+
+        d.B_RB_Reset->click();
+        QCOMPARE(state(), QStringLiteral("11001000"));
+        for (QRadioButton* rb : {d.RB_1Quartal, d.RB_2Quartal, d.RB_3Quartal, d.RB_4Quartal, d.RB_1Halbjahr, d.RB_2Halbjahr,
+                                 d.RB_Jahr})
+            QVERIFY(!rb->isChecked());
+        QCOMPARE(d.Edit_Zeitraum->text(), QStringLiteral("Jahr 2010 (01.01.2010 -- 31.12.2010)")); // period stays
+
+        d.Button_Freischalten->click();
+        QCOMPARE(state(), QStringLiteral("11000111"));
+        QCOMPARE(d.CB_Von->currentIndex(), -1);
+        QCOMPARE(d.CB_Bis->currentIndex(), -1);
+        QCOMPARE(d.LeiEdit_Von->Text(), QString());
+        QCOMPARE(d.Edit_Zeitraum->text(), QStringLiteral("Jahr 2010 (01.01.2010 -- 31.12.2010)"));
+
+        d.RB_4Quartal->click();
+        QCOMPARE(state(), QStringLiteral("00000000"));
+        QVERIFY(!d.B_ZeitraumOK->isVisible());
+        QVERIFY(d.LeiEdit_Von->isReadOnly());
+        QCOMPARE(d.CB_Von->maxVisibleItems(), 12);
+        QCOMPARE(d.CB_Von->count(), 12);
+        QVERIFY(!d.CB_Von->isEditable());
+    }
+
+    void endBeforeStartIsReportedEndFirst() {
+        ExportDb x;
+        TSURK_Export_Dlg& d = openIn(2010, QString(), &x.dm);
+        d.B_RB_Reset->click();
+        chooseMonth(d.CB_Von, 3);
+        const QString fileBefore = d.Edit_Exp_F_Name->text();
+        chooseMonth(d.CB_Bis, 1);
+        QCOMPARE(prompts.infos, QStringList{QStringLiteral("Bis-Datum \"31.01.2010\" kleiner als Von_Datum \"01.03.2010\"!")});
+        QCOMPARE(d.Edit_Zeitraum->text(), QString());
+        QCOMPARE(d.periodTag(), QStringLiteral("2010_03"));
+        QCOMPARE(d.Edit_Exp_F_Name->text(), fileBefore);
+        QCOMPARE(period(d), QStringLiteral("01.03.2010 to 31.01.2010"));
+
+        // The export refuses that period, naming start and end in this order.
+        prompts.clear();
+        d.B_Export->click();
+        QCOMPARE(prompts.all.size(), 1);
+        const QString w = prompts.all[0];
+        QVERIFY2(w.indexOf(QStringLiteral("01.03.2010")) >= 0 &&
+                     w.indexOf(QStringLiteral("01.03.2010")) < w.indexOf(QStringLiteral("31.01.2010")),
+                 qPrintable(w));
+    }
+
+    void leavingAnIndividualFieldAppliesIt() {
+        TSURK_Export_Dlg& d = openIn(2010);
+        QApplication::setActiveWindow(&d);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.Button_Freischalten->click();
+        d.VELKEdit_Bis->SetText(QStringLiteral("30.04.2010"));
+        d.VELKEdit_Von->SetText(QString());
+        d.VELKEdit_Von->setFocus();
+        QTRY_VERIFY(d.VELKEdit_Von->hasFocus());
+        QTest::keyClicks(d.VELKEdit_Von, QStringLiteral("01042010"));
+        d.VELKEdit_Bis->setFocus();
+        QTRY_COMPARE(d.Edit_Zeitraum->text(), QStringLiteral("April 2010 (01.04.2010 -- 30.04.2010)"));
+        QCOMPARE(d.periodTag(), QStringLiteral("2010_04"));
+    }
+
+    void openingKeepsTheStateOfTheSameYear() {
+        TSURK_Export_Dlg& d = openIn(2011);
+        QCOMPARE(d.Edit_Exp_F_Name->text(), QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_2011.Txt"));
+
+        // Same year, whole year still chosen: a typed name stays.
+        d.Edit_Exp_F_Name->setText(QStringLiteral("/daten/eigene.Txt"));
+        reopen(2011, QStringLiteral("123"));
+        QCOMPARE(d.Edit_Exp_F_Name->text(), QStringLiteral("/daten/eigene.Txt"));
+
+        // Another quarter chosen: the next opening returns to the whole year with the new id.
+        d.RB_1Quartal->click();
+        QCOMPARE(d.Edit_Exp_F_Name->text(), QStringLiteral("/daten/123_SURK_QZ3_Exp_2011_1Q.Txt"));
+        reopen(2011, QStringLiteral("123"));
+        QVERIFY(d.RB_Jahr->isChecked());
+        QCOMPARE(d.Edit_Exp_F_Name->text(), QStringLiteral("/daten/123_SURK_QZ3_Exp_2011.Txt"));
+
+        // A new year recomputes the chosen coarse period at once.
+        reopen(2012, QStringLiteral("123"));
+        QCOMPARE(d.Edit_Zeitraum->text(), QStringLiteral("Jahr 2012 (01.01.2012 -- 31.12.2012)"));
+        QCOMPARE(d.einrId(), QStringLiteral("123"));
+    }
+
+    void defaultFileNameKeepsTheFolderPart() {
+        const struct {
+            const char* current;
+            const char* expected;
+        } cases[] = {
+            {"D:\\Export\\alt.Txt", "D:\\Export\\123_SURK_QZ3_Exp_2010_1Q.Txt"},
+            {"/home/anna/Export/alt.Txt", "/home/anna/Export/123_SURK_QZ3_Exp_2010_1Q.Txt"},
+            {"/", "/123_SURK_QZ3_Exp_2010_1Q.Txt"},
+            {"D:alt.Txt", "D:123_SURK_QZ3_Exp_2010_1Q.Txt"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(SurkPeriod::defaultFileName(QString::fromLatin1(c.current), QStringLiteral("123"), QStringLiteral("2010_1Q")),
+                     QString::fromLatin1(c.expected));
+        for (const char* noFolder : {"alt.Txt", ""})
+            QCOMPARE(SurkPeriod::defaultFileName(QString::fromLatin1(noFolder), QString(), QStringLiteral("2011")),
+                     QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_2011.Txt"));
+    }
+
+    void controlsCarryNamesAndCaptions() {
+        TSURK_Export_Dlg& d = openIn(2011);
+        QCOMPARE(d.windowTitle(), qs("Festlegung der Parameter für den SURK-Export"));
+        const struct {
+            const char* name;
+            const char* accessible;
+        } controls[] = {
+            {"RB_1Quartal", "1.Quartal"}, {"RB_4Quartal", "4.Quartal"}, {"RB_1Halbjahr", "1.Halbjahr"},
+            {"RB_2Halbjahr", "2.Halbjahr"}, {"RB_Jahr", "Gesamtjahr"}, {"SpinEdit_Jahr", "Jahr"},
+            {"B_RB_Reset", "Auswahl aufheben"}, {"CB_Von", "Von Anfang:"}, {"CB_Bis", "Bis Ende:"},
+            {"B_ZeitraumOK", "Zeitraum übernehmen"}, {"Edit_Zeitraum", "Gewählter Zeitraum"},
+            {"VELKEdit_Von", "Von:"}, {"VELKEdit_Bis", "Bis:"},
+            {"Button_Freischalten", "<== Individ. Festlegung freischalten"}, {"B_ZeitraumOK_2", "Zeitraum übernehmen"},
+            {"RB_Exp_NoneExport", "Export der Datensätze, die bislang noch NICHT exportiert wurden."},
+            {"RB_Exp_AllExport", "Export ALLER Datensätze (d.h. sowohl exportierte, als auch nicht exportierte)"},
+            {"RB_Exp_IsExport", "Nur Export der Datensätze, die bereits exportiert wurden."},
+            {"Edit_Exp_F_Name", "Export-Datei:"}, {"B_Browser", "Auswahl..."},
+            {"CB_Testlauf", "Nur Testlauf: D.h. exportierte Datensätze werden nicht als exportiert registriert!"},
+            {"B_Export", "Erstelle Export-Datei"},
+        };
+        for (const auto& c : controls) {
+            auto* w = d.findChild<QWidget*>(QString::fromLatin1(c.name));
+            QVERIFY2(w, c.name);
+            QCOMPARE(w->accessibleName(), QString::fromUtf8(c.accessible));
+        }
+        for (const char* group : {"Zeitraum (grobe Festlegung)", "Zeitraum (feine Festlegung)", "Individuelle Festlegung",
+                                  "Export-Modus für die Datensätze im gewählten Zeitraum:"}) {
+            bool found = false;
+            for (QGroupBox* g : d.findChildren<QGroupBox*>())
+                found = found || g->title() == QString::fromUtf8(group);
+            QVERIFY2(found, group);
+        }
+        QVERIFY(d.RB_Exp_NoneExport->isChecked());
+        QVERIFY(d.CB_Testlauf->isChecked());
+        QVERIFY(!d.ProgressBar1->isVisible());
+        QVERIFY(!d.Label_ProgressBar->isVisible());
+        QVERIFY(!d.OKBtn->isVisible());
+        QVERIFY(!d.CancelBtn->isVisible());
+        QCOMPARE(d.VELKEdit_Von->Maske().Str(), QStringLiteral("D 10;TT.MM.JJJJ"));
+    }
+
+    void testRunBoxIsRedWhileTicked() {
+        TSURK_Export_Dlg& d = openIn(2011);
+        QCOMPARE(d.CB_Testlauf->palette().color(QPalette::WindowText), QColor(Qt::red));
+        d.CB_Testlauf->click();
+        QCOMPARE(d.CB_Testlauf->palette().color(QPalette::WindowText), d.palette().color(QPalette::WindowText));
+        d.CB_Testlauf->click();
+        QCOMPARE(d.CB_Testlauf->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+
+    void browserReplacesTheNameOnlyOnOk() {
+        TSURK_Export_Dlg& d = openIn(2011);
+        const QString before = d.Edit_Exp_F_Name->text();
+        d.B_Browser->click(); // cancelled
+        QCOMPARE(prompts.lastSavePreset, before);
+        QCOMPARE(d.Edit_Exp_F_Name->text(), before);
+        prompts.setNextFileName(QStringLiteral("/daten/export.csv"));
+        d.B_Browser->click();
+        QCOMPARE(d.Edit_Exp_F_Name->text(), QStringLiteral("/daten/export.csv"));
+    }
+
+    void exportFromTheDialogShowsProgressAndRegisters() {
+        ExportDb x;
+        x.add({{1, QByteArray("05.03.2011")}, {2, QByteArray("06.07.2011")}, {3, QByteArray("06.07.2010")}});
+        QTemporaryDir dir;
+        TSURK_Export_Dlg& d = openIn(2011, QStringLiteral("KH1"), &x.dm);
+        d.Edit_Exp_F_Name->setText(dir.filePath(QStringLiteral("x.Txt")));
+        d.RB_Jahr->click(); // rebuilds the name in that folder
+        const QString file = dir.filePath(QStringLiteral("KH1_SURK_QZ3_Exp_2011.Txt"));
+        QCOMPARE(d.Edit_Exp_F_Name->text(), file);
+
+        // Default state: a test run in the mode "not exported yet".
+        QStringList seen;
+        d.writeLine = [&](QFileDevice& f, const QByteArray& line) {
+            seen << QStringLiteral("%1 %2/%3 %4")
+                        .arg(d.Label_ProgressBar->text())
+                        .arg(d.ProgressBar1->value())
+                        .arg(d.ProgressBar1->maximum())
+                        .arg(d.ProgressBar1->isVisible());
+            f.write(line);
+        };
+        d.B_Export->click();
+        QCOMPARE(seen, (QStringList{QStringLiteral("Export-Datei wird geschrieben... 0/2 1"),
+                                    QStringLiteral("Export-Datei wird geschrieben... 1/2 1")}));
+        QVERIFY(!d.ProgressBar1->isVisible());
+        QCOMPARE(prompts.infos.size(), 1);
+        QVERIFY(prompts.infos[0].contains(QStringLiteral("Achtung: Nur Testlauf")));
+        QCOMPARE(readFile(file).count("\r\n"), 2);
+        QVERIFY(x.exported().isEmpty());
+
+        // Real run: overwrite asked, registration shown with its own caption.
+        prompts.clear();
+        d.CB_Testlauf->click();
+        prompts.setNextAnswer(true);
+        QString registering;
+        d.executeStatement = [&, normal = TSurkExporter(x.dm).executeStatement](const SurkExport::RegistrationStatement& st) {
+            registering = d.Label_ProgressBar->text();
+            normal(st);
+        };
+        d.B_Export->click();
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(registering, QStringLiteral("Exportierte Datensätze werden registriert..."));
+        QVERIFY(prompts.infos.value(0).endsWith(qs("Die Datensätze wurden als exportiert registriert!")));
+        QCOMPARE(x.exported(), (QList<QPair<int, QByteArray>>{{1, "20.05.2011"}, {2, "20.05.2011"}}));
+        QVERIFY(!d.ProgressBar1->isVisible());
+    }
+
+    void fileThatCannotBeCreatedGoesToTheErrorBox() {
+        ExportDb x;
+        x.add(ExportDb::Rec{1, QByteArray("05.03.2011")});
+        QTemporaryDir dir;
+        TSURK_Export_Dlg& d = openIn(2011, QString(), &x.dm);
+        d.CB_Testlauf->click();
+        d.Edit_Exp_F_Name->setText(dir.filePath(QStringLiteral("fehlt/x.Txt")));
+        d.B_Export->click();
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY(prompts.errors[0].contains(dir.filePath(QStringLiteral("fehlt/x.Txt"))));
+        QVERIFY(x.exported().isEmpty());
+        QVERIFY(!d.ProgressBar1->isVisible());
+    }
+};
+
+QTEST_MAIN(ExportDialogTest)
+#include "ExportDialogTest.moc"
