@@ -60,7 +60,8 @@ QString trimControls(const QString& s) {
 // Brings the pages that hold w to the front (tab widgets, stacked widgets); true when w is
 // visible afterwards.
 bool reveal(QWidget* w) {
-    for (QWidget *child = w, *p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+    for (QWidget *child = w, *p = w->parentWidget(); p && !child->isWindow();
+         child = p, p = p->parentWidget()) {
         auto* stack = qobject_cast<QStackedWidget*>(p);
         if (!stack)
             continue;
@@ -77,10 +78,10 @@ bool reveal(QWidget* w) {
 
 // Keys that edit the text outside the character path; a masked field refuses them.
 bool isEditingShortcut(QKeyEvent* e) {
-    return e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo) ||
-           e->matches(QKeySequence::Redo) || e->matches(QKeySequence::DeleteStartOfWord) ||
-           e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteEndOfLine) ||
-           e->matches(QKeySequence::DeleteCompleteLine);
+    return e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) ||
+           e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo) ||
+           e->matches(QKeySequence::DeleteStartOfWord) || e->matches(QKeySequence::DeleteEndOfWord) ||
+           e->matches(QKeySequence::DeleteEndOfLine) || e->matches(QKeySequence::DeleteCompleteLine);
 }
 
 // The character a key stands for, null for keys the edit leaves to the platform (caret

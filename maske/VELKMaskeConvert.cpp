@@ -148,6 +148,10 @@ void decodeTime(double value, long long& hours, long long& minutes, long long& s
     seconds = (ms / 1000) % 60;
 }
 
+// On the date scale the time of day counts away from zero: before 30 December 1899 the value
+// is the day minus the time, so that truncating still gives the day.
+double combineDateTime(double date, double time) { return date < 0 ? date - time : date + time; }
+
 QString effectiveSplit(const TMaskeRecord& layout) {
     const QChar c = layout.SplitChar();
     return QString(c.isNull() ? QChar(u' ') : c);
@@ -219,7 +223,7 @@ double TMaskeRecord::TextToTimeStamp(const QString& text) const {
     const QString second = split < 0 ? QString() : text.mid(split + 1);
     const QString& timeText = ts->TimeFirst ? first : second;
     const QString& dateText = ts->TimeFirst ? second : first;
-    return dateValue(readDate(*ts, dateText)) + timeValue(readTime(*ts->TimePart, timeText));
+    return combineDateTime(dateValue(readDate(*ts, dateText)), timeValue(readTime(*ts->TimePart, timeText)));
 }
 
 int TMaskeRecord::TextToInteger(const QString& text) const {
@@ -433,7 +437,7 @@ void TMaskeRecord::ApplyDefault(QString& text, int& caretStart, int& selLength) 
         else if (has("tomorrow"))
             value = today + 1;
         if (has("now"))
-            value += timeOfDay;
+            value = combineDateTime(value, timeOfDay);
         text = value > 0 ? TimeStampToText(value) : QString();
         caretStart = 0;
         selLength = static_cast<int>(text.size());

@@ -99,6 +99,8 @@ TEST_F(MaskeTest, TimeStampTexts) {
     EXPECT_DOUBLE_EQ(dateFirst.TextToTimeStamp(QStringLiteral("12.03.2010 13:45")), v);
     EXPECT_EQ(dateFirst.TimeStampToText(v), QStringLiteral("12.03.2010 13:45"));
     EXPECT_EQ(normalized(dateFirst, QStringLiteral("1.3.10 9:5")), QStringLiteral("01.03.2010 09:05"));
+    // Before 30 December 1899 the time of day still belongs to the same day.
+    EXPECT_EQ(normalized(dateFirst, QStringLiteral("01.03.1850 21:05")), QStringLiteral("01.03.1850 21:05"));
 
     const TMaskeRecord timeFirst("S 00;");
     EXPECT_EQ(timeFirst.TimeStampToText(v), QStringLiteral("13:45 12.03.10"));

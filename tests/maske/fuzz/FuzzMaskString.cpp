@@ -7,9 +7,43 @@
 #include "VELKCheck.h"
 #include "VELKMaske.h"
 
+#include <QRegularExpression>
 #include <cstdlib>
 
 namespace {
+
+// Layouts the stability check below holds for: parts with one separator (no digit) between
+// each two of them, and for time stamps the two components with one split character.
+// Masks outside this (TTMM, digits as separators) are written differently from how they
+// are read, a property of the mask language itself.
+bool wellFormedLayout(const TMaskeRecord& m) {
+    if (m.Kind() != mkDate && m.Kind() != mkTime && m.Kind() != mkTimeStamp)
+        return true;
+    if (m.Length() == 0)
+        return true;
+    if (m.FixedPositions() && m.FixedPositions()->Count() > 0)
+        return false;
+    static const QString date = QStringLiteral("(TT|MM|JJJJ|JJ)(?:([^0-9TMJhms])(?:TT|MM|JJJJ|JJ)(?:\\2(?:TT|MM|JJJJ|JJ))?)?");
+    static const QString time = QStringLiteral("(hh|mm|ss)(?:([^0-9TMJhms])(?:hh|mm|ss)(?:\\2(?:hh|mm|ss))?)?");
+    static const QRegularExpression dateOnly(QStringLiteral("^") + date + QStringLiteral("$"));
+    static const QRegularExpression timeOnly(QStringLiteral("^") + time + QStringLiteral("$"));
+    if (m.Kind() == mkDate)
+        return dateOnly.match(m.PartialMask()).hasMatch();
+    if (m.Kind() == mkTime)
+        return timeOnly.match(m.PartialMask()).hasMatch();
+    const QString& pm = m.PartialMask();
+    for (qsizetype i = 1; i + 1 < pm.size(); ++i) {
+        const QString first = pm.left(i), second = pm.mid(i + 1);
+        const QChar split = pm.at(i);
+        if (split.isDigit() || QStringLiteral("TMJhms:.,-").contains(split))
+            continue;
+        if ((dateOnly.match(first).hasMatch() && timeOnly.match(second).hasMatch()) ||
+            (timeOnly.match(first).hasMatch() && dateOnly.match(second).hasMatch()))
+            return m.GetDateSeparator() != m.GetTimeSeparator() && m.GetDateSeparator() != split &&
+                   m.GetTimeSeparator() != split;
+    }
+    return false;
+}
 
 void exerciseText(const TMaskeRecord& m, const QString& text) {
     surkfuzz::guarded([&] { m.Validate(text, true); });
@@ -19,8 +53,11 @@ void exerciseText(const TMaskeRecord& m, const QString& text) {
         const bool valid = m.Validate(text, true);
         QString s = text;
         m.NormalizeText(s);
-        // A valid text, once normalised, stays as it is.
-        if (!valid || m.Kind() == mkMark)
+        // A valid text, once normalised, stays as it is; not so for check marks, whose mark
+        // text may hold the check character, and real masks whose separator is no separator.
+        if (!valid || m.Kind() == mkMark || !wellFormedLayout(m))
+            return;
+        if (m.Kind() == mkReal && m.GetDecimalSeparator() != u',' && m.GetDecimalSeparator() != u'.')
             return;
         QString again = s;
         m.NormalizeText(again);
