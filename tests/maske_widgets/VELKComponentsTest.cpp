@@ -1,0 +1,464 @@
+#include "VELKComponents.h"
+#include "Clock.h"
+#include "DM_QZ3.h"
+#include "RecordingPrompts.h"
+#include "SurkError.h"
+#include "TempDatabase.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const QString kDateMask = QStringLiteral("D 10;TT.MM.JJJJ");
+const QString kAgeMask = QStringLiteral("I 00;(>0;<130)");
+
+// A window with a masked field under test and a second field to move the focus to.
+template <class Edit> struct Form {
+    QWidget window;
+    Edit* field = new Edit(&window);
+    Edit* other = new Edit(&window);
+
+    explicit Form(const QString& mask = kDateMask) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(other);
+        field->setObjectName(QStringLiteral("field"));
+        other->setObjectName(QStringLiteral("other"));
+        if (!mask.isEmpty())
+            field->Maske().SetStr(mask);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+    }
+};
+
+enum class Leave { Tab, BackTab, Program, Mouse };
+
+void leave(QWidget* from, QWidget* to, Leave how) {
+    switch (how) {
+    case Leave::Tab:
+        QTest::keyClick(from, Qt::Key_Tab);
+        break;
+    case Leave::BackTab:
+        QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case Leave::Program:
+        to->setFocus();
+        break;
+    case Leave::Mouse:
+        QTest::mouseClick(to, Qt::LeftButton);
+        break;
+    }
+    // The focus comes back through a queued call.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void typeChar(QWidget* w, QChar c) {
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+const QString kImpossibleDate = QStringLiteral("31.02.2010");
+
+// Types text into the field. Every keystroke is checked, so an impossible date cannot be typed
+// straight: it is made by editing the month of a valid one.
+void typeInto(QLineEdit* w, const QString& text) {
+    if (text != kImpossibleDate) {
+        QTest::keyClicks(w, text);
+        return;
+    }
+    QTest::keyClicks(w, QStringLiteral("31.12.2010"));
+    w->setCursorPosition(3);
+    QTest::keyClick(w, Qt::Key_Delete);
+    QTest::keyClick(w, Qt::Key_0);
+    QCOMPARE(w->text(), kImpossibleDate);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Leave)
+
+class VELKComponentsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RecordingPrompts> rec;
+
+private slots:
+    void init() {
+        rec = std::make_unique<RecordingPrompts>();
+        appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(9, 30)));
+        if (!InsertMode())
+            ToggleInsertMode();
+    }
+    void cleanup() {
+        if (!InsertMode())
+            ToggleInsertMode();
+        appclock::setFixed({});
+        rec.reset();
+    }
+
+    void placeholderWhileEmptyAndFocused() {
+        Form<TVELKEdit> f;
+        QVERIFY(f.field->isTemplateShown());
+        QCOMPARE(f.field->placeholderText(), QStringLiteral("TT.MM.JJJJ"));
+        QCOMPARE(f.field->palette().color(QPalette::PlaceholderText), QColor(0, 128, 0));
+        QCOMPARE(f.field->Text(), QString());
+        QCOMPARE(f.field->text(), QString());
+
+        QTest::keyClick(f.field, Qt::Key_1);
+        QCOMPARE(f.field->Text(), QStringLiteral("1"));
+        QVERIFY(!f.field->isTemplateShown());
+        QCOMPARE(f.field->placeholderText(), QString());
+
+        QTest::keyClick(f.field, Qt::Key_Backspace);
+        QCOMPARE(f.field->Text(), QString());
+        QVERIFY(f.field->isTemplateShown());
+        QCOMPARE(f.field->placeholderText(), QStringLiteral("TT.MM.JJJJ"));
+
+        // Leaving takes the template away; an unmasked field never shows one.
+        leave(f.field, f.other, Leave::Tab);
+        QVERIFY(!f.field->isTemplateShown());
+        QVERIFY(!f.other->isTemplateShown());
+        QCOMPARE(rec->beeps, 0);
+    }
+
+    void leaveCheck_data() {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<int>("beeps");
+
+        const int tab = int(Leave::Tab), back = int(Leave::BackTab), prog = int(Leave::Program),
+                  mouse = int(Leave::Mouse);
+        QTest::newRow("short date normalised") << kDateMask << "1.2.10" << tab << "01.02.2010" << false << 0;
+        QTest::newRow("comma and dash as separators")
+            << kDateMask << "3,4-2011" << prog << "03.04.2011" << false << 0;
+        QTest::newRow("impossible date, Tab")
+            << kDateMask << kImpossibleDate << tab << kImpossibleDate << true << 1;
+        QTest::newRow("impossible date, Shift+Tab")
+            << kDateMask << kImpossibleDate << back << kImpossibleDate << true << 1;
+        QTest::newRow("impossible date, program")
+            << kDateMask << kImpossibleDate << prog << kImpossibleDate << true << 1;
+        QTest::newRow("impossible date, mouse")
+            << kDateMask << kImpossibleDate << mouse << kImpossibleDate << true << 1;
+        QTest::newRow("empty date") << kDateMask << "" << tab << "" << false << 0;
+        QTest::newRow("age below minimum") << kAgeMask << "-5" << tab << "-5" << true << 1;
+        QTest::newRow("age at 130") << kAgeMask << "130" << tab << "130" << false << 0;
+        QTest::newRow("age 131 refused while typing") << kAgeMask << "131" << tab << "13" << false << 1;
+    }
+
+    void leaveCheck() {
+        QFETCH(QString, mask);
+        QFETCH(QString, typed);
+        QFETCH(int, how);
+        QFETCH(QString, text);
+        QFETCH(bool, stays);
+        QFETCH(int, beeps);
+
+        Form<TVELKEdit> f(mask);
+        QSignalSpy exited(f.field, &TVELKCostomEdit::exited);
+        QSignalSpy entered(f.field, &TVELKCostomEdit::entered);
+        typeInto(f.field, typed);
+        leave(f.field, f.other, Leave(how));
+
+        QCOMPARE(f.field->Text(), text);
+        QCOMPARE(f.field->hasFocus(), stays);
+        QCOMPARE(f.field->isValid(), !stays);
+        QCOMPARE(exited.size(), stays ? 0 : 1);
+        QCOMPARE(entered.size(), 0); // taking the focus back is no new enter
+        QCOMPARE(rec->beeps, beeps);
+        QVERIFY(rec->all.isEmpty()); // refusals beep, they show no message
+
+        if (stays) {
+            // Corrected, the field lets the user go.
+            f.field->selectAll();
+            QTest::keyClick(f.field, Qt::Key_Delete);
+            leave(f.field, f.other, Leave::Tab);
+            QVERIFY(f.other->hasFocus());
+            QCOMPARE(exited.size(), 1);
+        }
+    }
+
+    void twoInvalidFieldsDoNotFightForTheFocus() {
+        Form<TVELKEdit> f;
+        f.other->Maske().SetStr(kAgeMask);
+        f.other->SetText(QStringLiteral("-5")); // invalid, but only a leave judges it
+        typeInto(f.field, kImpossibleDate);
+
+        f.other->setFocus();
+        QTest::qWait(50);
+        QVERIFY(f.field->hasFocus());
+        QCOMPARE(rec->beeps, 2); // one for each leave check, then quiet
+    }
+
+    void invalidFieldOnAnotherPageIsBroughtBack() {
+        QTabWidget tabs;
+        auto* field = new TVELKEdit;
+        field->Maske().SetStr(kDateMask);
+        auto* page1 = new QWidget;
+        (new QVBoxLayout(page1))->addWidget(field);
+        auto* elsewhere = new TVELKEdit;
+        auto* page2 = new QWidget;
+        (new QVBoxLayout(page2))->addWidget(elsewhere);
+        tabs.addTab(page1, QStringLiteral("Eins"));
+        tabs.addTab(page2, QStringLiteral("Zwei"));
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowActive(&tabs));
+        field->setFocus();
+        typeInto(field, kImpossibleDate);
+
+        tabs.setCurrentIndex(1);
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(tabs.currentIndex(), 0);
+    }
+
+    void hiddenOrClosedFieldIsNotFocusedAgain() {
+        Form<TVELKEdit> f;
+        typeInto(f.field, kImpossibleDate);
+        f.field->hide();
+        QTest::qWait(20);
+        QVERIFY(!f.field->hasFocus());
+        QVERIFY(f.field->isHidden());
+
+        Form<TVELKEdit> g;
+        typeInto(g.field, kImpossibleDate);
+        g.window.close();
+        QTest::qWait(20);
+        QVERIFY(!g.window.isVisible());
+        QCOMPARE(rec->beeps, 1); // closing the window is no leave
+        // Shown again, the window's focus field is entered anew.
+        QSignalSpy entered(g.field, &TVELKCostomEdit::entered);
+        g.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g.window));
+        QVERIFY(g.field->hasFocus());
+        QCOMPARE(entered.size(), 1);
+    }
+
+    void insertKeySwitchesEveryField() {
+        Form<TVELKEdit> f;
+        f.other->Maske().SetStr(kDateMask);
+        f.other->SetText(QStringLiteral("12.03.2010"));
+        QTest::keyClick(f.field, Qt::Key_Insert);
+        QVERIFY(!InsertMode());
+
+        f.other->setFocus();
+        f.other->setCursorPosition(1);
+        QTest::keyClick(f.other, Qt::Key_5);
+        QCOMPARE(f.other->Text(), QStringLiteral("15.03.2010"));
+
+        QTest::keyClick(f.other, Qt::Key_Insert);
+        QVERIFY(InsertMode());
+        QCOMPARE(rec->beeps, 0);
+    }
+
+    void valueAccessors() {
+        TVELKEdit date, age, plain;
+        date.Maske().SetStr(kDateMask);
+        age.Maske().SetStr(kAgeMask);
+        QCOMPARE(date.AsDatum(), -693593.0);
+        QCOMPARE(date.AsInteger(), -693593);
+        QCOMPARE(age.AsInteger(), MaskNoValue);
+        QCOMPARE(plain.AsInteger(), MaskNoValue);
+
+        date.SetText(QStringLiteral("1.2.10"));
+        QCOMPARE(date.Text(), QStringLiteral("01.02.2010"));
+        QVERIFY(date.isModified());
+        QCOMPARE(date.AsDatum(), 40210.0);
+        QCOMPARE(date.AsInteger(), 40210);
+        date.SetDatum(40211.75);
+        QCOMPARE(date.Text(), QStringLiteral("02.02.2010"));
+        date.SetMaskText(QStringLiteral("3.3.2010"));
+        QCOMPARE(date.GetMaskText(), QStringLiteral("03.03.2010"));
+        age.SetText(QStringLiteral("42"));
+        QCOMPARE(age.AsInteger(), 42);
+
+        // The assigning code gets the conversion error; the field keeps its text.
+        QVERIFY_THROWS_EXCEPTION(SurkError, date.SetText(QStringLiteral("31.02.2010")));
+        QCOMPARE(date.Text(), QStringLiteral("03.03.2010"));
+    }
+
+    void newMaskStringConvertsTheText() {
+        Form<TVELKEdit> f{QString()};
+        f.field->SetText(QStringLiteral("1.2.10"));
+        QVERIFY(f.field->AutoTrim());
+        f.field->Maske().SetStr(kDateMask);
+        QCOMPARE(f.field->Text(), QStringLiteral("01.02.2010"));
+        QVERIFY(!f.field->AutoTrim());
+
+        // Text the new mask cannot convert empties the field.
+        f.other->SetText(QStringLiteral("31.02.2010"));
+        f.other->Maske().SetStr(kDateMask);
+        QCOMPARE(f.other->Text(), QString());
+    }
+
+    void autoTrimOnlyWithoutMask() {
+        Form<TVELKEdit> f{QString()};
+        QTest::keyClicks(f.field, QStringLiteral("  Abc  "));
+        QCOMPARE(f.field->Text(), QStringLiteral("  Abc  "));
+        leave(f.field, f.other, Leave::Program);
+        QCOMPARE(f.field->Text(), QStringLiteral("Abc"));
+
+        f.other->SetText(QStringLiteral(" 7"));
+        f.other->Maske().SetStr(QStringLiteral("A 00;"));
+        f.other->setFocus();
+        f.field->setFocus();
+        QCOMPARE(f.other->Text(), QStringLiteral(" 7"));
+    }
+
+    void afterErrorHandlerAcceptsEmptyText() {
+        Form<TVELKEdit> f;
+        QObject* sender = nullptr;
+        QString offered;
+        f.field->OnAfterErrorEvent = [&](QObject* s, bool& fehler, QString& str) {
+            sender = s;
+            offered = str;
+            QVERIFY(!fehler);
+            fehler = true;
+            str.clear();
+        };
+        QSignalSpy exited(f.field, &TVELKCostomEdit::exited);
+        typeInto(f.field, kImpossibleDate);
+        leave(f.field, f.other, Leave::Tab);
+
+        QCOMPARE(sender, f.field);
+        QCOMPARE(offered, QStringLiteral("31.02.2010"));
+        QCOMPARE(f.field->Text(), QString());
+        QVERIFY(f.other->hasFocus());
+        QCOMPARE(exited.size(), 1);
+    }
+
+    void keyPreviewTakesTab() {
+        Form<TVELKEdit> f;
+        QList<int> seen;
+        f.field->OnKeyPreview = [&](QObject*, int& key, Qt::KeyboardModifiers) {
+            seen << key;
+            if (key == Qt::Key_2)
+                key = 0;
+        };
+        QTest::keyClick(f.field, Qt::Key_Tab);
+        QTest::keyClicks(f.field, QStringLiteral("12"));
+        QCOMPARE(seen, (QList<int>{Qt::Key_Tab, Qt::Key_1, Qt::Key_2}));
+        QVERIFY(f.field->hasFocus());
+        QCOMPARE(f.field->Text(), QStringLiteral("1"));
+    }
+
+    void masksTextCannotBeChangedPastTheEngine() {
+        Form<TVELKEdit> f;
+        QTest::keyClicks(f.field, QStringLiteral("12"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+        QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rec->beeps, 1);
+        f.field->paste(); // as from the context menu
+        f.field->insert(QStringLiteral("abc"));
+        QCOMPARE(f.field->Text(), QStringLiteral("12"));
+        QTest::keyClick(f.field, Qt::Key_A);
+        QCOMPARE(f.field->Text(), QStringLiteral("12"));
+        QCOMPARE(rec->beeps, 2);
+        f.field->setReadOnly(true);
+        QTest::keyClick(f.field, Qt::Key_3);
+        QCOMPARE(f.field->Text(), QStringLiteral("12"));
+    }
+
+    // ---- bound edits on a real database ----
+
+    void boundEdit() {
+        TempDatabase db;
+        TDataModule_QZ3 dm;
+        dm.Connect(db.path(), QString::fromLatin1(TempDatabase::user),
+                   QString::fromLatin1(TempDatabase::password));
+        MasterCursor& stamm = dm.IBTab_StammData();
+
+        Form<TVELKDBEdit> f;
+        f.field->setDataField(&stamm, QStringLiteral("GEB_DATUM"));
+        f.other->setDataField(&stamm, QStringLiteral("NAME"));
+        auto* pat = new TVELKDBEdit(&f.window);
+        pat->setDataField(&stamm, QStringLiteral("PATNUMMER"));
+        pat->show();
+
+        // Nothing to edit yet: typing is refused.
+        f.field->setFocus();
+        QTest::keyClick(f.field, Qt::Key_1);
+        QCOMPARE(f.field->Text(), QString());
+        QCOMPARE(rec->beeps, 1);
+        rec->beeps = 0;
+
+        stamm.insert();
+        QTest::keyClicks(f.field, QStringLiteral("1.2.10"));
+        leave(f.field, f.other, Leave::Tab);
+        QCOMPARE(stamm.text(QStringLiteral("GEB_DATUM")), QStringLiteral("01.02.2010"));
+        QCOMPARE(f.field->Text(), QStringLiteral("01.02.2010"));
+
+        // Escape reverts to the stored value and selects it.
+        f.field->setFocus();
+        f.field->selectAll();
+        QTest::keyClicks(f.field, QStringLiteral("3.4.11"));
+        QCOMPARE(f.field->Text(), QStringLiteral("03.04.11"));
+        QTest::keyClick(f.field, Qt::Key_Escape);
+        QCOMPARE(f.field->Text(), QStringLiteral("01.02.2010"));
+        QCOMPARE(f.field->selectedText(), QStringLiteral("01.02.2010"));
+        QCOMPARE(stamm.text(QStringLiteral("GEB_DATUM")), QStringLiteral("01.02.2010"));
+
+        // Umlaut stored as its Windows-1252 byte; a character outside Windows-1252 is refused.
+        f.other->setFocus();
+        typeChar(f.other, QLatin1Char('M'));
+        typeChar(f.other, QChar(0x00FC));
+        typeChar(f.other, QChar(0x0141));
+        typeChar(f.other, QChar(0x2192));
+        QCOMPARE(rec->beeps, 2);
+        QCOMPARE(f.other->Text(), QStringLiteral("M\u00FC"));
+        typeChar(f.other, QChar(0x20AC)); // the euro sign is in Windows-1252
+        QCOMPARE(rec->beeps, 2);
+
+        // An eleventh character does not fit the 10-wide column.
+        pat->setFocus();
+        QTest::keyClicks(pat, QStringLiteral("12345678901"));
+        QCOMPARE(pat->Text(), QStringLiteral("1234567890"));
+        QCOMPARE(rec->beeps, 3);
+        f.field->setFocus();
+
+        // Before storing, unwritten changes go into the row.
+        TVELKCostomDBEdit::updateRecords(&f.window);
+        const int id = stamm.intValue(QStringLiteral("EINTRAG_ID"));
+        dm.StoreRecord();
+        stamm.reopen();
+        QVERIFY(stamm.locate(id));
+        QCOMPARE(stamm.value(QStringLiteral("NAME")).toByteArray().trimmed(), QByteArray("M\xFC\x80"));
+        QCOMPARE(stamm.text(QStringLiteral("PATNUMMER")), QStringLiteral("1234567890"));
+
+        // Typing into a browsed row starts editing it; a program-set text reaches the row at once.
+        QCOMPARE(stamm.state(), CursorState::Browse);
+        f.other->setFocus();
+        f.other->end(false);
+        QTest::keyClick(f.other, Qt::Key_X);
+        QCOMPARE(stamm.state(), CursorState::Edit);
+        f.field->SetText(QStringLiteral("5.6.70"));
+        QCOMPARE(stamm.text(QStringLiteral("GEB_DATUM")), QStringLiteral("05.06.1970"));
+        QVERIFY_THROWS_EXCEPTION(SurkError, pat->SetText(QStringLiteral("12345678901")));
+
+        // Cancelling shows the stored row again.
+        stamm.cancel();
+        QCOMPARE(f.other->Text(), QStringLiteral("M\u00FC\u20AC"));
+        QCOMPARE(f.field->Text(), QStringLiteral("01.02.2010"));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    VELKComponentsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "VELKComponentsTest.moc"
