@@ -217,7 +217,7 @@ void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accept
     // of them only moves past it. One already in place is never doubled.
     while (p < len && mask.IsFixedPos(p + 1)) {
         const QChar fixed = mask.MaskChar(p + 1);
-        if (at1(work, p + 1) == fixed) {
+        if (p < work.size() && work.at(p) == fixed) {
             if (c == fixed) {
                 text = work;
                 caretStart = p + 1;
