@@ -420,6 +420,7 @@ void TFormSURK_QZ3::buildRecordTabs() {
         right->addStretch(1);
     }
 
+    RG_Herz = findChild<TRadioGroup*>(QStringLiteral("RG_Herz"));
     m_boundEdits = {DBEdit_Name,         BEdit_Vorname,     DBEdit_GebDatum,    DBEdit_An_Datum1, DBEdit_Alter1,
                     DBEdit_PatNummer,    DBEdit_FallNummer, DBEdit_Einr_ID,     DBEdit_Alter2,    DBEdit_An_Datum2,
                     DBEdit_AN_DAUER,     DBEdit_Schnitt_Naht, DBEdit_PUEW_DAUER, DBEdit_DatensatzNr,

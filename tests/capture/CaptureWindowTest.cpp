@@ -1,0 +1,733 @@
+// The capture window against a real database: record tabs and their binding, the record
+// lifecycle and the overview list.
+
+#include "CaptureFixture.h"
+
+#include "ErrorApplication.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QToolButton>
+#include <QGroupBox>
+#include <QRadioButton>
+
+using State = TFormSURK_QZ3::EditState;
+
+namespace {
+
+const QString kRueckgaengigQuestion = QStringLiteral("Wollen Sie wirklich alle eingegebenen Daten verwerfen?");
+const QString kCloseMessage = QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\n"
+                                             "Bitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
+                                             "oder unterbrechen Sie die Eingabe!");
+
+bool isRed(const TRadioGroup* g) {
+    return g->textColor() == QColor(Qt::red);
+}
+
+} // namespace
+
+class CaptureWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- Choice controls and their binding -------------------------------------------------
+
+    void choiceControlsAreFilledFromTheCodeLists() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        QCOMPARE(w.yesNoFields().size(), 40);
+        for (const auto& field : w.yesNoFields()) {
+            QCOMPARE(field.group->count(), 2);
+            QCOMPARE(field.group->item(0).Code, 0);
+            QCOMPARE(field.group->item(1).Code, 1);
+        }
+        // Gaps in the codes: the entry for care level 8 is the fifth.
+        QCOMPARE(ComboIndexOfCode(w.CoB_VersStufe, 8), 4);
+        QCOMPARE(w.CoB_Geschlecht1->count(), 3);
+        QCOMPARE(w.CoB_Geschlecht2->count(), 3);
+        QCOMPARE(w.CoB_AVB3_Art->count(), 48);
+        QCOMPARE(w.CoB_Verlegung->currentIndex(), -1);
+        QVERIFY(f.prompts.infos.isEmpty());
+    }
+
+    void radioGroupSignalsProgramAndUserChangesAndIsOneTabStop() {
+        TRadioGroup g(QStringLiteral("Herz"));
+        g.setObjectName(QStringLiteral("RG_Test"));
+        g.addItem({0, QStringLiteral("Nein")});
+        g.addItem({1, QStringLiteral("Ja")});
+        g.show();
+        QVERIFY(QTest::qWaitForWindowActive(&g));
+        QList<int> seen;
+        connect(&g, &TRadioGroup::itemIndexChanged, [&](int i) { seen << i; });
+
+        g.setItemIndex(1);
+        g.setItemIndex(1); // no change, no signal
+        QTest::mouseClick(g.button(0), Qt::LeftButton);
+        g.setItemIndex(-1);
+        QCOMPARE(seen, (QList<int>{1, 0, -1}));
+        QVERIFY(!g.button(0)->isChecked() && !g.button(1)->isChecked());
+
+        // Only one item takes the focus by Tab; the arrow keys move the selection.
+        QCOMPARE(g.button(0)->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(!(g.button(1)->focusPolicy() & Qt::TabFocus));
+        g.button(0)->setFocus();
+        QTest::keyClick(g.button(0), Qt::Key_Down);
+        QCOMPARE(g.itemIndex(), 0); // from "nothing" the first item
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(g.itemIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), g.button(1));
+        QVERIFY(g.button(1)->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!(g.button(0)->focusPolicy() & Qt::TabFocus));
+    }
+
+    void colourRuleFollowsUserAndProgramChanges() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        TRadioGroup* herz = w.RG_Herz;
+        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
+        QApplication::processEvents(); // lays out the page just brought to the front
+        // On the indicator: a radio button takes clicks only on its circle and its text.
+        QTest::mouseClick(herz->button(1), Qt::LeftButton, {}, QPoint(8, herz->button(1)->height() / 2));
+        QVERIFY(isRed(herz));
+        w.SetRadioIndex(herz, 0);
+        QVERIFY(!isRed(herz));
+        herz->setItemIndex(1);
+        QVERIFY(isRed(herz));
+        w.SetRadioIndex(herz, -1);
+        QVERIFY(!isRed(herz));
+
+        // "AVB vorhanden" also shows and hides the three event groups.
+        w.SetRadioIndex(w.RG_AVB_vorh, 1);
+        QVERIFY(isRed(w.RG_AVB_vorh));
+        QVERIFY(!w.GroupBox_AVB1->isHidden() && !w.GroupBox_AVB3->isHidden());
+        w.SetRadioIndex(w.RG_AVB_vorh, 0);
+        QVERIFY(w.GroupBox_AVB2->isHidden());
+    }
+
+    void newRecordShowsDefaults() {
+        CaptureFixture f({QString(), 8});
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+
+        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Stammdaten);
+        for (QWidget* p : {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB, w.TabSh_Entlassung})
+            QVERIFY(f.tabShown(p));
+        QVERIFY(!f.tabShown(w.TabSh_Ueberblick));
+        for (const auto& field : w.yesNoFields()) {
+            QCOMPARE(field.group->itemIndex(), 0);
+            QVERIFY2(!isRed(field.group), qPrintable(field.group->objectName()));
+        }
+        for (QComboBox* c : {w.CoB_Geschlecht1, w.CoB_Geschlecht2, w.CoB_Fallart, w.CoB_ASA, w.CoB_Tracer,
+                             w.CoB_AVB1_Art, w.CoB_AVB3_ZP, w.CoB_Verlegung})
+            QCOMPARE(c->currentIndex(), -1);
+        QCOMPARE(w.ComboCode(w.CoB_VersStufe), 8);
+        QVERIFY(w.GroupBox_AVB1->isHidden());
+        QCOMPARE(w.DBEdit_DatensatzNr->Text(), QStringLiteral("1"));
+        QCOMPARE(w.DBEdit_ErfassSyst->Text(), TFormSURK_QZ3::captureSystemText());
+        QCOMPARE(w.DBEdit_Version->Text(), QStringLiteral("3.0"));
+
+        // Buttons, navigator and menus of the editing state.
+        QVERIFY(w.B_Abschliesen->isEnabled() && w.B_Unterbrechen->isEnabled() && w.B_Rueckgaengig->isEnabled());
+        QVERIFY(!w.B_Neuer->isEnabled() && !w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
+        QVERIFY(!w.DBNavigator1->isEnabled());
+        QVERIFY(!w.SURKExport1->isEnabled());
+        QVERIFY(!w.CanClose);
+    }
+
+    void ageFromTypedDates() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        w.DBEdit_GebDatum->setFocus();
+        QTest::keyClicks(w.DBEdit_GebDatum, QStringLiteral("15061950"));
+        QTest::keyClick(w.DBEdit_GebDatum, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // past the sex box
+        QCOMPARE(QApplication::focusWidget(), w.DBEdit_An_Datum1);
+        QTest::keyClicks(w.DBEdit_An_Datum1, QStringLiteral("14062010"));
+        QTest::keyClick(w.DBEdit_An_Datum1, Qt::Key_Tab);
+
+        QCOMPARE(w.DBEdit_GebDatum->Text(), QStringLiteral("15.06.1950"));
+        QCOMPARE(w.DBEdit_Alter1->Text(), QStringLiteral("59"));
+        QCOMPARE(w.DBEdit_Alter2->Text(), QStringLiteral("59"));
+        // The anaesthesia date is copied into the data row's field.
+        QCOMPARE(w.DBEdit_An_Datum2->Text(), QStringLiteral("14.06.2010"));
+        QCOMPARE(f.dm.GetFieldText(QStringLiteral("AN_DATUM"), tsData), QStringLiteral("14.06.2010"));
+    }
+
+    void ageComputation_data() {
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("anaesthesia");
+        QTest::addColumn<QString>("age");
+        QTest::newRow("a day short of 60") << "15.06.1950" << "14.06.2010" << "59";
+        QTest::newRow("60 exactly (21915 days)") << "15.06.1950" << "15.06.2010" << "60";
+        QTest::newRow("365 days are not a year") << "01.03.2000" << "01.03.2001" << "0";
+        QTest::newRow("dates swapped") << "14.06.2010" << "15.06.1950" << "59";
+        QTest::newRow("no birth date") << "" << "14.06.2010" << "2009";
+    }
+    void ageComputation() {
+        QFETCH(QString, birth);
+        QFETCH(QString, anaesthesia);
+        QFETCH(QString, age);
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        w.DBEdit_GebDatum->SetText(birth);
+        w.DBEdit_An_Datum1->SetText(anaesthesia);
+        w.CalcAge();
+        QCOMPARE(w.DBEdit_Alter1->Text(), age);
+        QCOMPARE(w.DBEdit_Alter2->Text(), age);
+    }
+
+    void impossibleDateLeavesTheAgeAndShowsTheError() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        w.DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
+        w.DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
+        w.CalcAge();
+        // Written past the mask, as a stored row could hold it.
+        f.dm.SetFieldText(QStringLiteral("31.04.2010"), QStringLiteral("AN_DATUM"), tsStammData);
+        QCOMPARE(w.DBEdit_An_Datum1->Text(), QStringLiteral("31.04.2010"));
+        QVERIFY(!guarded([&] { w.CalcAge(); }));
+        QCOMPARE(f.prompts.errors.size(), 1);
+        QCOMPARE(w.DBEdit_Alter1->Text(), QStringLiteral("59"));
+    }
+
+    void sexAndDateAreCopiedOnLeaving() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        w.CoB_Geschlecht1->setFocus();
+        f.choose(w.CoB_Geschlecht1, 3);
+        QCOMPARE(w.CoB_Geschlecht2->currentIndex(), -1);
+        QTest::keyClick(w.CoB_Geschlecht1, Qt::Key_Tab);
+        QCOMPARE(w.ComboCode(w.CoB_Geschlecht2), 3);
+
+        // Stored by its keyboard shortcut while the focus is still in the box: both tables
+        // get the same sex.
+        w.CoB_Geschlecht1->setFocus();
+        f.choose(w.CoB_Geschlecht1, 1);
+        w.B_UnterbrechenClick();
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "GESCHLECHT").toInt(), 1);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "GESCHLECHT").toInt(), 1);
+    }
+
+    // --- Lifecycle ---------------------------------------------------------------------------
+
+    void interruptStoresTheRecordAndListsIt() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
+        QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
+
+        f.click(w.B_Neuer);
+        w.DBEdit_Name->SetText(QStringLiteral("Müller"));
+        w.DBEdit_PatNummer->setFocus();
+        QTest::keyClicks(w.DBEdit_PatNummer, QStringLiteral("4711"));
+        f.click(w.B_Unterbrechen);
+
+        QVERIFY(f.prompts.errors.isEmpty());
+        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 0);
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "NAME").toString(), QStringLiteral("Müller"));
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "PATNUMMER").toString(), QStringLiteral("4711"));
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "EING_DATUM").toString(), QStringLiteral("08.10.2010"));
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "HERZ").toInt(), 0);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "VERSION").toString(), QStringLiteral("3.0"));
+        QCOMPARE(f.dm.CountInterrupted(), 1);
+
+        QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Ueberblick);
+        QVERIFY(f.tabShown(w.TabSh_Ueberblick) && !f.tabShown(w.TabSh_Stammdaten));
+        QCOMPARE(f.listedIds(), (QList<int>{1}));
+        QCOMPARE(w.OverviewRows->data(w.OverviewRows->index(0, 1)).toString(), QStringLiteral("Müller"));
+        QCOMPARE(f.countText(), QStringLiteral("Anzahl: 1"));
+        QVERIFY(w.B_Aendern->isEnabled() && w.B_Delete->isEnabled() && w.B_Neuer->isEnabled());
+        QVERIFY(!w.B_Unterbrechen->isEnabled());
+        QVERIFY(w.SURKExport1->isEnabled() && w.DBNavigator1->isEnabled());
+        QVERIFY(w.CanClose);
+    }
+
+    void completeChecksFirstAndStoresCompleted() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        f.fillValidRecord();
+        w.CoB_Tracer->setCurrentIndex(-1);
+        w.pageControl()->setCurrentWidget(w.TabSh_Stammdaten);
+        f.click(w.B_Abschliesen);
+
+        // Not passed: the tab of the failing field in front, the field focused, one message.
+        QCOMPARE(f.prompts.infos, QStringList{QStringLiteral("Syntax-Fehler: Datensatz nicht korrekt!\r\n\r\n"
+                                                              "Das Feld \"Tracer\" ist obligatorisch!")});
+        QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Daten_02);
+        QCOMPARE(QApplication::focusWidget(), w.CoB_Tracer);
+        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
+
+        f.prompts.clear();
+        f.choose(w.CoB_Tracer, 2);
+        f.click(w.B_Abschliesen);
+        QVERIFY2(f.prompts.all.isEmpty(), qPrintable(f.prompts.all.join(QStringLiteral(" | "))));
+        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 1);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 40);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "TRACER").toInt(), 2);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "GESCHLECHT").toInt(), 2);
+        QCOMPARE(f.dm.CountInterrupted(), 0);
+    }
+
+    void undoAfterChangeLeavesTheStoredRow() {
+        CaptureFixture f;
+        f.addRecord(1, QStringLiteral("Alt"), 1, 0);
+        TFormSURK_QZ3& w = f.w();
+        w.RefreshOverview();
+        const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 1);
+        const QStringList data = f.storedRow("SURK_QZ3_DATA", 1);
+
+        f.click(w.B_Aendern);
+        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.statusPanel(2)->text(), QStringLiteral("ID: 1; Name: Alt; Vorname: Max; GebDatum: 01.02.1970; "));
+        w.DBEdit_Name->SetText(QStringLiteral("Neu"));
+
+        // No keeps everything.
+        f.prompts.setNextAnswer(false);
+        f.click(w.B_Rueckgaengig);
+        QCOMPARE(f.prompts.questions, QStringList{kRueckgaengigQuestion});
+        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Neu"));
+
+        f.prompts.setNextAnswer(true);
+        f.click(w.B_Rueckgaengig);
+        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 1), master);
+        QCOMPARE(f.storedRow("SURK_QZ3_DATA", 1), data);
+        QCOMPARE(w.OverviewRows->data(w.OverviewRows->index(0, 1)).toString(), QStringLiteral("Alt"));
+        QVERIFY(w.statusPanel(2)->text().isEmpty());
+        QVERIFY(w.CanClose);
+    }
+
+    void undoAfterNewStoresNothingAndReusesTheId() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        w.DBEdit_Name->SetText(QStringLiteral("Weg"));
+        f.prompts.setNextAnswer(true);
+        f.click(w.B_Rueckgaengig);
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
+        QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
+        QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
+        f.click(w.B_Neuer);
+        QCOMPARE(w.DBEdit_DatensatzNr->Text(), QStringLiteral("1"));
+    }
+
+    void changeOfAnExportedRecordWarnsFirst() {
+        CaptureFixture f;
+        f.addRecord(5, QStringLiteral("Export"), 1, 1, QStringLiteral("01.11.2010"));
+        TFormSURK_QZ3& w = f.w();
+        w.RefreshOverview();
+        const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 5);
+        const QStringList data = f.storedRow("SURK_QZ3_DATA", 5);
+        const QString warning = QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am 01.11.2010 exportiert!\r\n\r\n"
+                                               "Wollen Sie den Datensatz wirklich bearbeiten?");
+
+        f.prompts.setNextAnswer(false);
+        f.click(w.B_Aendern);
+        QCOMPARE(f.prompts.questions, QStringList{warning});
+        QCOMPARE(w.editState(), State::Browse);
+        QVERIFY(!f.tabShown(w.TabSh_Stammdaten));
+        QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 5), master);
+        QCOMPARE(f.storedRow("SURK_QZ3_DATA", 5), data);
+
+        // Yes, then interrupted: interrupted now, the export marks stay, entry date today.
+        appclock::setFixed(QDateTime(QDate(2010, 12, 1), QTime(9, 0)));
+        f.prompts.setNextAnswer(true);
+        f.click(w.B_Aendern);
+        QCOMPARE(w.editState(), State::Change);
+        f.click(w.B_Unterbrechen);
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "IS_CHECHKED").toInt(), 0);
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "IS_EXPORTED").toInt(), 1);
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "EXPORT_DATE").toString(), QStringLiteral("01.11.2010"));
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "EING_DATUM").toString(), QStringLiteral("01.12.2010"));
+    }
+
+    void deleteRemovesBothRows() {
+        CaptureFixture f;
+        f.addRecord(3, QStringLiteral("Lösch"), 0, 0);
+        TFormSURK_QZ3& w = f.w();
+        w.RefreshOverview();
+        const QString question = QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\nID: 3\r\n"
+                                                "Name: Lösch\r\nVorname: Max\r\nGeb-Datum: 01.02.1970\r\n"
+                                                "PatNummer: \r\nFallNummer: ");
+        f.prompts.setNextAnswer(false);
+        f.click(w.B_Delete);
+        QCOMPARE(f.prompts.questions, QStringList{question});
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 1);
+
+        f.prompts.setNextAnswer(true);
+        f.click(w.B_Delete);
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
+        QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
+        QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
+        QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
+        QVERIFY(f.prompts.errors.isEmpty());
+    }
+
+    void storeFailureKeepsTheInput() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        f.fillValidRecord();
+        w.DBEdit_Name->SetText(QStringLiteral("Bleibt"));
+        // Another row with the new record's id makes the insert fail.
+        f.dm.executeSql(QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
+                                       "IS_DELETED) VALUES (1, 0, 0, 0)"));
+        f.click(w.B_Abschliesen);
+
+        QCOMPARE(f.prompts.errors.size(), 1);
+        QCOMPARE(w.editState(), State::New);
+        QVERIFY(f.tabShown(w.TabSh_Stammdaten) && !f.tabShown(w.TabSh_Ueberblick));
+        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Bleibt"));
+        QVERIFY(w.B_Unterbrechen->isEnabled() && !w.CanClose);
+        // Not stored, so not completed either.
+        QCOMPARE(f.dm.GetFieldInt(QStringLiteral("IS_CHECHKED"), tsStammData), 0);
+
+        f.prompts.setNextAnswer(true);
+        f.click(w.B_Rueckgaengig);
+        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
+        QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
+    }
+
+    void closeIsRefusedWhileEditing() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        QVERIFY(!w.close());
+        QCOMPARE(f.prompts.infos, QStringList{kCloseMessage});
+        QVERIFY(w.isVisible());
+        f.prompts.setNextAnswer(true);
+        f.click(w.B_Rueckgaengig);
+        QVERIFY(w.close());
+    }
+
+    // --- Binding rules -----------------------------------------------------------------------
+
+    void avbChoicesAreDroppedWhenStoredWithoutAvb() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        w.SetRadioIndex(w.RG_AVB_vorh, 1);
+        f.choose(w.CoB_AVB1_Art, 1101);
+        f.choose(w.CoB_AVB1_SG, 11);
+        f.choose(w.CoB_AVB1_ZP, 1);
+        w.SetRadioIndex(w.RG_AVB_vorh, 0);
+        QCOMPARE(w.ComboCode(w.CoB_AVB1_Art), 1101); // hiding keeps the choice
+        f.click(w.B_Unterbrechen);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "AVB_VORH").toInt(), 0);
+        for (const char* col : {"AVB1", "AVB1_SG", "AVB1_ZP", "AVB2", "AVB2_SG", "AVB2_ZP", "AVB3", "AVB3_SG",
+                                "AVB3_ZP"})
+            QVERIFY2(!f.stored("SURK_QZ3_DATA", 1, col).isValid(), col);
+
+        // "AVB2 Löschen" clears the second event only.
+        f.prompts.clear();
+        f.click(w.B_Aendern);
+        w.SetRadioIndex(w.RG_AVB_vorh, 1);
+        f.choose(w.CoB_AVB1_Art, 1102);
+        f.choose(w.CoB_AVB2_Art, 1105);
+        f.choose(w.CoB_AVB2_SG, 12);
+        f.click(w.B_AVB2_Clear);
+        f.click(w.B_Unterbrechen);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "AVB_VORH").toInt(), 1);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "AVB1").toInt(), 1102);
+        QVERIFY(!f.stored("SURK_QZ3_DATA", 1, "AVB2").isValid());
+        QVERIFY(!f.stored("SURK_QZ3_DATA", 1, "AVB2_SG").isValid());
+    }
+
+    void loadingStoredCodes() {
+        CaptureFixture f;
+        // 77 and 5 are codes no entry carries; AVB_VORH 1 shows the event groups.
+        f.addRecord(2, QStringLiteral("Code"), 0, 0, {}, QStringLiteral("FALLART, HERZ, ASA, LUNGE, AVB_VORH, AVB1"),
+                    QStringLiteral("77, 5, 9, 1, 1, 9999"));
+        TFormSURK_QZ3& w = f.w();
+        w.RefreshOverview();
+        f.click(w.B_Aendern);
+        QCOMPARE(w.CoB_Fallart->currentIndex(), -1);
+        QCOMPARE(w.RG_Herz->itemIndex(), -1);
+        QVERIFY(!isRed(w.RG_Herz));
+        QCOMPARE(w.ComboCode(w.CoB_ASA), 9);
+        QCOMPARE(f.group("RG_Lunge")->itemIndex(), 1);
+        QVERIFY(isRed(f.group("RG_Lunge")));
+        QCOMPARE(f.group("RG_Kreislauf")->itemIndex(), 0); // NULL reads as no
+        QVERIFY(!w.GroupBox_AVB1->isHidden());
+        QCOMPARE(w.ComboCode(w.CoB_AVB1_Art), 9999);
+
+        f.click(w.B_Unterbrechen);
+        QVERIFY(!f.stored("SURK_QZ3_DATA", 2, "FALLART").isValid());
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 2, "HERZ").toInt(), 5);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 2, "KREISLAUF").toInt(), 0);
+    }
+
+    void technicalFieldsAreRefilledWhenEmpty() {
+        CaptureFixture f;
+        f.addRecord(7, QStringLiteral("Technik"), 0, 0);
+        TFormSURK_QZ3& w = f.w();
+        f.dm.executeSql(QStringLiteral("UPDATE SURK_QZ3_DATA SET DATENSATZNR = NULL, ERFASSSYS = '', "
+                                       "VERSION = '2.9' WHERE EINTRAG_ID = 7"));
+        f.dm.commitRetaining();
+        w.RefreshOverview();
+        f.click(w.B_Aendern);
+        QCOMPARE(w.DBEdit_DatensatzNr->Text(), QStringLiteral("7"));
+        QCOMPARE(w.DBEdit_ErfassSyst->Text(), TFormSURK_QZ3::captureSystemText());
+        QCOMPARE(w.DBEdit_Version->Text(), QStringLiteral("3.0"));
+        f.click(w.B_Unterbrechen);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 7, "DATENSATZNR").toString(), QStringLiteral("7"));
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 7, "ERFASSSYS").toString(), TFormSURK_QZ3::captureSystemText());
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 7, "VERSION").toString(), QStringLiteral("3.0"));
+    }
+
+    void siteDefaultsOfANewRecord_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("einrEnabled");
+        QTest::addColumn<int>("levelCode");
+        QTest::addColumn<bool>("levelEnabled");
+        QTest::newRow("both set") << "260100" << 8 << false << 8 << false;
+        QTest::newRow("none set") << "" << -1 << true << -1 << true;
+        QTest::newRow("care level 0 counts as none") << "260100" << 0 << false << -1 << true;
+    }
+    void siteDefaultsOfANewRecord() {
+        QFETCH(QString, site);
+        QFETCH(int, level);
+        QFETCH(bool, einrEnabled);
+        QFETCH(int, levelCode);
+        QFETCH(bool, levelEnabled);
+        CaptureFixture f({site, level});
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        QCOMPARE(w.DBEdit_Einr_ID->Text(), site);
+        QCOMPARE(w.DBEdit_Einr_ID->isEnabled(), einrEnabled);
+        QCOMPARE(w.ComboCode(w.CoB_VersStufe), levelCode);
+        QCOMPARE(w.CoB_VersStufe->isEnabled(), levelEnabled);
+    }
+
+    void siteDefaultsOfAChangedRecord_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("storedEinr");
+        QTest::addColumn<int>("storedLevel");
+        QTest::addColumn<QString>("shownEinr");
+        QTest::addColumn<bool>("einrEnabled");
+        QTest::addColumn<int>("shownLevel");
+        QTest::addColumn<bool>("levelEnabled");
+        QTest::newRow("same as the site") << "260100" << 3 << "260100" << 3 << "260100" << false << 3 << false;
+        QTest::newRow("differs from the site") << "260100" << 3 << "999999" << 4 << "999999" << true << 4 << true;
+        QTest::newRow("empty, filled from the site") << "260100" << 3 << "" << 0 << "260100" << true << 3 << true;
+        QTest::newRow("nothing anywhere") << "" << -1 << "" << 0 << "" << false << -1 << true;
+    }
+    void siteDefaultsOfAChangedRecord() {
+        QFETCH(QString, site);
+        QFETCH(int, level);
+        QFETCH(QString, storedEinr);
+        QFETCH(int, storedLevel);
+        QFETCH(QString, shownEinr);
+        QFETCH(bool, einrEnabled);
+        QFETCH(int, shownLevel);
+        QFETCH(bool, levelEnabled);
+        CaptureFixture f({site, level});
+        f.addRecord(1, QStringLiteral("Site"), 0, 0, {}, QStringLiteral("EINR_ID, VERSSTUFE"),
+                    QStringLiteral("%1, %2")
+                        .arg(storedEinr.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(storedEinr))
+                        .arg(storedLevel > 0 ? QString::number(storedLevel) : QStringLiteral("NULL")));
+        TFormSURK_QZ3& w = f.w();
+        w.RefreshOverview();
+        f.click(w.B_Aendern);
+        QCOMPARE(w.DBEdit_Einr_ID->Text(), shownEinr);
+        QCOMPARE(w.DBEdit_Einr_ID->isEnabled(), einrEnabled);
+        QCOMPARE(w.ComboCode(w.CoB_VersStufe), shownLevel);
+        QCOMPARE(w.CoB_VersStufe->isEnabled(), levelEnabled);
+    }
+
+    // --- Overview list ------------------------------------------------------------------------
+
+    void displayModes_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("all") << "RB_Daten_Alle" << "" << QList<int>{1, 2, 3, 4};
+        QTest::newRow("interrupted") << "RB_Daten_Unterbr" << "" << QList<int>{1, 4};
+        QTest::newRow("completed") << "RB_Daten_Abgeschl" << "" << QList<int>{2, 3};
+        QTest::newRow("exported") << "RB_Daten_Exportiert" << "" << QList<int>{3, 4};
+        QTest::newRow("not exported") << "RB_Daten_NoExort" << "" << QList<int>{1, 2};
+        QTest::newRow("restricted, all") << "RB_Daten_Alle" << "Muster" << QList<int>{1, 3};
+        QTest::newRow("restricted, interrupted") << "RB_Daten_Unterbr" << "Muster" << QList<int>{1};
+    }
+    void displayModes() {
+        QFETCH(QString, mode);
+        QFETCH(QString, filter);
+        QFETCH(QList<int>, ids);
+        CaptureFixture f;
+        f.addRecord(1, QStringLiteral("Muster"), 0, 0);
+        f.addRecord(2, QStringLiteral("Beispiel"), 1, 0);
+        f.addRecord(3, QStringLiteral("Muster"), 1, 1, QStringLiteral("01.11.2010"));
+        f.addRecord(4, QStringLiteral("Beispiel"), 0, 1, QStringLiteral("01.11.2010"));
+        TFormSURK_QZ3& w = f.w();
+        if (!filter.isEmpty()) {
+            // An OR inside the restriction must not reach past it.
+            w.SearchFilter = QStringLiteral("NAME = ? OR NAME = ?");
+            w.SearchParams = {filter.toLatin1(), filter.toLatin1()};
+        }
+        auto* button = w.findChild<QRadioButton*>(mode);
+        if (button == w.RB_Daten_Alle) {
+            w.RefreshOverview();
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QVERIFY(f.prompts.errors.isEmpty());
+        QCOMPARE(f.listedIds(), ids);
+        QCOMPARE(f.countText(), QStringLiteral("Anzahl: %1").arg(ids.size()));
+        // The first listed row is current, in the cursor and in the view.
+        QCOMPARE(f.dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), ids.first());
+        QCOMPARE(w.DBGrid1->currentIndex().row(), 0);
+    }
+
+    void emptyListInEveryMode() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        for (QRadioButton* b : {w.RB_Daten_Unterbr, w.RB_Daten_Abgeschl, w.RB_Daten_Exportiert, w.RB_Daten_NoExort,
+                                w.RB_Daten_Alle}) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
+            QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
+        }
+        // A double-click on the empty list changes nothing.
+        QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton);
+        QCOMPARE(w.editState(), State::Browse);
+        QVERIFY(f.prompts.all.isEmpty());
+    }
+
+    void sortOrderAndResetOfTheListState() {
+        CaptureFixture f;
+        f.addRecord(1, QStringLiteral("Zeta"), 0, 0);
+        f.addRecord(2, QStringLiteral("Alpha"), 0, 0);
+        f.addRecord(3, QStringLiteral("Mitte"), 1, 0);
+        TFormSURK_QZ3& w = f.w();
+        w.SortOrder = QStringLiteral("NAME;VORNAME");
+        w.RefreshOverview();
+        QCOMPARE(f.listedIds(), (QList<int>{2, 3, 1}));
+
+        QTest::mouseClick(w.RB_Daten_Unterbr, Qt::LeftButton);
+        w.SearchFilter = QStringLiteral("NAME = ?");
+        w.SearchParams = {QByteArray("Zeta")};
+        w.SortOrderNotLoaded = false;
+        w.ResetOverviewState();
+        QVERIFY(w.SearchFilter.isEmpty() && w.SearchParams.isEmpty() && w.SortOrder.isEmpty());
+        QVERIFY(w.SortOrderNotLoaded);
+        QVERIFY(w.RB_Daten_Alle->isChecked() && !w.CB_Fall_Einschr->isChecked() && !w.B_Search->isEnabled());
+        QCOMPARE(f.listedIds().size(), 3);
+    }
+
+    void listAndCursorMoveTogether() {
+        CaptureFixture f;
+        for (int id = 1; id <= 5; ++id)
+            f.addRecord(id, QStringLiteral("N%1").arg(id), 0, 0);
+        TFormSURK_QZ3& w = f.w();
+        w.SortOrder = QStringLiteral("EINTRAG_ID");
+        w.RefreshOverview();
+        auto currentId = [&] { return f.dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData); };
+
+        w.NavLast->click();
+        QCOMPARE(currentId(), 5);
+        QCOMPARE(w.DBGrid1->currentIndex().row(), 4);
+        w.NavPrior->click();
+        QCOMPARE(w.DBGrid1->currentIndex().row(), 3);
+        w.DBGrid1->setCurrentIndex(w.OverviewRows->index(1, 2));
+        QCOMPARE(currentId(), 2);
+        // The data row follows the master row.
+        QCOMPARE(f.dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsData), 2);
+        w.NavFirst->click();
+        w.NavNext->click();
+        QCOMPARE(currentId(), 2);
+
+        // A double-click opens the current record for change.
+        const QRect cell = w.DBGrid1->visualRect(w.OverviewRows->index(2, 1));
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("N3"));
+    }
+
+    void countCoversRowsNotYetFetched() {
+        CaptureFixture f;
+        for (int id = 1; id <= 300; ++id)
+            f.addRecord(id, QStringLiteral("Patient"), id % 2, 0);
+        TFormSURK_QZ3& w = f.w();
+        w.RefreshOverview();
+        QApplication::processEvents();
+        QCOMPARE(f.countText(), QStringLiteral("Anzahl: 300"));
+        QVERIFY2(w.OverviewRows->rowCount() < 300, "the list reads its rows as they are needed");
+        QTest::mouseClick(w.RB_Daten_Unterbr, Qt::LeftButton);
+        QCOMPARE(f.countText(), QStringLiteral("Anzahl: 150"));
+    }
+
+    void columnWidths_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("807") << 807 << QList<int>{40, 161, 161, 81, 81, 137, 137};
+        // 10 x 5 % = 0.5 goes down to 0, 30 x 5 % = 1.5 up to 2, 50 x 17 % = 8.5 to 8.
+        QTest::newRow("halves to even") << 50 << QList<int>{2, 10, 10, 5, 5, 8, 8};
+        QTest::newRow("10") << 10 << QList<int>{0, 2, 2, 1, 1, 2, 2};
+        QTest::newRow("30") << 30 << QList<int>{2, 6, 6, 3, 3, 5, 5};
+    }
+    void columnWidths() {
+        QFETCH(int, width);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(OverviewModel::columnWidths(width), widths);
+    }
+
+    void gridColumnsFollowItsWidth() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        w.DBGrid1->resize(807, 300);
+        QList<int> shown;
+        for (int c = 0; c < 7; ++c)
+            shown << w.DBGrid1->columnWidth(c);
+        QCOMPARE(shown, (QList<int>{40, 161, 161, 81, 81, 137, 137}));
+        QStringList titles;
+        for (int c = 0; c < 7; ++c)
+            titles << w.OverviewRows->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"ID", "NAME", "VORNAME", "GEB-DATUM", "AN_DATUM", "PATNUMMER", "FALLNUMMER"}));
+        QVERIFY(w.OverviewRows->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    }
+
+    // --- Accessibility -----------------------------------------------------------------------
+
+    void everyControlHasItsNameAndLabel() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        const QStringList names = {"DBEdit_Name", "BEdit_Vorname", "DBEdit_GebDatum", "CoB_Geschlecht1",
+                                   "DBEdit_An_Datum1", "DBEdit_Alter1", "DBEdit_PatNummer", "DBEdit_FallNummer",
+                                   "DBEdit_Einr_ID", "CoB_VersStufe", "DBEdit_Alter2", "CoB_Geschlecht2",
+                                   "CoB_Fallart", "DBEdit_An_Datum2", "CoB_Fachabteilung", "CoB_Dringlich",
+                                   "CoB_ASA", "DBEdit_AN_DAUER", "DBEdit_Schnitt_Naht", "DBEdit_PUEW_DAUER",
+                                   "CoB_Tracer", "CoB_AVB1_Art", "CoB_AVB2_SG", "CoB_AVB3_ZP", "B_AVB2_Clear",
+                                   "B_AVB3_Clear", "CoB_Verlegung", "DBEdit_DatensatzNr", "DBEdit_ErfassSyst",
+                                   "DBEdit_Version", "DBGrid1", "RB_Daten_NoExort", "CB_Fall_Einschr", "B_Search",
+                                   "GroupBox_AVB1"};
+        for (const QString& n : names) {
+            auto* c = w.findChild<QWidget*>(n);
+            QVERIFY2(c, qPrintable(n));
+            QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(n));
+        }
+        for (const auto& field : w.yesNoFields())
+            QCOMPARE(field.group->accessibleName(), field.group->title());
+        QCOMPARE(w.findChild<QWidget*>("DBEdit_GebDatum")->accessibleName(), QStringLiteral("Geburtsdatum"));
+        QCOMPARE(w.RG_Herz->title(), QStringLiteral("Herz"));
+        QVERIFY(w.DBEdit_Version->isReadOnly() && !w.DBEdit_Version->isEnabled());
+        QVERIFY(!w.DBEdit_Alter1->isEnabled() && !w.CoB_Geschlecht2->isEnabled() && !w.DBEdit_An_Datum2->isEnabled());
+    }
+};
+
+QTEST_MAIN(CaptureWindowTest)
+#include "CaptureWindowTest.moc"
