@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class TVELKEdit;
+
+// Entry of the site's facility id. The caller sets Einr_ID, shows the dialog modally and
+// reads Einr_ID back after a confirmation; an empty id is never handed back.
+class TEinr_ID_Dlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TEinr_ID_Dlg(QWidget* parent = nullptr);
+
+    QString Einr_ID;
+
+    void FormShow();
+    void OKBtnClick();
+
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    TVELKEdit* VELKEdit_Einr_ID = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};

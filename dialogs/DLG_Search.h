@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QVariantList>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class TVELKEdit;
+
+// Criteria that restrict the overview list. Created once; keeps its entries between openings.
+class TSearch_Dlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSearch_Dlg(QWidget* parent = nullptr);
+
+    // Result of the last confirmation: a condition over the columns of SURK_QZ3_STAMMDATA
+    // with ? placeholders, and the values bound to them in order. Empty when no criterion
+    // was given. Typed text only ever travels as a bound value.
+    QString SearchFilter;
+    QVariantList SearchParams;
+
+    // Empties the eight edits; the two check boxes keep their state.
+    void ClearValues();
+    void B_ClearValuesClick() { ClearValues(); }
+    // Builds SearchFilter and closes the dialog as confirmed, also when a criterion was
+    // rejected with a message.
+    void OKBtnClick();
+    // The building step of OKBtnClick alone.
+    void BuildSearchFilter();
+
+    QPushButton* B_ClearValues = nullptr;
+    QLineEdit* Edit_Nachname = nullptr;
+    QCheckBox* CB_NachName_Like = nullptr;
+    QLineEdit* Edit_Vorname = nullptr;
+    QCheckBox* CB_Vorname_Like = nullptr;
+    QLineEdit* Edit_VorgNr = nullptr;
+    QGroupBox* GroupBox_AnZeitraum = nullptr;
+    TVELKEdit* Edit_An_Von = nullptr;
+    TVELKEdit* Edit_An_Bis = nullptr;
+    TVELKEdit* Edit_GebDatum = nullptr;
+    QLineEdit* Edit_SAP_PatNummer = nullptr;
+    QLineEdit* Edit_SAP_FallNummer = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+};
