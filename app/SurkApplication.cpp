@@ -1,6 +1,11 @@
 #include "SurkApplication.h"
 
 #include "DLG_About_VELK.h"
+#include "DLG_Einr_ID.h"
+#include "DLG_SURK_Export.h"
+#include "DLG_Search.h"
+#include "DLG_SortOrder.h"
+#include "DLG_VersStufe.h"
 #include "DLG_disclosure.h"
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
@@ -49,6 +54,13 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
     }
     m_dm = std::make_unique<TDataModule_QZ3>();
     m_window = std::make_unique<TFormSURK_QZ3>(m_dm.get());
+    // The window's dialogs live as long as the window, which owns them.
+    auto* einrIdDlg = new TEinr_ID_Dlg(m_window.get());
+    auto* exportDlg = new TSURK_Export_Dlg(m_dm.get(), m_window.get());
+    auto* searchDlg = new TSearch_Dlg(m_window.get());
+    auto* sortOrderDlg = new TSortOrderDlg(m_window.get());
+    auto* versStufeDlg = new TVersStufeDlg(m_window.get());
+    m_window->setDialogs(einrIdDlg, versStufeDlg, searchDlg, sortOrderDlg, exportDlg);
     m_disclosure = std::make_unique<TDLGDisclosure>(m_programDir, m_window.get());
     m_about = std::make_unique<TFRMAboutVELK>(m_disclosure.get(), m_window.get());
 
