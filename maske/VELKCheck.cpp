@@ -5,11 +5,15 @@
 
 using namespace maskeintern;
 
-bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool LeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 namespace {
 
-bool isShortMonth(long long month) { return month == 4 || month == 6 || month == 9 || month == 11; }
+bool isShortMonth(long long month) {
+    return month == 4 || month == 6 || month == 9 || month == 11;
+}
 
 bool hasDoubled(QStringView s, QChar c) {
     for (qsizetype i = 1; i < s.size(); ++i)
@@ -99,8 +103,12 @@ template <class Step> bool everyPrefix(const QString& s, Step step) {
     return true;
 }
 
-bool belowLower(double v, const TMaskBound& lower) { return lower.Active && v < lower.Value; }
-bool aboveUpper(double v, const TMaskBound& upper) { return upper.Active && v > upper.Value; }
+bool belowLower(double v, const TMaskBound& lower) {
+    return lower.Active && v < lower.Value;
+}
+bool aboveUpper(double v, const TMaskBound& upper) {
+    return upper.Active && v > upper.Value;
+}
 
 // Runs step on every beginning of the trimmed text, each trimmed again.
 template <class Step> bool everyTrimmedPrefix(const QString& text, Step step) {
@@ -252,7 +260,8 @@ const TMaskeRecord* beginCompletion(const QString& text, const TMaskeRecord& mas
 
 } // namespace
 
-void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted, QString& result) {
+void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
+                  QString& result) {
     QString head, tail;
     const QChar c = text.isEmpty() ? QChar() : mask.GetDateSeparator();
     const TMaskeRecord* layout =
@@ -334,7 +343,8 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
     result = r.text() + tail;
 }
 
-void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted, QString& result) {
+void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
+                  QString& result) {
     QString head, tail;
     const QChar c = text.isEmpty() ? QChar() : mask.GetTimeSeparator();
     const TMaskeRecord* layout =

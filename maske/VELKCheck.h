@@ -20,7 +20,8 @@ bool CheckDatePrefix(const QString& text, QChar dateSeparator);
 bool CheckTimePrefix(const QString& text, QChar timeSeparator);
 bool CheckTimeStampPrefix(const QString& text, QChar timeSeparator, QChar dateSeparator);
 bool CheckIntegerPrefix(const QString& text, const TMaskBound& lower, const TMaskBound& upper);
-bool CheckRealPrefix(const QString& text, const TMaskBound& lower, const TMaskBound& upper, QChar decimalSeparator);
+bool CheckRealPrefix(const QString& text, const TMaskBound& lower, const TMaskBound& upper,
+                     QChar decimalSeparator);
 
 // caret: characters before the typed character (it stands at caret + 1), or -1 for finished
 // input. On acceptance result holds the completed text and caret + 1 lies right after the

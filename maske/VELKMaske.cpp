@@ -188,7 +188,8 @@ void MaskEngineStart() {
     s.dateSep = firstSeparator(german.dateFormat(QLocale::ShortFormat), u'.');
     s.timeSep = firstSeparator(german.timeFormat(QLocale::ShortFormat), u':');
     s.started = true;
-    s.dateTemplateText = QStringLiteral("TT") + s.dateSep + QStringLiteral("MM") + s.dateSep + QStringLiteral("JJ");
+    s.dateTemplateText =
+        QStringLiteral("TT") + s.dateSep + QStringLiteral("MM") + s.dateSep + QStringLiteral("JJ");
     s.timeTemplateText = QStringLiteral("hh") + s.timeSep + QStringLiteral("mm");
     s.timeStampTemplateText = s.timeTemplateText + u' ' + s.dateTemplateText;
     s.dateTemplate = makeTemplate(mkDate, s.dateTemplateText);
@@ -212,16 +213,34 @@ void MaskEngineEnd() {
     s.started = false;
 }
 
-QChar LocaleDecimalSeparator() { return engine().decimalSep; }
-QChar LocaleDateSeparator() { return engine().dateSep; }
-QChar LocaleTimeSeparator() { return engine().timeSep; }
-const TMaskeRecord& DateTemplate() { return *engine().dateTemplate; }
-const TMaskeRecord& TimeTemplate() { return *engine().timeTemplate; }
-const TMaskeRecord& TimeStampTemplate() { return *engine().timeStampTemplate; }
-const TMaskeRecord& IntegerTemplate() { return *engine().integerTemplate; }
-const TMaskeRecord& RealTemplate() { return *engine().realTemplate; }
+QChar LocaleDecimalSeparator() {
+    return engine().decimalSep;
+}
+QChar LocaleDateSeparator() {
+    return engine().dateSep;
+}
+QChar LocaleTimeSeparator() {
+    return engine().timeSep;
+}
+const TMaskeRecord& DateTemplate() {
+    return *engine().dateTemplate;
+}
+const TMaskeRecord& TimeTemplate() {
+    return *engine().timeTemplate;
+}
+const TMaskeRecord& TimeStampTemplate() {
+    return *engine().timeStampTemplate;
+}
+const TMaskeRecord& IntegerTemplate() {
+    return *engine().integerTemplate;
+}
+const TMaskeRecord& RealTemplate() {
+    return *engine().realTemplate;
+}
 
-bool InsertMode() { return engine().insertMode; }
+bool InsertMode() {
+    return engine().insertMode;
+}
 
 void ToggleInsertMode() {
     EngineState& s = engine();
@@ -241,8 +260,12 @@ void SetOnInsertModeChange(TInsertModeChangeEvent handler, int tag) {
 
 namespace {
 
-bool isTimeLetter(QChar c) { return c == u'h' || c == u'm' || c == u's'; }
-bool isDateLetter(QChar c) { return c == u'T' || c == u'M' || c == u'J'; }
+bool isTimeLetter(QChar c) {
+    return c == u'h' || c == u'm' || c == u's';
+}
+bool isDateLetter(QChar c) {
+    return c == u'T' || c == u'M' || c == u'J';
+}
 
 // The character after the first run of letters accepted by pred, null when none.
 template <class Pred> QChar separatorAfterRun(const QString& text, Pred pred) {
@@ -372,7 +395,9 @@ QString TAddZeit::FormatPart(int i, int value) const {
     return zeroPadded(value, 2);
 }
 
-TAddDatum::TAddDatum(const TMaskeRecord& mask) : TAdditionalSpecification(mask) { initLayout(mask); }
+TAddDatum::TAddDatum(const TMaskeRecord& mask) : TAdditionalSpecification(mask) {
+    initLayout(mask);
+}
 
 TAddDatum::TAddDatum(const TMaskeRecord& mask, bool /*deferLayout*/) : TAdditionalSpecification(mask) {}
 
@@ -448,7 +473,8 @@ TAddTimeStamp::TAddTimeStamp(const TMaskeRecord& mask) : TAddDatum(mask, true) {
     TimeFirst = timePos < datePos;
 
     const QChar secondSeparator = TimeFirst ? dateSeparator : TimeSeparator;
-    const int firstOccurrence = secondSeparator.isNull() ? 0 : static_cast<int>(pm.indexOf(secondSeparator)) + 1;
+    const int firstOccurrence =
+        secondSeparator.isNull() ? 0 : static_cast<int>(pm.indexOf(secondSeparator)) + 1;
     int split = firstOccurrence - 1;
     while (split > 0) {
         const QChar c = at1(pm, split);
@@ -487,11 +513,15 @@ TAddTimeStamp::~TAddTimeStamp() = default;
 
 TMaskeRecord::TMaskeRecord() = default;
 
-TMaskeRecord::TMaskeRecord(const QString& maskString) { SetMaskString(maskString); }
+TMaskeRecord::TMaskeRecord(const QString& maskString) {
+    SetMaskString(maskString);
+}
 
 TMaskeRecord::~TMaskeRecord() = default;
 
-void TMaskeRecord::dropSpecification() const { m_spec.reset(); }
+void TMaskeRecord::dropSpecification() const {
+    m_spec.reset();
+}
 
 void TMaskeRecord::Assign(const TMaskeRecord* source) {
     dropSpecification();
@@ -694,8 +724,8 @@ QString TMaskeRecord::GetMaskString() const {
         s += u'{' + items.join(u',') + u'}';
     }
     if (HasMinimum() && HasMaximum())
-        s += QStringLiteral("(>") + formatGeneral(m_minimum) + QStringLiteral(";<") + formatGeneral(m_maximum) +
-             u')';
+        s += QStringLiteral("(>") + formatGeneral(m_minimum) + QStringLiteral(";<") +
+             formatGeneral(m_maximum) + u')';
     else if (HasMinimum())
         s += QStringLiteral("(>") + formatGeneral(m_minimum) + u')';
     else if (HasMaximum())
@@ -703,7 +733,9 @@ QString TMaskeRecord::GetMaskString() const {
     return s;
 }
 
-QChar TMaskeRecord::MaskChar(int pos) const { return at1(m_partialMask, pos); }
+QChar TMaskeRecord::MaskChar(int pos) const {
+    return at1(m_partialMask, pos);
+}
 
 int TMaskeRecord::FixedPos(int index) const {
     if (!m_fixed || index < 0 || index >= m_fixed->Count())
@@ -716,18 +748,22 @@ QChar TMaskeRecord::FixedChar(int index) const {
     return pos >= 1 ? MaskChar(pos) : QChar();
 }
 
-bool TMaskeRecord::IsFixedPos(int pos) const { return m_fixed && m_fixed->IndexOf(pos) >= 0; }
+bool TMaskeRecord::IsFixedPos(int pos) const {
+    return m_fixed && m_fixed->IndexOf(pos) >= 0;
+}
 
 QChar TMaskeRecord::GetDateSeparator() const {
     if (m_kind != mkDate && m_kind != mkTimeStamp)
-        throw SurkError(QStringLiteral("\"%1\" ist keine Date-Maske (GetDateSeparator !").arg(GetMaskString()));
+        throw SurkError(
+            QStringLiteral("\"%1\" ist keine Date-Maske (GetDateSeparator !").arg(GetMaskString()));
     const QChar c = m_length > 0 ? AddDatum()->Separator : QChar();
     return c.isNull() ? LocaleDateSeparator() : c;
 }
 
 QChar TMaskeRecord::GetTimeSeparator() const {
     if (m_kind != mkTime && m_kind != mkTimeStamp)
-        throw SurkError(QStringLiteral("\"%1\" ist keine Zeit-Maske (GetTimeSeparator !").arg(GetMaskString()));
+        throw SurkError(
+            QStringLiteral("\"%1\" ist keine Zeit-Maske (GetTimeSeparator !").arg(GetMaskString()));
     QChar c;
     if (m_length > 0)
         c = m_kind == mkTimeStamp ? AddTimeStamp()->TimeSeparator : AddZeit()->Separator;
@@ -736,7 +772,8 @@ QChar TMaskeRecord::GetTimeSeparator() const {
 
 QChar TMaskeRecord::GetDecimalSeparator() const {
     if (m_kind != mkReal)
-        throw SurkError(QStringLiteral("\"%1\" ist keine Real-Maske (GetDecimalSeparator !").arg(GetMaskString()));
+        throw SurkError(
+            QStringLiteral("\"%1\" ist keine Real-Maske (GetDecimalSeparator !").arg(GetMaskString()));
     const QChar c = m_length > 0 ? AddReal()->DecimalSeparator : QChar();
     return c.isNull() ? LocaleDecimalSeparator() : c;
 }
@@ -777,7 +814,9 @@ TAddInteger* TMaskeRecord::AddInteger() const {
     return specification<TAddInteger>();
 }
 
-TAddReal* TMaskeRecord::AddReal() const { return specification<TAddReal>(); }
+TAddReal* TMaskeRecord::AddReal() const {
+    return specification<TAddReal>();
+}
 
 TAddZeit* TMaskeRecord::AddZeit() const {
     if (m_kind == mkTimeStamp)
@@ -791,7 +830,9 @@ TAddDatum* TMaskeRecord::AddDatum() const {
     return specification<TAddDatum>();
 }
 
-TAddTimeStamp* TMaskeRecord::AddTimeStamp() const { return specification<TAddTimeStamp>(); }
+TAddTimeStamp* TMaskeRecord::AddTimeStamp() const {
+    return specification<TAddTimeStamp>();
+}
 
 const TMaskeRecord& TMaskeRecord::Layout() const {
     if (m_length > 0)

@@ -63,8 +63,8 @@ public:
 class TAddReal : public TAddInteger {
 public:
     explicit TAddReal(const TMaskeRecord& mask);
-    QChar DecimalSeparator;  // null when the mask has none
-    int SeparatorPos = 0;    // 1-based in the full partial mask, 0 when none
+    QChar DecimalSeparator; // null when the mask has none
+    int SeparatorPos = 0;   // 1-based in the full partial mask, 0 when none
     int Decimals = 0;
 };
 
@@ -112,7 +112,7 @@ public:
     ~TAddTimeStamp() override;
 
     QChar TimeSeparator;
-    int SplitPos = 0;  // 1-based position of the split character, 0 or less when none
+    int SplitPos = 0; // 1-based position of the split character, 0 or less when none
     std::unique_ptr<TMaskeRecord> SubMask;
     bool TimeFirst = false;
     bool HasTime = false;

@@ -19,8 +19,12 @@ constexpr qint64 DayNumberOffset = 2415019; // Julian day of 30 December 1899
 constexpr int FirstDayNumber = -693593;     // 1 January 0001
 constexpr int LastDayNumber = 2958465;      // 31 December 9999
 
-SurkError dateEncodingError() { return SurkError(QStringLiteral("Ungültiges Argument für Datumskodierung")); }
-SurkError timeEncodingError() { return SurkError(QStringLiteral("Ungültiges Argument für Zeitkodierung")); }
+SurkError dateEncodingError() {
+    return SurkError(QStringLiteral("Ungültiges Argument für Datumskodierung"));
+}
+SurkError timeEncodingError() {
+    return SurkError(QStringLiteral("Ungültiges Argument für Zeitkodierung"));
+}
 
 struct TimeParts {
     int hours = 0, minutes = 0, seconds = 0;
@@ -79,11 +83,16 @@ DateParts readDate(const TAddDatum& layout, QString text) {
     return d;
 }
 
-double timeValue(const TimeParts& t) { return EncodeMaskTime(t.hours, t.minutes, t.seconds); }
-double dateValue(const DateParts& d) { return EncodeMaskDate(d.year, d.month, d.day); }
+double timeValue(const TimeParts& t) {
+    return EncodeMaskTime(t.hours, t.minutes, t.seconds);
+}
+double dateValue(const DateParts& d) {
+    return EncodeMaskDate(d.year, d.month, d.day);
+}
 
 // Writes the parts in layout order, each after an earlier one preceded by the separator.
-QString formatTime(const TAddZeit& layout, QChar separator, long long hours, long long minutes, long long seconds) {
+QString formatTime(const TAddZeit& layout, QChar separator, long long hours, long long minutes,
+                   long long seconds) {
     QString s;
     bool wrote = false;
     for (int i = 1; i <= 3; ++i) {
@@ -150,7 +159,9 @@ void decodeTime(double value, long long& hours, long long& minutes, long long& s
 
 // On the date scale the time of day counts away from zero: before 30 December 1899 the value
 // is the day minus the time, so that truncating still gives the day.
-double combineDateTime(double date, double time) { return date < 0 ? date - time : date + time; }
+double combineDateTime(double date, double time) {
+    return date < 0 ? date - time : date + time;
+}
 
 QString effectiveSplit(const TMaskeRecord& layout) {
     const QChar c = layout.SplitChar();
@@ -205,7 +216,9 @@ int TMaskeRecord::TextToSeconds(const QString& text) const {
     return static_cast<int>(total);
 }
 
-double TMaskeRecord::TextToTime(const QString& text) const { return timeValue(readTime(*Layout().AddZeit(), text)); }
+double TMaskeRecord::TextToTime(const QString& text) const {
+    return timeValue(readTime(*Layout().AddZeit(), text));
+}
 
 double TMaskeRecord::TextToDate(const QString& text) const {
     return dateValue(readDate(*Layout().AddDatum(), text));
@@ -367,11 +380,13 @@ QString TMaskeRecord::RealToText(double value) const {
     if (m_kind == mkDate)
         return DateToText(value);
     const TAddReal* real = Layout().AddReal();
-    QString number = real->Width == 0 ? QString::number(value, 'f', 2)
-                                      : QString::number(value, 'f', qMax(real->Decimals, 0))
-                                            .rightJustified(real->Width, u' ');
+    QString number =
+        real->Width == 0
+            ? QString::number(value, 'f', 2)
+            : QString::number(value, 'f', qMax(real->Decimals, 0)).rightJustified(real->Width, u' ');
     // QString::number writes "." whatever the locale; the mask's own separator replaces it.
-    const QChar separator = real->DecimalSeparator.isNull() ? LocaleDecimalSeparator() : real->DecimalSeparator;
+    const QChar separator =
+        real->DecimalSeparator.isNull() ? LocaleDecimalSeparator() : real->DecimalSeparator;
     number.replace(u'.', separator);
     QString s;
     AppendFixedChars(s);
@@ -400,7 +415,9 @@ QString TMaskeRecord::MarkToText(bool marked) const {
 void TMaskeRecord::ApplyDefault(QString& text, int& caretStart, int& selLength) const {
     if (m_default.isEmpty())
         return;
-    auto has = [this](const char* word) { return m_default.contains(QLatin1String(word), Qt::CaseInsensitive); };
+    auto has = [this](const char* word) {
+        return m_default.contains(QLatin1String(word), Qt::CaseInsensitive);
+    };
     const double today = static_cast<double>(appclock::today().toJulianDay() - DayNumberOffset);
     const double timeOfDay = appclock::now().time().msecsSinceStartOfDay() / 86400000.0;
 

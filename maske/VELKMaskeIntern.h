@@ -24,8 +24,12 @@ inline void insertAt(QString& s, qsizetype pos, const QString& piece) {
         s.insert(pos - 1, piece);
 }
 
-inline bool isBlankOrControl(QChar c) { return c.unicode() <= 32; }
-inline bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+inline bool isBlankOrControl(QChar c) {
+    return c.unicode() <= 32;
+}
+inline bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // Removes leading and trailing blanks and control characters.
 QString trimmed(const QString& s);

@@ -30,8 +30,8 @@ bool fitsOneOf(QChar c, const char16_t* accepted) {
 
 bool isGermanLetter(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == 196 || u == 214 || u == 220 || u == 223 ||
-           u == 228 || u == 246 || u == 252;
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == 196 || u == 214 || u == 220 ||
+           u == 223 || u == 228 || u == 246 || u == 252;
 }
 
 bool isUpperGermanLetter(QChar c) {
@@ -39,7 +39,9 @@ bool isUpperGermanLetter(QChar c) {
     return (u >= u'A' && u <= u'Z') || u == 196 || u == 214 || u == 220;
 }
 
-TMaskBound upperBoundOf(const TMaskeRecord& mask) { return TMaskBound{mask.HasMaximum(), mask.Maximum()}; }
+TMaskBound upperBoundOf(const TMaskeRecord& mask) {
+    return TMaskBound{mask.HasMaximum(), mask.Maximum()};
+}
 
 } // namespace
 
@@ -115,7 +117,8 @@ bool CharFitsMaskChar(QChar c, QChar maskChar, const TMaskeRecord* mask, QChar& 
 namespace {
 
 // Masks without partial mask: the character goes in and the prefix check of the kind judges.
-void fitWithoutPartialMask(QString& text, int& caretStart, QChar c, bool& accepted, const TMaskeRecord& mask) {
+void fitWithoutPartialMask(QString& text, int& caretStart, QChar c, bool& accepted,
+                           const TMaskeRecord& mask) {
     QString candidate = text;
     int k = caretStart;
     InsertOrOverwrite(QString(c), candidate, k + 1);
@@ -200,7 +203,8 @@ bool fitNumber(const QString& text, QString& work, int& p, int k, QChar c, QChar
 
 } // namespace
 
-void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accepted, const TMaskeRecord& mask) {
+void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accepted,
+                           const TMaskeRecord& mask) {
     accepted = false;
     int dummy = 0;
     clampCaret(text, caretStart, dummy);

@@ -11,11 +11,10 @@ struct PrefixCase {
 
 TEST_F(MaskeTest, DatePrefix) {
     const PrefixCase cases[] = {
-        {"", true},         {"3", true},           {"32", false},        {"31.04", false},
-        {"30.04", true},    {"31.08.", true},      {"31.09.", false},    {"29.02.2011", false},
-        {"29.02.2012", true}, {"12.13", false},    {"12..5", false},     {".5", false},
-        {"1.2.12345", false}, {"1.2.3.", false},   {"1a", false},        {"30.02", false},
-        {"0.0", true},
+        {"", true},       {"3", true},       {"32", false},         {"31.04", false},     {"30.04", true},
+        {"31.08.", true}, {"31.09.", false}, {"29.02.2011", false}, {"29.02.2012", true}, {"12.13", false},
+        {"12..5", false}, {".5", false},     {"1.2.12345", false},  {"1.2.3.", false},    {"1a", false},
+        {"30.02", false}, {"0.0", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckDatePrefix(QString::fromUtf8(c.text), u'.'), c.passes) << c.text;
@@ -23,9 +22,9 @@ TEST_F(MaskeTest, DatePrefix) {
 
 TEST_F(MaskeTest, TimePrefix) {
     const PrefixCase cases[] = {
-        {"24", true},    {"25", false},   {"24:00", true},     {"24:01", false},  {"23:60", false},
+        {"24", true},       {"25", false},       {"24:00", true},    {"24:01", false},    {"23:60", false},
         {"12:34:59", true}, {"12:34:60", false}, {"24:00:00", true}, {"24:00:01", false}, {":1", false},
-        {"1::2", false}, {"1:2:3:", false}, {"12 ", false},
+        {"1::2", false},    {"1:2:3:", false},   {"12 ", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckTimePrefix(QString::fromUtf8(c.text), u':'), c.passes) << c.text;
@@ -38,7 +37,7 @@ TEST_F(MaskeTest, TimeStampPrefix) {
         {"12.03.2010 25:00", false},
         {"13:45 12.03.2010", true},
         {"13:45 31.04", false},
-        {"12.03.2010 ", false},  // one component and a blank: its own check refuses the blank
+        {"12.03.2010 ", false}, // one component and a blank: its own check refuses the blank
         {"12:3", true},
     };
     for (const auto& c : cases)
@@ -54,8 +53,8 @@ TEST_F(MaskeTest, IntegerPrefix) {
         TMaskBound lo;
         bool passes;
     } cases[] = {
-        {"1", none, true},  {"13", none, true},   {"130", none, true}, {"131", none, false},
-        {"-", none, true},  {"-5", none, true},   {"1a", none, false}, {"-5", lower, false},
+        {"1", none, true},   {"13", none, true},   {"130", none, true}, {"131", none, false},
+        {"-", none, true},   {"-5", none, true},   {"1a", none, false}, {"-5", lower, false},
         {" 7 ", none, true}, {"1 2", none, false}, {"+12", none, true}, {"99999999999", none, false},
     };
     for (const auto& c : cases)
@@ -181,9 +180,9 @@ TEST_F(MaskeTest, CheckNumber) {
                       {"130", -1, true, "130", -1},
                       {"131", -1, false, "", 0},
                       {"+", -1, true, "+", 1},
-                      {"-5", 2, true, "-5", 2},  // the minimum waits until the field is left
+                      {"-5", 2, true, "-5", 2}, // the minimum waits until the field is left
                       {"x", -1, false, "", 0},
-                      {"135", 2, true, "135", 2},  // only the part before the caret counts
+                      {"135", 2, true, "135", 2}, // only the part before the caret counts
                   });
     runCompletion("R 06;###,##(<10)", CheckNumber,
                   {
@@ -194,8 +193,8 @@ TEST_F(MaskeTest, CheckNumber) {
 }
 
 TEST_F(MaskeTest, ValidateAndCharacters) {
-    for (const char* mask : {"T 05;hh:mm", "D 10;TT.MM.JJJJ", "S 00;", "I 00;(>1;<5)", "R 00;(>1)", "A 03;aaa",
-                             "X 03;[A]", ""})
+    for (const char* mask :
+         {"T 05;hh:mm", "D 10;TT.MM.JJJJ", "S 00;", "I 00;(>1;<5)", "R 00;(>1)", "A 03;aaa", "X 03;[A]", ""})
         EXPECT_TRUE(TMaskeRecord(QString::fromUtf8(mask)).Validate(QString(), true)) << mask;
 
     const TMaskeRecord date("D 10;TT.MM.JJJJ");
@@ -227,17 +226,30 @@ TEST_F(MaskeTest, CharacterClasses) {
         bool fits;
         QChar stored;
     } cases[] = {
-        {u'5', u'#', nullptr, true, u'5'},  {u'x', u'#', nullptr, false, u'x'}, {u'-', u'+', nullptr, true, u'-'},
-        {u' ', u'+', nullptr, true, u' '},  {u'5', u'+', nullptr, false, u'5'}, {u'x', u'A', nullptr, true, u'X'},
-        {QChar(228), u'A', nullptr, true, QChar(196)},                        {QChar(223), u'A', nullptr, false, QChar(223)},
-        {QChar(223), u'a', nullptr, true, QChar(223)},                        {QChar(233), u'a', nullptr, false, QChar(233)},
-        {u'?', u'z', nullptr, true, u'?'},  {u'q', u'q', nullptr, true, u'q'},  {u',', u'.', &date, true, u'.'},
-        {u'-', u'.', &date, true, u'.'},    {u':', u'.', &date, false, u':'},   {u'.', u':', &time, true, u':'},
-        {u'.', u',', &real, true, u','},    {u'-', u',', &real, false, u'-'},   {u'7', u'h', &time, true, u'7'},
+        {u'5', u'#', nullptr, true, u'5'},
+        {u'x', u'#', nullptr, false, u'x'},
+        {u'-', u'+', nullptr, true, u'-'},
+        {u' ', u'+', nullptr, true, u' '},
+        {u'5', u'+', nullptr, false, u'5'},
+        {u'x', u'A', nullptr, true, u'X'},
+        {QChar(228), u'A', nullptr, true, QChar(196)},
+        {QChar(223), u'A', nullptr, false, QChar(223)},
+        {QChar(223), u'a', nullptr, true, QChar(223)},
+        {QChar(233), u'a', nullptr, false, QChar(233)},
+        {u'?', u'z', nullptr, true, u'?'},
+        {u'q', u'q', nullptr, true, u'q'},
+        {u',', u'.', &date, true, u'.'},
+        {u'-', u'.', &date, true, u'.'},
+        {u':', u'.', &date, false, u':'},
+        {u'.', u':', &time, true, u':'},
+        {u'.', u',', &real, true, u','},
+        {u'-', u',', &real, false, u'-'},
+        {u'7', u'h', &time, true, u'7'},
     };
     for (const auto& c : cases) {
         QChar stored;
-        EXPECT_EQ(CharFitsMaskChar(c.c, c.m, c.mask, stored), c.fits) << int(c.c.unicode()) << " " << int(c.m.unicode());
+        EXPECT_EQ(CharFitsMaskChar(c.c, c.m, c.mask, stored), c.fits)
+            << int(c.c.unicode()) << " " << int(c.m.unicode());
         EXPECT_EQ(stored, c.stored) << int(c.c.unicode());
     }
 }

@@ -43,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"D 10;TT.MM.JJJJ", "12.03.2010", 10, "1", "12.03.2010", 10, 1},
         TypingCase{"D 10;TT.MM.JJJJ", "12.03.2010", 2, "5", "12.03.2010", 2, 1},
         // Without partial mask the prefix check judges the whole candidate.
-        TypingCase{"D 00;", "", 0, "31.4", "31.", 3, 1},
-        TypingCase{"T 00;", "", 0, "24:01", "24:0", 4, 1},
+        TypingCase{"D 00;", "", 0, "31.4", "31.", 3, 1}, TypingCase{"T 00;", "", 0, "24:01", "24:0", 4, 1},
         TypingCase{"T 05;hh:mm", "", 0, "9.5", "09:5", 4, 0},
         TypingCase{"T 05;hh:mm", "", 0, "24", "2", 1, 1},
         // Integers: only the maximum limits typing.
@@ -52,10 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"I 00;(>0;<130)", "", 0, "-5", "-5", 2, 0},
         TypingCase{"I 00;(>0;<130)", "", 0, "1a", "1", 1, 1},
         TypingCase{"I 00;(>0;<130)", "", 0, " 7\t", " 7\t", 3, 0},
-        TypingCase{"I 03;###", "", 0, "-", "-", 1, 0},
-        TypingCase{"I 03;###", "", 0, "1234", "123", 3, 1},
-        TypingCase{"I 03;+##", "", 0, "5", " 5", 2, 0},
-        TypingCase{"I 03;###(<50)", "", 0, "51", "5", 1, 1},
+        TypingCase{"I 03;###", "", 0, "-", "-", 1, 0}, TypingCase{"I 03;###", "", 0, "1234", "123", 3, 1},
+        TypingCase{"I 03;+##", "", 0, "5", " 5", 2, 0}, TypingCase{"I 03;###(<50)", "", 0, "51", "5", 1, 1},
         // Reals: the decimal separator lines the number up.
         TypingCase{"R 06;###,##", "", 0, "3,5", "  3,5", 5, 0},
         TypingCase{"R 06;###,##", "", 0, ".", "  0,", 4, 0},
@@ -70,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"A 07;aaa-###{4}", "abc-12", 3, "-", "abc-12", 4, 0},
         TypingCase{"A 07;aaa-###{4}", "abc-12", 3, "5", "abc-512", 5, 0},
         // Check marks accept one key while empty.
-        TypingCase{"X 03;[A]", "", 0, "XX", "[X]", 1, 1},
-        TypingCase{"X 03;[A]", "", 0, "x", "[ ]", 1, 0},
+        TypingCase{"X 03;[A]", "", 0, "XX", "[X]", 1, 1}, TypingCase{"X 03;[A]", "", 0, "x", "[ ]", 1, 0},
         TypingCase{"X 00;", "", 0, "Xy", "X", 1, 1},
         // Time stamps: each component completed by its own rules.
         TypingCase{"S 16;TT.MM.JJJJ hh:mm", "", 0, "1.3.2010 9.5", "01.03.2010 09:5", 15, 0},
@@ -82,11 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MaskeTest, InsertKeySwitchesEveryFieldToOverwrite) {
     QStringList labels;
-    SetOnInsertModeChange([&](int tag, bool insert, const QString& label) {
-        EXPECT_EQ(tag, 7);
-        EXPECT_EQ(insert, label == QStringLiteral("Einf"));
-        labels << label;
-    }, 7);
+    SetOnInsertModeChange(
+        [&](int tag, bool insert, const QString& label) {
+            EXPECT_EQ(tag, 7);
+            EXPECT_EQ(insert, label == QStringLiteral("Einf"));
+            labels << label;
+        },
+        7);
     const TMaskeRecord date("D 10;TT.MM.JJJJ");
     Field f = pressKey(date, Field{QStringLiteral("12.03.2010"), 1, 0}, MaskKeyInsert);
     EXPECT_FALSE(InsertMode());

@@ -22,7 +22,7 @@ struct ParseCase {
     QList<int> fixed;
     double min;
     double max;
-    const char* printed;  // nullptr: same as input
+    const char* printed; // nullptr: same as input
 };
 
 class MaskParse : public MaskeTest, public ::testing::WithParamInterface<ParseCase> {};
@@ -93,7 +93,7 @@ TEST_F(MaskeTest, NewMaskStringReplacesEverythingOfTheOldOne) {
     TMaskeRecord r("I 03;###[1]{2}(>0;<130)");
     r.SetMaskString(QStringLiteral("I 00;(>1)"));
     EXPECT_EQ(r.GetMaskString(), QStringLiteral("I 00;(>1)"));
-    EXPECT_NE(r.FixedPositions(), nullptr);  // an earlier list stays, emptied
+    EXPECT_NE(r.FixedPositions(), nullptr); // an earlier list stays, emptied
     EXPECT_EQ(r.FixedPositions()->Count(), 0);
 
     // "(" without ")" keeps the bounds as they were.
@@ -114,7 +114,7 @@ TEST_F(MaskeTest, AssignCopiesOrResets) {
     dst.Assign(&src);
     EXPECT_EQ(dst.GetMaskString(), src.GetMaskString());
     src.SetMaskString(QStringLiteral("A 01;a"));
-    EXPECT_EQ(dst.FixedPos(0), 4);  // own copy of the list
+    EXPECT_EQ(dst.FixedPos(0), 4); // own copy of the list
 
     dst.Assign(nullptr);
     EXPECT_EQ(dst.Kind(), mkNone);
@@ -131,15 +131,15 @@ TEST_F(MaskeTest, CharacterAccessors) {
     EXPECT_EQ(r.FixedPos(3), -1);
     EXPECT_EQ(r.FixedPos(-1), -1);
     EXPECT_EQ(r.FixedChar(0), QChar(u'-'));
-    EXPECT_EQ(r.FixedChar(1), QChar());  // beyond the partial mask
-    EXPECT_EQ(r.FixedChar(2), QChar());  // below 1
+    EXPECT_EQ(r.FixedChar(1), QChar()); // beyond the partial mask
+    EXPECT_EQ(r.FixedChar(2), QChar()); // below 1
     EXPECT_EQ(TMaskeRecord().FixedPos(0), -1);
 }
 
 TEST_F(MaskeTest, Separators) {
     EXPECT_EQ(TMaskeRecord("D 10;TT.MM.JJJJ").GetDateSeparator(), QChar(u'.'));
     EXPECT_EQ(TMaskeRecord("D 10;TT/MM/JJJJ").GetDateSeparator(), QChar(u'/'));
-    EXPECT_EQ(TMaskeRecord("D 02;TT").GetDateSeparator(), QChar(u'.'));  // locale fallback
+    EXPECT_EQ(TMaskeRecord("D 02;TT").GetDateSeparator(), QChar(u'.')); // locale fallback
     EXPECT_EQ(TMaskeRecord("D 00;").GetDateSeparator(), QChar(u'.'));
     EXPECT_EQ(TMaskeRecord("T 05;hh-mm").GetTimeSeparator(), QChar(u'-'));
     EXPECT_EQ(TMaskeRecord("S 16;TT.MM.JJJJ hh:mm").GetTimeSeparator(), QChar(u':'));

@@ -9,7 +9,9 @@
 #include <QString>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 // Every mask test starts with a fresh engine (insert mode on), the clock fixed on
 // Friday 8 October 2010, 13:45:30, and prompts that count the beeps.
@@ -51,4 +53,6 @@ inline Field pressKey(const TMaskeRecord& mask, Field f, int key) {
     return f;
 }
 
-inline double dayNumber(int y, int m, int d) { return EncodeMaskDate(y, m, d); }
+inline double dayNumber(int y, int m, int d) {
+    return EncodeMaskDate(y, m, d);
+}

@@ -23,8 +23,10 @@ bool wellFormedLayout(const TMaskeRecord& m) {
         return true;
     if (m.FixedPositions() && m.FixedPositions()->Count() > 0)
         return false;
-    static const QString date = QStringLiteral("(TT|MM|JJJJ|JJ)(?:([^0-9TMJhms])(?:TT|MM|JJJJ|JJ)(?:\\2(?:TT|MM|JJJJ|JJ))?)?");
-    static const QString time = QStringLiteral("(hh|mm|ss)(?:([^0-9TMJhms])(?:hh|mm|ss)(?:\\2(?:hh|mm|ss))?)?");
+    static const QString date =
+        QStringLiteral("(TT|MM|JJJJ|JJ)(?:([^0-9TMJhms])(?:TT|MM|JJJJ|JJ)(?:\\2(?:TT|MM|JJJJ|JJ))?)?");
+    static const QString time =
+        QStringLiteral("(hh|mm|ss)(?:([^0-9TMJhms])(?:hh|mm|ss)(?:\\2(?:hh|mm|ss))?)?");
     static const QRegularExpression dateOnly(QStringLiteral("^") + date + QStringLiteral("$"));
     static const QRegularExpression timeOnly(QStringLiteral("^") + time + QStringLiteral("$"));
     if (m.Kind() == mkDate)
