@@ -52,25 +52,28 @@ void populate(const QString& path, int records) {
     fb::createDatabaseFromScript(path, QStringLiteral(SURK_SCHEMA_DDL), kUser, kPassword);
     fb::Attachment att = fb::Attachment::attach(path, kUser, kPassword);
     fb::Transaction tra(att);
-    fb::Statement stamm(att, tra,
-                        QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, GEB_DATUM, GESCHLECHT, "
-                                       "AN_DATUM, EING_DATUM, IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
-                                       "VALUES (?, 'Mustermann', 'Jörg', '01.02.1950', 1, ?, '08.10.2010', 1, 0, 0)"));
+    fb::Statement stamm(
+        att, tra,
+        QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, GEB_DATUM, GESCHLECHT, "
+                       "AN_DATUM, EING_DATUM, IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
+                       "VALUES (?, 'Mustermann', 'Jörg', '01.02.1950', 1, ?, '08.10.2010', 1, 0, 0)"));
     QStringList marks;
     // VERSSTUFE .. DATENSATZNR
     for (int i = 0; i < 63; ++i)
         marks << QStringLiteral("?");
     fb::Statement data(
         att, tra,
-        QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, EINR_ID, VERSSTUFE, ALTER_PAT, GESCHLECHT, FALLART, AN_DATUM, "
-                       "FACHABTLG, DRINGLICH, ASA, HERZ, LUNGE, KREISLAUF, NEUROL_ZNS, STOFFW, ADIPOSITAS, AN_DAUER, "
-                       "SN_DAUER, PUEW_DAUER, TIVA, BALANCAN, RSI, SPINALAN, EDA_LUMB, EDA_THOR, PERI_REG, REGKATH, "
-                       "ANALGOSED, STANDBY, MASKE, SUPRAG_LW, INTRAT_LW, ENDOBR_LW, SPONTANATM, UNTERST_SPATM, "
-                       "KONTR_BEATM, SONST_BEATM, INVAS_BLUTDR, ERW_MONIT, ZNS_MONIT, ULTRAS_HERZTEE, ULTRAS_RA, "
-                       "ULTRAS_ZVK, TRACER, AVB_VORH, AVB1, AVB1_SG, AVB1_ZP, AVB2, AVB2_SG, AVB2_ZP, AVB3, AVB3_SG, "
-                       "AVB3_ZP, AWR, VERLEG, UEBELK, ERBR, ZITTERN, HYPOTH, PAIN_VAS_GR_3, RA_PART_EFF, RA_UNZ_EFF, "
-                       "AWARENESS, DATENSATZNR, ERFASSSYS, VERSION) VALUES (?, '260100001', %1, 'VELK SURK QZ3 "
-                       "Erfassung (V 1.0 [08.10.2010])', '3.0')")
+        QStringLiteral(
+            "INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, EINR_ID, VERSSTUFE, ALTER_PAT, GESCHLECHT, FALLART, "
+            "AN_DATUM, "
+            "FACHABTLG, DRINGLICH, ASA, HERZ, LUNGE, KREISLAUF, NEUROL_ZNS, STOFFW, ADIPOSITAS, AN_DAUER, "
+            "SN_DAUER, PUEW_DAUER, TIVA, BALANCAN, RSI, SPINALAN, EDA_LUMB, EDA_THOR, PERI_REG, REGKATH, "
+            "ANALGOSED, STANDBY, MASKE, SUPRAG_LW, INTRAT_LW, ENDOBR_LW, SPONTANATM, UNTERST_SPATM, "
+            "KONTR_BEATM, SONST_BEATM, INVAS_BLUTDR, ERW_MONIT, ZNS_MONIT, ULTRAS_HERZTEE, ULTRAS_RA, "
+            "ULTRAS_ZVK, TRACER, AVB_VORH, AVB1, AVB1_SG, AVB1_ZP, AVB2, AVB2_SG, AVB2_ZP, AVB3, AVB3_SG, "
+            "AVB3_ZP, AWR, VERLEG, UEBELK, ERBR, ZITTERN, HYPOTH, PAIN_VAS_GR_3, RA_PART_EFF, RA_UNZ_EFF, "
+            "AWARENESS, DATENSATZNR, ERFASSSYS, VERSION) VALUES (?, '260100001', %1, 'VELK SURK QZ3 "
+            "Erfassung (V 1.0 [08.10.2010])', '3.0')")
             .arg(marks.join(QStringLiteral(", "))));
     for (int id = 1; id <= records; ++id) {
         const QDate day = QDate(2010, 1, 1).addDays(id % 365);
@@ -97,32 +100,37 @@ int runOnce(const QString& db, const QString& file, bool testRun) {
     const long before = peakKb();
     QElapsedTimer t;
     t.start();
-    const auto r = TSurkExporter(dm).run({QDate(2010, 1, 1), QDate(2010, 12, 31), TExportMode::NoneExport, file, testRun});
+    const auto r = TSurkExporter(dm).run(
+        {QDate(2010, 1, 1), QDate(2010, 12, 31), TExportMode::NoneExport, file, testRun});
     const double secs = t.nsecsElapsed() / 1e9;
     dm.Disconnect();
     std::printf("%.3f %ld %ld %d\n", secs, before, peakKb(), r.count);
     return 0;
 }
 
-double isqlSeconds(const QString& db) {
+// Best of three isql-fb runs of the script, output to /dev/null; -1 when isql-fb fails.
+double isqlSeconds(const QString& db, const QString& sql, bool onCopy = false) {
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("q.sql"));
-    QString sql = SurkExport::exportSql(TExportMode::NoneExport);
-    sql.replace(sql.indexOf(u'?'), 1, QStringLiteral("'20100101'"));
-    sql.replace(sql.indexOf(u'?'), 1, QStringLiteral("'20101231'"));
     QFile f(script);
     if (!f.open(QIODevice::WriteOnly))
         return -1;
-    f.write(("SET HEADING OFF;\n" + sql + ";\n").toUtf8());
+    f.write(("SET HEADING OFF;\n" + sql + ";\nCOMMIT;\n").toUtf8());
     f.close();
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
+        QString target = db;
+        if (onCopy) {
+            target = dir.filePath(QStringLiteral("copy.fdb"));
+            QFile::remove(target);
+            QFile::copy(db, target);
+        }
         QProcess p;
         QElapsedTimer t;
         t.start();
-        p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), kUser, QStringLiteral("-password"),
-                                           kPassword, QStringLiteral("-i"), script, QStringLiteral("-o"),
-                                           QStringLiteral("/dev/null"), db});
+        p.start(QStringLiteral("isql-fb"),
+                {QStringLiteral("-q"), QStringLiteral("-user"), kUser, QStringLiteral("-password"), kPassword,
+                 QStringLiteral("-i"), script, QStringLiteral("-o"), QStringLiteral("/dev/null"), target});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) {
             std::fprintf(stderr, "isql-fb failed: %s\n", p.readAllStandardError().constData());
             return -1;
@@ -130,6 +138,13 @@ double isqlSeconds(const QString& db) {
         best = std::min(best, t.nsecsElapsed() / 1e9);
     }
     return best;
+}
+
+QString exportSelect() {
+    QString sql = SurkExport::exportSql(TExportMode::NoneExport);
+    sql.replace(sql.indexOf(u'?'), 1, QStringLiteral("'20100101'"));
+    sql.replace(sql.indexOf(u'?'), 1, QStringLiteral("'20101231'"));
+    return sql;
 }
 
 struct Run {
@@ -175,15 +190,24 @@ int main(int argc, char** argv) {
         populate(db, n);
         std::printf("\n%d records: database filled in %.1f s\n", n, t.nsecsElapsed() / 1e9);
 
-        const double isql = isqlSeconds(db);
+        const double isql = isqlSeconds(db, exportSelect());
+        // What registering the same rows costs the engine at least: one UPDATE of them all.
+        const double isqlUpdate =
+            isqlSeconds(db,
+                        QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = '20.01.2011', "
+                                       "IS_EXPORTED = 1 WHERE IS_CHECHKED = 1"),
+                        true);
         const Run test = runChild(db, file, true);
         const Run real = runChild(db, file, false);
         std::printf("  isql-fb, same SELECT to /dev/null: %.3f s (best of 3)\n", isql);
+        std::printf("  isql-fb, one UPDATE of the same rows + commit: %.3f s (best of 3)\n", isqlUpdate);
         for (const auto& [name, r] : {std::pair{"test run", test}, std::pair{"real run", real}}) {
-            std::printf("  %-9s %6d records  %.3f s  %8.0f records/s  %.2fx isql-fb  peak RSS %ld kB (%+ld kB during the run)\n",
-                        name, r.count, r.secs, r.secs > 0 ? r.count / r.secs : 0.0, isql > 0 ? r.secs / isql : 0.0,
-                        r.rssPeak, r.rssPeak - r.rssBefore);
+            std::printf("  %-9s %6d records  %.3f s  %8.0f records/s  %.2fx isql-fb  peak RSS %ld kB (%+ld "
+                        "kB during the run)\n",
+                        name, r.count, r.secs, r.secs > 0 ? r.count / r.secs : 0.0,
+                        isql > 0 ? r.secs / isql : 0.0, r.rssPeak, r.rssPeak - r.rssBefore);
         }
+        std::printf("  real run against isql-fb SELECT + UPDATE: %.2fx\n", real.secs / (isql + isqlUpdate));
         std::printf("  file size %lld bytes\n", static_cast<long long>(QFile(file).size()));
     }
     return 0;

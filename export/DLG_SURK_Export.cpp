@@ -31,9 +31,15 @@ namespace {
 const QDate kDateBase(1899, 12, 30);
 const QString kDateMask = QStringLiteral("D 10;TT.MM.JJJJ");
 
-double toDatum(const QDate& d) { return static_cast<double>(kDateBase.daysTo(d)); }
-QDate fromDatum(double v) { return kDateBase.addDays(static_cast<qint64>(std::floor(v))); }
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+double toDatum(const QDate& d) {
+    return static_cast<double>(kDateBase.daysTo(d));
+}
+QDate fromDatum(double v) {
+    return kDateBase.addDays(static_cast<qint64>(std::floor(v)));
+}
+QString twoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 template <class W> W* named(W* w, const QString& name, const QString& accessible = {}) {
     w->setObjectName(name);
@@ -69,7 +75,8 @@ void TSURK_Export_Dlg::build() {
     auto* top = new QVBoxLayout(this);
 
     // Coarse choice
-    GroupBox_Grob = named(new QGroupBox(QStringLiteral("Zeitraum (grobe Festlegung)"), this), QStringLiteral("GroupBox_Grob"));
+    GroupBox_Grob = named(new QGroupBox(QStringLiteral("Zeitraum (grobe Festlegung)"), this),
+                          QStringLiteral("GroupBox_Grob"));
     auto* grob = new QGridLayout(GroupBox_Grob);
     m_coarseGroup = new QButtonGroup(this);
     const auto radio = [&](QRadioButton*& rb, const char* name, const char* caption, int row, int col) {
@@ -90,13 +97,15 @@ void TSURK_Export_Dlg::build() {
     SpinEdit_Jahr->setValue(appclock::today().year());
     grob->addWidget(labelFor(SpinEdit_Jahr, QStringLiteral("Jahr"), GroupBox_Grob), 0, 2);
     grob->addWidget(SpinEdit_Jahr, 1, 2);
-    B_RB_Reset = named(new QPushButton(QStringLiteral("Auswahl aufheben"), GroupBox_Grob), QStringLiteral("B_RB_Reset"));
+    B_RB_Reset = named(new QPushButton(QStringLiteral("Auswahl aufheben"), GroupBox_Grob),
+                       QStringLiteral("B_RB_Reset"));
     B_RB_Reset->setAccessibleName(B_RB_Reset->text());
     grob->addWidget(B_RB_Reset, 3, 2);
     top->addWidget(GroupBox_Grob);
 
     // Fine choice by months
-    GroupBox_Fein = named(new QGroupBox(QStringLiteral("Zeitraum (feine Festlegung)"), this), QStringLiteral("GroupBox_Fein"));
+    GroupBox_Fein = named(new QGroupBox(QStringLiteral("Zeitraum (feine Festlegung)"), this),
+                          QStringLiteral("GroupBox_Fein"));
     auto* fein = new QGridLayout(GroupBox_Fein);
     const auto monthList = [&](const char* name) {
         auto* cb = named(new QComboBox(GroupBox_Fein), QString::fromLatin1(name));
@@ -128,7 +137,8 @@ void TSURK_Export_Dlg::build() {
     fein->addWidget(LeiEdit_Bis, 1, 2);
     LeiEdit_Von->setAccessibleName(QStringLiteral("Von Anfang:"));
     LeiEdit_Bis->setAccessibleName(QStringLiteral("Bis Ende:"));
-    B_ZeitraumOK = named(new QPushButton(QStringLiteral("Zeitraum übernehmen"), GroupBox_Fein), QStringLiteral("B_ZeitraumOK"));
+    B_ZeitraumOK = named(new QPushButton(QStringLiteral("Zeitraum übernehmen"), GroupBox_Fein),
+                         QStringLiteral("B_ZeitraumOK"));
     B_ZeitraumOK->setAccessibleName(B_ZeitraumOK->text());
     B_ZeitraumOK->setVisible(false);
     fein->addWidget(B_ZeitraumOK, 2, 2);
@@ -140,7 +150,8 @@ void TSURK_Export_Dlg::build() {
     top->addWidget(GroupBox_Fein);
 
     // Individual dates
-    GroupBox_Individ = named(new QGroupBox(QStringLiteral("Individuelle Festlegung"), this), QStringLiteral("GroupBox_Individ"));
+    GroupBox_Individ = named(new QGroupBox(QStringLiteral("Individuelle Festlegung"), this),
+                             QStringLiteral("GroupBox_Individ"));
     auto* indiv = new QGridLayout(GroupBox_Individ);
     VELKEdit_Von = dateEdit("VELKEdit_Von", GroupBox_Individ);
     VELKEdit_Bis = dateEdit("VELKEdit_Bis", GroupBox_Individ);
@@ -148,30 +159,35 @@ void TSURK_Export_Dlg::build() {
     indiv->addWidget(VELKEdit_Von, 0, 1);
     indiv->addWidget(labelFor(VELKEdit_Bis, QStringLiteral("Bis:"), GroupBox_Individ), 1, 0);
     indiv->addWidget(VELKEdit_Bis, 1, 1);
-    Button_Freischalten = named(new QPushButton(QStringLiteral("<== Individ. Festlegung freischalten"), GroupBox_Individ),
-                                QStringLiteral("Button_Freischalten"));
+    Button_Freischalten =
+        named(new QPushButton(QStringLiteral("<== Individ. Festlegung freischalten"), GroupBox_Individ),
+              QStringLiteral("Button_Freischalten"));
     Button_Freischalten->setAccessibleName(Button_Freischalten->text());
     indiv->addWidget(Button_Freischalten, 0, 2);
-    B_ZeitraumOK_2 =
-        named(new QPushButton(QStringLiteral("Zeitraum übernehmen"), GroupBox_Individ), QStringLiteral("B_ZeitraumOK_2"));
+    B_ZeitraumOK_2 = named(new QPushButton(QStringLiteral("Zeitraum übernehmen"), GroupBox_Individ),
+                           QStringLiteral("B_ZeitraumOK_2"));
     B_ZeitraumOK_2->setAccessibleName(B_ZeitraumOK_2->text());
     indiv->addWidget(B_ZeitraumOK_2, 1, 2);
     top->addWidget(GroupBox_Individ);
 
     // Export mode
-    GroupBox_ExpModus = named(new QGroupBox(QStringLiteral("Export-Modus für die Datensätze im gewählten Zeitraum:"), this),
-                              QStringLiteral("GroupBox_ExpModus"));
+    GroupBox_ExpModus =
+        named(new QGroupBox(QStringLiteral("Export-Modus für die Datensätze im gewählten Zeitraum:"), this),
+              QStringLiteral("GroupBox_ExpModus"));
     auto* modus = new QVBoxLayout(GroupBox_ExpModus);
     const auto modeButton = [&](const char* name, const char* caption) {
-        auto* rb = named(new QRadioButton(QString::fromUtf8(caption), GroupBox_ExpModus), QString::fromLatin1(name));
+        auto* rb =
+            named(new QRadioButton(QString::fromUtf8(caption), GroupBox_ExpModus), QString::fromLatin1(name));
         rb->setAccessibleName(rb->text());
         modus->addWidget(rb);
         return rb;
     };
-    RB_Exp_NoneExport = modeButton("RB_Exp_NoneExport", "Export der Datensätze, die bislang noch NICHT exportiert wurden.");
-    RB_Exp_AllExport =
-        modeButton("RB_Exp_AllExport", "Export ALLER Datensätze (d.h. sowohl exportierte, als auch nicht exportierte)");
-    RB_Exp_IsExport = modeButton("RB_Exp_IsExport", "Nur Export der Datensätze, die bereits exportiert wurden.");
+    RB_Exp_NoneExport =
+        modeButton("RB_Exp_NoneExport", "Export der Datensätze, die bislang noch NICHT exportiert wurden.");
+    RB_Exp_AllExport = modeButton(
+        "RB_Exp_AllExport", "Export ALLER Datensätze (d.h. sowohl exportierte, als auch nicht exportierte)");
+    RB_Exp_IsExport =
+        modeButton("RB_Exp_IsExport", "Nur Export der Datensätze, die bereits exportiert wurden.");
     RB_Exp_NoneExport->setChecked(true);
     top->addWidget(GroupBox_ExpModus);
 
@@ -186,14 +202,18 @@ void TSURK_Export_Dlg::build() {
     fileRow->addWidget(B_Browser);
     top->addLayout(fileRow);
 
-    CB_Testlauf = named(
-        new QCheckBox(QStringLiteral("Nur Testlauf: D.h. exportierte Datensätze werden nicht als exportiert registriert!"), this),
-        QStringLiteral("CB_Testlauf"));
+    CB_Testlauf =
+        named(new QCheckBox(
+                  QStringLiteral(
+                      "Nur Testlauf: D.h. exportierte Datensätze werden nicht als exportiert registriert!"),
+                  this),
+              QStringLiteral("CB_Testlauf"));
     CB_Testlauf->setAccessibleName(CB_Testlauf->text());
     CB_Testlauf->setChecked(true);
     top->addWidget(CB_Testlauf);
 
-    B_Export = named(new QPushButton(QStringLiteral("Erstelle Export-Datei"), this), QStringLiteral("B_Export"));
+    B_Export =
+        named(new QPushButton(QStringLiteral("Erstelle Export-Datei"), this), QStringLiteral("B_Export"));
     B_Export->setAccessibleName(B_Export->text());
     B_Export->setAutoDefault(false);
     top->addWidget(B_Export);
@@ -208,7 +228,8 @@ void TSURK_Export_Dlg::build() {
 
     // Never shown: the window's close button and Escape close the dialog.
     OKBtn = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("OKBtn"), QStringLiteral("OK"));
-    CancelBtn = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("CancelBtn"), QStringLiteral("Abbrechen"));
+    CancelBtn = named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("CancelBtn"),
+                      QStringLiteral("Abbrechen"));
     for (QPushButton* b : {OKBtn, CancelBtn}) {
         b->setVisible(false);
         b->setAutoDefault(false);
@@ -219,9 +240,12 @@ void TSURK_Export_Dlg::build() {
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    const QList<QWidget*> tabOrder = {RB_1Quartal, RB_2Quartal, RB_3Quartal, RB_4Quartal, RB_1Halbjahr, RB_2Halbjahr, RB_Jahr, SpinEdit_Jahr,
-                 B_RB_Reset, CB_Von, CB_Bis, Edit_Zeitraum, VELKEdit_Von, VELKEdit_Bis, Button_Freischalten, B_ZeitraumOK_2,
-                 RB_Exp_NoneExport, RB_Exp_AllExport, RB_Exp_IsExport, Edit_Exp_F_Name, B_Browser, CB_Testlauf, B_Export};
+    const QList<QWidget*> tabOrder = {
+        RB_1Quartal,    RB_2Quartal,       RB_3Quartal,      RB_4Quartal,     RB_1Halbjahr,
+        RB_2Halbjahr,   RB_Jahr,           SpinEdit_Jahr,    B_RB_Reset,      CB_Von,
+        CB_Bis,         Edit_Zeitraum,     VELKEdit_Von,     VELKEdit_Bis,    Button_Freischalten,
+        B_ZeitraumOK_2, RB_Exp_NoneExport, RB_Exp_AllExport, RB_Exp_IsExport, Edit_Exp_F_Name,
+        B_Browser,      CB_Testlauf,       B_Export};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -278,11 +302,13 @@ void TSURK_Export_Dlg::FormShow() {
     RB_JahrClick();
 }
 
-QString TSURK_Export_Dlg::yearText() const { return QString::number(SpinEdit_Jahr->value()); }
+QString TSURK_Export_Dlg::yearText() const {
+    return QString::number(SpinEdit_Jahr->value());
+}
 
 QRadioButton* TSURK_Export_Dlg::coarseButton(SurkPeriod::CoarseChoice choice) const {
-    const std::array<QRadioButton*, SurkPeriod::CoarseCount> buttons = {RB_1Quartal,  RB_2Quartal,  RB_3Quartal, RB_4Quartal,
-                                                                         RB_1Halbjahr, RB_2Halbjahr, RB_Jahr};
+    const std::array<QRadioButton*, SurkPeriod::CoarseCount> buttons = {
+        RB_1Quartal, RB_2Quartal, RB_3Quartal, RB_4Quartal, RB_1Halbjahr, RB_2Halbjahr, RB_Jahr};
     return buttons[static_cast<std::size_t>(choice)];
 }
 
@@ -336,14 +362,19 @@ void TSURK_Export_Dlg::applyRange(TVELKEdit* from, TVELKEdit* to, bool fine) {
         VELKEdit_Von->SetDatum(toDatum(m_periodStart));
         VELKEdit_Bis->SetDatum(toDatum(m_periodEnd));
     }
-    const SurkPeriod::Described d = SurkPeriod::describeRange(m_periodStart, m_periodEnd, from->Text(), to->Text());
+    const SurkPeriod::Described d =
+        SurkPeriod::describeRange(m_periodStart, m_periodEnd, from->Text(), to->Text());
     Edit_Zeitraum->setText(d.description);
     setPeriodTag(d.tag);
 }
 
-void TSURK_Export_Dlg::B_ZeitraumOKClick() { applyRange(LeiEdit_Von, LeiEdit_Bis, true); }
+void TSURK_Export_Dlg::B_ZeitraumOKClick() {
+    applyRange(LeiEdit_Von, LeiEdit_Bis, true);
+}
 
-void TSURK_Export_Dlg::B_ZeitraumOK_2Click() { applyRange(VELKEdit_Von, VELKEdit_Bis, false); }
+void TSURK_Export_Dlg::B_ZeitraumOK_2Click() {
+    applyRange(VELKEdit_Von, VELKEdit_Bis, false);
+}
 
 void TSURK_Export_Dlg::setFineEnd(int month) {
     LeiEdit_Bis->SetDatum(toDatum(SurkPeriod::monthEnd(SpinEdit_Jahr->value(), month)));
@@ -384,7 +415,8 @@ void TSURK_Export_Dlg::SpinEdit_JahrChange() {
     const int year = SpinEdit_Jahr->value();
     const auto moved = [year](const QDate& d) {
         const int last = QDate(year, d.month(), 1).daysInMonth();
-        return twoDigits(std::min(d.day(), last)) + u'.' + twoDigits(d.month()) + u'.' + QString::number(year);
+        return twoDigits(std::min(d.day(), last)) + u'.' + twoDigits(d.month()) + u'.' +
+               QString::number(year);
     };
     LeiEdit_Von->SetText(moved(m_periodStart));
     LeiEdit_Bis->SetText(moved(m_periodEnd));
@@ -416,7 +448,8 @@ void TSURK_Export_Dlg::CB_TestlaufClick() {
     const QPalette normal = palette();
     const QColor colour = CB_Testlauf->isChecked() ? QColor(Qt::red) : normal.color(QPalette::WindowText);
     p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, CB_Testlauf->isChecked() ? QColor(Qt::red) : normal.color(QPalette::ButtonText));
+    p.setColor(QPalette::ButtonText,
+               CB_Testlauf->isChecked() ? QColor(Qt::red) : normal.color(QPalette::ButtonText));
     CB_Testlauf->setPalette(p);
 }
 
@@ -458,7 +491,9 @@ void TSURK_Export_Dlg::start(const QString& caption, int maximum) {
     ProgressBar1->setVisible(true);
 }
 
-void TSURK_Export_Dlg::step() { ProgressBar1->setValue(ProgressBar1->value() + 1); }
+void TSURK_Export_Dlg::step() {
+    ProgressBar1->setValue(ProgressBar1->value() + 1);
+}
 
 void TSURK_Export_Dlg::finish() {
     Label_ProgressBar->setVisible(false);

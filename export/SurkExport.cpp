@@ -16,14 +16,17 @@
 namespace SurkPeriod {
 
 QString monthName(int month) {
-    static const std::array<const char*, 12> names = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-                                                      "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    static const std::array<const char*, 12> names = {"Januar",    "Februar", "März",     "April",
+                                                      "Mai",       "Juni",    "Juli",     "August",
+                                                      "September", "Oktober", "November", "Dezember"};
     if (month < 1 || month > 12)
         return {};
     return QString::fromUtf8(names[static_cast<std::size_t>(month - 1)]);
 }
 
-QString dateText(const QDate& date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
+QString dateText(const QDate& date) {
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 QDate monthEnd(int year, int month) {
     if (month == 12)
@@ -48,15 +51,17 @@ Described describeCoarse(CoarseChoice choice, const QString& year) {
     const Coarse& c = coarse(choice);
     const QString start = QString::fromLatin1(c.start) + year;
     const QString end = QString::fromLatin1(c.end) + year;
-    return {QString::fromLatin1(c.display) + year + QStringLiteral(" (") + start + QStringLiteral(" -- ") + end +
-                QStringLiteral(")"),
+    return {QString::fromLatin1(c.display) + year + QStringLiteral(" (") + start + QStringLiteral(" -- ") +
+                end + QStringLiteral(")"),
             year + QString::fromLatin1(c.tag)};
 }
 
-Described describeRange(const QDate& start, const QDate& end, const QString& startText, const QString& endText) {
+Described describeRange(const QDate& start, const QDate& end, const QString& startText,
+                        const QString& endText) {
     const int y1 = start.year(), m1 = start.month();
     const int y2 = end.year(), m2 = end.month();
-    const QString texts = QStringLiteral(" (") + startText + QStringLiteral(" -- ") + endText + QStringLiteral(")");
+    const QString texts =
+        QStringLiteral(" (") + startText + QStringLiteral(" -- ") + endText + QStringLiteral(")");
     const auto mm = [](int m) { return QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')); };
     if (y1 != y2)
         return {monthName(m1) + u' ' + QString::number(y1) + QStringLiteral(" -- ") + monthName(m2) + u' ' +
@@ -102,13 +107,15 @@ QString periodCondition(const QString& c) {
     const QString yearText = QStringLiteral("SUBSTRING(%1 FROM 7 FOR 4)").arg(c);
     const QString year = QStringLiteral("CAST(%1 AS INTEGER)").arg(yearText);
     const QString lastDay =
-        QStringLiteral("CASE %1 WHEN '02' THEN CASE WHEN MOD(%2, 4) = 0 AND (MOD(%2, 100) <> 0 OR MOD(%2, 400) = 0) "
-                       "THEN '29' ELSE '28' END WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' "
-                       "WHEN '11' THEN '30' ELSE '31' END")
+        QStringLiteral(
+            "CASE %1 WHEN '02' THEN CASE WHEN MOD(%2, 4) = 0 AND (MOD(%2, 100) <> 0 OR MOD(%2, 400) = 0) "
+            "THEN '29' ELSE '28' END WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' "
+            "WHEN '11' THEN '30' ELSE '31' END")
             .arg(month, year);
-    return QStringLiteral("(CASE WHEN %1 SIMILAR TO '[0-9]{2}.[0-9]{2}.[0-9]{4}' THEN "
-                          "CASE WHEN %2 BETWEEN '01' AND '12' AND %3 BETWEEN '01' AND %4 THEN %5 || %2 || %3 END "
-                          "END) BETWEEN ? AND ?")
+    return QStringLiteral(
+               "(CASE WHEN %1 SIMILAR TO '[0-9]{2}.[0-9]{2}.[0-9]{4}' THEN "
+               "CASE WHEN %2 BETWEEN '01' AND '12' AND %3 BETWEEN '01' AND %4 THEN %5 || %2 || %3 END "
+               "END) BETWEEN ? AND ?")
         .arg(c, month, day, lastDay, yearText);
 }
 
@@ -125,8 +132,12 @@ QString selectFrom(const QString& what, TExportMode mode) {
 }
 } // namespace
 
-QString exportSql(TExportMode mode) { return selectFrom(QStringLiteral("D.*"), mode); }
-QString countSql(TExportMode mode) { return selectFrom(QStringLiteral("Count(*)"), mode); }
+QString exportSql(TExportMode mode) {
+    return selectFrom(QStringLiteral("D.*"), mode);
+}
+QString countSql(TExportMode mode) {
+    return selectFrom(QStringLiteral("Count(*)"), mode);
+}
 
 QByteArray trimmed(const QByteArray& bytes) {
     qsizetype b = 0, e = bytes.size();
@@ -157,8 +168,9 @@ void appendField(QByteArray& line, const QVariant& value) {
 }
 
 QList<RegistrationStatement> registrationStatements(const QList<int>& ids, const QString& date) {
-    static const QString sql = QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '%1', IS_EXPORTED = 1 \r\n"
-                                              "WHERE EINTRAG_ID IN (%2) ");
+    static const QString sql =
+        QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '%1', IS_EXPORTED = 1 \r\n"
+                       "WHERE EINTRAG_ID IN (%2) ");
     QList<RegistrationStatement> statements;
     RegistrationStatement next{{}, date, {}};
     QString joined;
@@ -223,16 +235,19 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
     const QString startText = SurkPeriod::dateText(p.start);
     const QString endText = SurkPeriod::dateText(p.end);
     if (p.end < p.start) {
-        prompts().info(QStringLiteral("Ungültiger Zeitraum: Das Von-Datum \"%1\" liegt nach dem Bis-Datum \"%2\"!\r\n"
-                                      "Es wird keine Export-Datei erstellt.")
-                           .arg(startText, endText));
+        prompts().info(
+            QStringLiteral("Ungültiger Zeitraum: Das Von-Datum \"%1\" liegt nach dem Bis-Datum \"%2\"!\r\n"
+                           "Es wird keine Export-Datei erstellt.")
+                .arg(startText, endText));
         return {Outcome::Refused, 0};
     }
 
     const QString fileName = p.fileName;
     if (QFileInfo::exists(fileName) &&
-        !prompts().ask(QStringLiteral("Die Datei \r\n\r\n\"%1\"\r\n\r\nexistiert bereits! \r\nSoll die Datei überschrieben werden?")
-                           .arg(fileName)))
+        !prompts().ask(
+            QStringLiteral(
+                "Die Datei \r\n\r\n\"%1\"\r\n\r\nexistiert bereits! \r\nSoll die Datei überschrieben werden?")
+                .arg(fileName)))
         return {Outcome::NotOverwritten, 0};
 
     const QVariantList params = periodParams(p.start, p.end);
@@ -298,23 +313,28 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
     }
 
     if (p.testRun) {
-        prompts().info(QStringLiteral("SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: %2"
-                                      "\r\n\r\nAchtung: Nur Testlauf:\r\nDie Datensätze wurden NICHT als exportiert registriert!")
-                           .arg(fileName, QString::number(written)));
+        prompts().info(
+            QStringLiteral(
+                "SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: %2"
+                "\r\n\r\nAchtung: Nur Testlauf:\r\nDie Datensätze wurden NICHT als exportiert registriert!")
+                .arg(fileName, QString::number(written)));
         return {Outcome::TestRunWritten, written};
     }
     if (!registerExported(ids))
         return {Outcome::RegistrationFailed, written};
-    prompts().info(QStringLiteral("SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: %2"
-                                  "\r\n\r\nDie Datensätze wurden als exportiert registriert!")
-                       .arg(fileName, QString::number(written)));
+    prompts().info(
+        QStringLiteral(
+            "SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: %2"
+            "\r\n\r\nDie Datensätze wurden als exportiert registriert!")
+            .arg(fileName, QString::number(written)));
     return {Outcome::Registered, written};
 }
 
 bool TSurkExporter::registerExported(const QList<int>& ids) {
     const QString today = SurkPeriod::dateText(appclock::today());
 
-    progressStart(QStringLiteral("Exportierte Datensätze werden registriert..."), static_cast<int>(ids.size()));
+    progressStart(QStringLiteral("Exportierte Datensätze werden registriert..."),
+                  static_cast<int>(ids.size()));
     struct Finish {
         TSurkExporter* self;
         ~Finish() { self->progressFinish(); }
@@ -351,7 +371,8 @@ void TSurkExporter::executePrepared(const SurkExport::RegistrationStatement& st)
             marks << QStringLiteral("?");
         stmt = std::make_unique<fb::Statement>(
             m_dm.attachment(), tra,
-            QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = ?, IS_EXPORTED = 1 WHERE EINTRAG_ID IN (%1)")
+            QStringLiteral(
+                "UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = ?, IS_EXPORTED = 1 WHERE EINTRAG_ID IN (%1)")
                 .arg(marks.join(QStringLiteral(", "))));
     }
     QVariantList params{st.date};
@@ -365,9 +386,11 @@ bool TSurkExporter::executeRegistration(const QList<SurkExport::RegistrationStat
         try {
             executeStatement(st);
         } catch (const std::exception& e) {
-            prompts().info(QStringLiteral("Fehler bei der Registrierung der exportierten Datensätze:\r\nError: %1\r\n\r\n"
-                                          "SQL-Statement:\r\n%2\r\n\r\nDie Registrierung wurde nicht durchgeführt!")
-                               .arg(errorText(e), st.sql));
+            prompts().info(
+                QStringLiteral(
+                    "Fehler bei der Registrierung der exportierten Datensätze:\r\nError: %1\r\n\r\n"
+                    "SQL-Statement:\r\n%2\r\n\r\nDie Registrierung wurde nicht durchgeführt!")
+                    .arg(errorText(e), st.sql));
             m_dm.rollbackRetaining();
             return false;
         }

@@ -32,8 +32,8 @@ QDate monthEnd(int year, int month);
 
 // One of the seven coarse choices.
 struct Coarse {
-    const char* start;   // "01.01."
-    const char* end;     // "31.03."
+    const char* start; // "01.01."
+    const char* end;   // "31.03."
     int fromMonth;
     int toMonth;
     const char* display; // "1. Quartal "
@@ -50,7 +50,8 @@ struct Described {
 Described describeCoarse(CoarseChoice choice, const QString& year);
 // Description and tag of a period between two dates (end not before start); the texts are
 // those of the fields the dates came from.
-Described describeRange(const QDate& start, const QDate& end, const QString& startText, const QString& endText);
+Described describeRange(const QDate& start, const QDate& end, const QString& startText,
+                        const QString& endText);
 
 // Folder part of the current file name, facility id, "_SURK_QZ3_Exp_", tag, ".Txt". The
 // folder part ends at the last '/', '\\' or ':'; without one the home folder is used.

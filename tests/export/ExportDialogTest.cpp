@@ -22,7 +22,9 @@
 
 namespace {
 
-QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
+QString qs(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // The user's choice of a month in a drop-down list.
 void chooseMonth(QComboBox* cb, int month) {
@@ -31,7 +33,8 @@ void chooseMonth(QComboBox* cb, int month) {
 }
 
 QString period(const TSURK_Export_Dlg& d) {
-    return SurkPeriod::dateText(d.periodStart()) + QStringLiteral(" to ") + SurkPeriod::dateText(d.periodEnd());
+    return SurkPeriod::dateText(d.periodStart()) + QStringLiteral(" to ") +
+           SurkPeriod::dateText(d.periodEnd());
 }
 
 } // namespace
@@ -83,18 +86,18 @@ private slots:
             };
         };
         const Case cases[] = {
-            {"opened", 2011, [](TSURK_Export_Dlg&) {}, "01.01.2011 to 31.12.2011", "Jahr 2011 (01.01.2011 -- 31.12.2011)",
-             "2011"},
+            {"opened", 2011, [](TSURK_Export_Dlg&) {}, "01.01.2011 to 31.12.2011",
+             "Jahr 2011 (01.01.2011 -- 31.12.2011)", "2011"},
             {"2. Quartal, then 2012", 2011,
              [](TSURK_Export_Dlg& d) {
                  d.RB_2Quartal->click();
                  d.SpinEdit_Jahr->setValue(2012);
              },
              "01.04.2012 to 30.06.2012", "2. Quartal 2012 (01.04.2012 -- 30.06.2012)", "2012_2Q"},
-            {"4. Quartal", 2003, [](TSURK_Export_Dlg& d) { d.RB_4Quartal->click(); }, "01.10.2003 to 31.12.2003",
-             "4. Quartal 2003 (01.10.2003 -- 31.12.2003)", "2003_4Q"},
-            {"2. Halbjahr", 2010, [](TSURK_Export_Dlg& d) { d.RB_2Halbjahr->click(); }, "01.07.2010 to 31.12.2010",
-             "2. Halbjahr 2010 (01.07.2010 -- 31.12.2010)", "2010_2H"},
+            {"4. Quartal", 2003, [](TSURK_Export_Dlg& d) { d.RB_4Quartal->click(); },
+             "01.10.2003 to 31.12.2003", "4. Quartal 2003 (01.10.2003 -- 31.12.2003)", "2003_4Q"},
+            {"2. Halbjahr", 2010, [](TSURK_Export_Dlg& d) { d.RB_2Halbjahr->click(); },
+             "01.07.2010 to 31.12.2010", "2. Halbjahr 2010 (01.07.2010 -- 31.12.2010)", "2010_2H"},
             {"Februar of a leap year", 2012,
              [](TSURK_Export_Dlg& d) {
                  d.B_RB_Reset->click();
@@ -113,18 +116,18 @@ private slots:
                  chooseMonth(d.CB_Von, 3);
                  chooseMonth(d.CB_Bis, 5);
              },
-             "01.03.2010 to 31.05.2010", "März -- Mai 2010 (01.03.2010 -- 31.05.2010)",
-             "2010_03_05"},
+             "01.03.2010 to 31.05.2010", "März -- Mai 2010 (01.03.2010 -- 31.05.2010)", "2010_03_05"},
             {"Dezember", 2010,
              [](TSURK_Export_Dlg& d) {
                  d.B_RB_Reset->click();
                  chooseMonth(d.CB_Von, 12);
              },
              "01.12.2010 to 31.12.2010", "Dezember 2010 (01.12.2010 -- 31.12.2010)", "2010_12"},
-            {"individual across years", 2010, individual("15.11.2010", "10.02.2011"), "15.11.2010 to 10.02.2011",
-             "November 2010 -- Februar 2011 (15.11.2010 -- 10.02.2011)", "2010_2011"},
-            {"individual in one month", 2010, individual("05.03.2010", "20.03.2010"), "05.03.2010 to 20.03.2010",
-             "März 2010 (05.03.2010 -- 20.03.2010)", "2010_03"},
+            {"individual across years", 2010, individual("15.11.2010", "10.02.2011"),
+             "15.11.2010 to 10.02.2011", "November 2010 -- Februar 2011 (15.11.2010 -- 10.02.2011)",
+             "2010_2011"},
+            {"individual in one month", 2010, individual("05.03.2010", "20.03.2010"),
+             "05.03.2010 to 20.03.2010", "März 2010 (05.03.2010 -- 20.03.2010)", "2010_03"},
             {"fine period, then 2011", 2010,
              [](TSURK_Export_Dlg& d) {
                  d.B_RB_Reset->click();
@@ -132,8 +135,7 @@ private slots:
                  chooseMonth(d.CB_Bis, 5);
                  d.SpinEdit_Jahr->setValue(2011);
              },
-             "01.03.2011 to 31.05.2011", "März -- Mai 2011 (01.03.2011 -- 31.05.2011)",
-             "2011_03_05"},
+             "01.03.2011 to 31.05.2011", "März -- Mai 2011 (01.03.2011 -- 31.05.2011)", "2011_03_05"},
             {"individual state, then 2011", 2010,
              [](TSURK_Export_Dlg& d) {
                  d.Button_Freischalten->click();
@@ -161,7 +163,7 @@ private slots:
             QCOMPARE(d.Edit_Zeitraum->text(), QString::fromUtf8(c.description));
             QCOMPARE(d.periodTag(), QString::fromLatin1(c.tag));
             QCOMPARE(d.Edit_Exp_F_Name->text(), QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_") +
-                                                     QString::fromLatin1(c.tag) + QStringLiteral(".Txt"));
+                                                    QString::fromLatin1(c.tag) + QStringLiteral(".Txt"));
         }
     }
 
@@ -184,8 +186,9 @@ private slots:
         TSURK_Export_Dlg& d = openIn(2010);
         const auto state = [&] {
             QString s;
-            for (QWidget* w : std::initializer_list<QWidget*>{d.CB_Von, d.CB_Bis, d.LeiEdit_Von, d.LeiEdit_Bis, d.B_ZeitraumOK,
-                                                             d.VELKEdit_Von, d.VELKEdit_Bis, d.B_ZeitraumOK_2})
+            for (QWidget* w : std::initializer_list<QWidget*>{d.CB_Von, d.CB_Bis, d.LeiEdit_Von,
+                                                              d.LeiEdit_Bis, d.B_ZeitraumOK, d.VELKEdit_Von,
+                                                              d.VELKEdit_Bis, d.B_ZeitraumOK_2})
                 s += w->isEnabled() ? u'1' : u'0';
             return s;
         };
@@ -194,10 +197,11 @@ private slots:
 
         d.B_RB_Reset->click();
         QCOMPARE(state(), QStringLiteral("11001000"));
-        for (QRadioButton* rb : {d.RB_1Quartal, d.RB_2Quartal, d.RB_3Quartal, d.RB_4Quartal, d.RB_1Halbjahr, d.RB_2Halbjahr,
-                                 d.RB_Jahr})
+        for (QRadioButton* rb : {d.RB_1Quartal, d.RB_2Quartal, d.RB_3Quartal, d.RB_4Quartal, d.RB_1Halbjahr,
+                                 d.RB_2Halbjahr, d.RB_Jahr})
             QVERIFY(!rb->isChecked());
-        QCOMPARE(d.Edit_Zeitraum->text(), QStringLiteral("Jahr 2010 (01.01.2010 -- 31.12.2010)")); // period stays
+        QCOMPARE(d.Edit_Zeitraum->text(),
+                 QStringLiteral("Jahr 2010 (01.01.2010 -- 31.12.2010)")); // period stays
 
         d.Button_Freischalten->click();
         QCOMPARE(state(), QStringLiteral("11000111"));
@@ -222,7 +226,8 @@ private slots:
         chooseMonth(d.CB_Von, 3);
         const QString fileBefore = d.Edit_Exp_F_Name->text();
         chooseMonth(d.CB_Bis, 1);
-        QCOMPARE(prompts.infos, QStringList{QStringLiteral("Bis-Datum \"31.01.2010\" kleiner als Von_Datum \"01.03.2010\"!")});
+        QCOMPARE(prompts.infos, QStringList{QStringLiteral(
+                                    "Bis-Datum \"31.01.2010\" kleiner als Von_Datum \"01.03.2010\"!")});
         QCOMPARE(d.Edit_Zeitraum->text(), QString());
         QCOMPARE(d.periodTag(), QStringLiteral("2010_03"));
         QCOMPARE(d.Edit_Exp_F_Name->text(), fileBefore);
@@ -286,11 +291,13 @@ private slots:
             {"D:alt.Txt", "D:123_SURK_QZ3_Exp_2010_1Q.Txt"},
         };
         for (const auto& c : cases)
-            QCOMPARE(SurkPeriod::defaultFileName(QString::fromLatin1(c.current), QStringLiteral("123"), QStringLiteral("2010_1Q")),
+            QCOMPARE(SurkPeriod::defaultFileName(QString::fromLatin1(c.current), QStringLiteral("123"),
+                                                 QStringLiteral("2010_1Q")),
                      QString::fromLatin1(c.expected));
         for (const char* noFolder : {"alt.Txt", ""})
-            QCOMPARE(SurkPeriod::defaultFileName(QString::fromLatin1(noFolder), QString(), QStringLiteral("2011")),
-                     QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_2011.Txt"));
+            QCOMPARE(
+                SurkPeriod::defaultFileName(QString::fromLatin1(noFolder), QString(), QStringLiteral("2011")),
+                QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_2011.Txt"));
     }
 
     void controlsCarryNamesAndCaptions() {
@@ -300,17 +307,29 @@ private slots:
             const char* name;
             const char* accessible;
         } controls[] = {
-            {"RB_1Quartal", "1.Quartal"}, {"RB_4Quartal", "4.Quartal"}, {"RB_1Halbjahr", "1.Halbjahr"},
-            {"RB_2Halbjahr", "2.Halbjahr"}, {"RB_Jahr", "Gesamtjahr"}, {"SpinEdit_Jahr", "Jahr"},
-            {"B_RB_Reset", "Auswahl aufheben"}, {"CB_Von", "Von Anfang:"}, {"CB_Bis", "Bis Ende:"},
-            {"B_ZeitraumOK", "Zeitraum übernehmen"}, {"Edit_Zeitraum", "Gewählter Zeitraum"},
-            {"VELKEdit_Von", "Von:"}, {"VELKEdit_Bis", "Bis:"},
-            {"Button_Freischalten", "<== Individ. Festlegung freischalten"}, {"B_ZeitraumOK_2", "Zeitraum übernehmen"},
+            {"RB_1Quartal", "1.Quartal"},
+            {"RB_4Quartal", "4.Quartal"},
+            {"RB_1Halbjahr", "1.Halbjahr"},
+            {"RB_2Halbjahr", "2.Halbjahr"},
+            {"RB_Jahr", "Gesamtjahr"},
+            {"SpinEdit_Jahr", "Jahr"},
+            {"B_RB_Reset", "Auswahl aufheben"},
+            {"CB_Von", "Von Anfang:"},
+            {"CB_Bis", "Bis Ende:"},
+            {"B_ZeitraumOK", "Zeitraum übernehmen"},
+            {"Edit_Zeitraum", "Gewählter Zeitraum"},
+            {"VELKEdit_Von", "Von:"},
+            {"VELKEdit_Bis", "Bis:"},
+            {"Button_Freischalten", "<== Individ. Festlegung freischalten"},
+            {"B_ZeitraumOK_2", "Zeitraum übernehmen"},
             {"RB_Exp_NoneExport", "Export der Datensätze, die bislang noch NICHT exportiert wurden."},
-            {"RB_Exp_AllExport", "Export ALLER Datensätze (d.h. sowohl exportierte, als auch nicht exportierte)"},
+            {"RB_Exp_AllExport",
+             "Export ALLER Datensätze (d.h. sowohl exportierte, als auch nicht exportierte)"},
             {"RB_Exp_IsExport", "Nur Export der Datensätze, die bereits exportiert wurden."},
-            {"Edit_Exp_F_Name", "Export-Datei:"}, {"B_Browser", "Auswahl..."},
-            {"CB_Testlauf", "Nur Testlauf: D.h. exportierte Datensätze werden nicht als exportiert registriert!"},
+            {"Edit_Exp_F_Name", "Export-Datei:"},
+            {"B_Browser", "Auswahl..."},
+            {"CB_Testlauf",
+             "Nur Testlauf: D.h. exportierte Datensätze werden nicht als exportiert registriert!"},
             {"B_Export", "Erstelle Export-Datei"},
         };
         for (const auto& c : controls) {
@@ -318,8 +337,9 @@ private slots:
             QVERIFY2(w, c.name);
             QCOMPARE(w->accessibleName(), QString::fromUtf8(c.accessible));
         }
-        for (const char* group : {"Zeitraum (grobe Festlegung)", "Zeitraum (feine Festlegung)", "Individuelle Festlegung",
-                                  "Export-Modus für die Datensätze im gewählten Zeitraum:"}) {
+        for (const char* group :
+             {"Zeitraum (grobe Festlegung)", "Zeitraum (feine Festlegung)", "Individuelle Festlegung",
+              "Export-Modus für die Datensätze im gewählten Zeitraum:"}) {
             bool found = false;
             for (QGroupBox* g : d.findChildren<QGroupBox*>())
                 found = found || g->title() == QString::fromUtf8(group);
@@ -338,7 +358,8 @@ private slots:
         TSURK_Export_Dlg& d = openIn(2011);
         QCOMPARE(d.CB_Testlauf->palette().color(QPalette::WindowText), QColor(Qt::red));
         d.CB_Testlauf->click();
-        QCOMPARE(d.CB_Testlauf->palette().color(QPalette::WindowText), d.palette().color(QPalette::WindowText));
+        QCOMPARE(d.CB_Testlauf->palette().color(QPalette::WindowText),
+                 d.palette().color(QPalette::WindowText));
         d.CB_Testlauf->click();
         QCOMPARE(d.CB_Testlauf->palette().color(QPalette::WindowText), QColor(Qt::red));
     }
@@ -388,10 +409,11 @@ private slots:
         d.CB_Testlauf->click();
         prompts.setNextAnswer(true);
         QString registering;
-        d.executeStatement = [&, normal = TSurkExporter(x.dm).executeStatement](const SurkExport::RegistrationStatement& st) {
-            registering = d.Label_ProgressBar->text();
-            normal(st);
-        };
+        d.executeStatement =
+            [&, normal = TSurkExporter(x.dm).executeStatement](const SurkExport::RegistrationStatement& st) {
+                registering = d.Label_ProgressBar->text();
+                normal(st);
+            };
         d.B_Export->click();
         QCOMPARE(prompts.questions.size(), 1);
         QCOMPARE(registering, QStringLiteral("Exportierte Datensätze werden registriert..."));

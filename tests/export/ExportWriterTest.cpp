@@ -10,8 +10,12 @@
 
 namespace {
 
-QByteArray cp(const char* utf8) { return cp1252::encode(QString::fromUtf8(utf8)); }
-QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
+QByteArray cp(const char* utf8) {
+    return cp1252::encode(QString::fromUtf8(utf8));
+}
+QString qs(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // ---------------------------------------------------------------------------------------
 // Pure helpers
@@ -28,9 +32,9 @@ TEST(ExportFormat, FieldsAreTrimmedBytesDecimalIntegersOrEmpty) {
         {QByteArray("3.0       "), "3.0;"},
         {QByteArray(" \t\x01KH;01\r\n  "), "KH;01;"},
         {QByteArray("          "), ";"},
-        {cp("Maß € Öl"), cp("Maß € Öl;")},         // single bytes as stored, no conversion
-        {QByteArray("\xA0x\xA0"), "\xA0x\xA0;"},   // only bytes up to blank are trimmed
-        {QByteArray("a \"b\" c"), "a \"b\" c;"},   // nothing quoted or escaped
+        {cp("Maß € Öl"), cp("Maß € Öl;")},       // single bytes as stored, no conversion
+        {QByteArray("\xA0x\xA0"), "\xA0x\xA0;"}, // only bytes up to blank are trimmed
+        {QByteArray("a \"b\" c"), "a \"b\" c;"}, // nothing quoted or escaped
     };
     for (const Case& c : cases) {
         QByteArray line;
@@ -73,11 +77,15 @@ TEST(Registration, StatementsNameAtMostTwentyIds) {
     const auto st = SurkExport::registrationStatements(ids(21), QStringLiteral("08.10.2010"));
     ASSERT_EQ(st.size(), 2);
     EXPECT_EQ(st[1].ids, QList<int>{21});
-    EXPECT_EQ(st[0].sql, QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '08.10.2010', IS_EXPORTED = 1 \r\n"
-                                          "WHERE EINTRAG_ID IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
-                                          "17, 18, 19, 20) "));
-    EXPECT_EQ(st[1].sql, QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '08.10.2010', IS_EXPORTED = 1 \r\n"
-                                          "WHERE EINTRAG_ID IN (21) "));
+    EXPECT_EQ(
+        st[0].sql,
+        QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '08.10.2010', IS_EXPORTED = 1 \r\n"
+                       "WHERE EINTRAG_ID IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
+                       "17, 18, 19, 20) "));
+    EXPECT_EQ(
+        st[1].sql,
+        QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '08.10.2010', IS_EXPORTED = 1 \r\n"
+                       "WHERE EINTRAG_ID IN (21) "));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -111,12 +119,23 @@ using Rec = ExportDb::Rec;
 
 TEST_F(ExportRun, WritesTheCompletedRecordsOfThePeriodByteForByte) {
     x.add({
-        {1, QByteArray("01.03.2010"), 1, 0, {}, {{QStringLiteral("EINR_ID"), QByteArray(" KH;01")},
-                                                 {QStringLiteral("ERFASSSYS"), cp("Erfassung Süd")}}},
-        {2, QByteArray("31.03.2010"), 1, 0, {}, {{QStringLiteral("AVB2"), 102}, {QStringLiteral("AVB2_SG"), 1},
-                                                 {QStringLiteral("AVB2_ZP"), 2},
-                                                 {QStringLiteral("DATENSATZNR"), QByteArray("\t2")},
-                                                 {QStringLiteral("ERFASSSYS"), cp("Ärzte Öl Übung")}}},
+        {1,
+         QByteArray("01.03.2010"),
+         1,
+         0,
+         {},
+         {{QStringLiteral("EINR_ID"), QByteArray(" KH;01")},
+          {QStringLiteral("ERFASSSYS"), cp("Erfassung Süd")}}},
+        {2,
+         QByteArray("31.03.2010"),
+         1,
+         0,
+         {},
+         {{QStringLiteral("AVB2"), 102},
+          {QStringLiteral("AVB2_SG"), 1},
+          {QStringLiteral("AVB2_ZP"), 2},
+          {QStringLiteral("DATENSATZNR"), QByteArray("\t2")},
+          {QStringLiteral("ERFASSSYS"), cp("Ärzte Öl Übung")}}},
         {3, QByteArray("15.03.2010"), 1, 0, {}, {{QStringLiteral("ERFASSSYS"), cp("Maß € ß")}}},
         {4, QByteArray("15.03.2010"), 0},                  // interrupted
         {5, QByteArray("01.04.2010")},                     // after the period
@@ -142,10 +161,12 @@ TEST_F(ExportRun, WritesTheCompletedRecordsOfThePeriodByteForByte) {
             EXPECT_EQ(line.count(';'), line.startsWith("KH;01") ? 67 : 66);
         }
     }
-    EXPECT_EQ(prompts.infos,
-              QStringList{qs("SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: 3\r\n\r\n"
-                             "Achtung: Nur Testlauf:\r\nDie Datensätze wurden NICHT als exportiert registriert!")
-                              .arg(file())});
+    EXPECT_EQ(
+        prompts.infos,
+        QStringList{qs("SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der "
+                       "Datensätze: 3\r\n\r\n"
+                       "Achtung: Nur Testlauf:\r\nDie Datensätze wurden NICHT als exportiert registriert!")
+                        .arg(file())});
     EXPECT_EQ(exportedIds(), QList<int>{7});
 
     // A test run changed nothing, so the next run exports the same records again.
@@ -154,12 +175,15 @@ TEST_F(ExportRun, WritesTheCompletedRecordsOfThePeriodByteForByte) {
 }
 
 TEST_F(ExportRun, ModesSelectByExportFlagAndNeverTakeInterruptedRecords) {
-    x.add({{1, QByteArray("10.03.2010"), 1, 0}, {2, QByteArray("10.03.2010"), 1, 1, "01.01.2011"},
-           {3, QByteArray("10.03.2010"), 0, 0}, {4, QByteArray("10.03.2010"), 0, 1, "01.01.2011"}});
+    x.add({{1, QByteArray("10.03.2010"), 1, 0},
+           {2, QByteArray("10.03.2010"), 1, 1, "01.01.2011"},
+           {3, QByteArray("10.03.2010"), 0, 0},
+           {4, QByteArray("10.03.2010"), 0, 1, "01.01.2011"}});
     struct Case {
         TExportMode mode;
         QByteArray ids;
-    } cases[] = {{TExportMode::NoneExport, "1"}, {TExportMode::IsExport, "2"}, {TExportMode::AllExport, "1,2"}};
+    } cases[] = {
+        {TExportMode::NoneExport, "1"}, {TExportMode::IsExport, "2"}, {TExportMode::AllExport, "1,2"}};
     for (const Case& c : cases) {
         QFile::remove(file());
         TSurkExporter(x.dm).run(march2010(c.mode));
@@ -205,16 +229,18 @@ TEST_F(ExportRun, PeriodConditionIgnoresMalformedDatesAndKeepsBothEnds) {
     id = 0;
     for (const Case& c : cases) {
         ++id;
-        auto q = x.dm.openQuery(QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_DATA D WHERE D.EINTRAG_ID = %1 AND %2")
-                                    .arg(id)
-                                    .arg(SurkExport::periodCondition()),
-                                SurkExport::periodParams(c.from, c.to));
+        auto q = x.dm.openQuery(
+            QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_DATA D WHERE D.EINTRAG_ID = %1 AND %2")
+                .arg(id)
+                .arg(SurkExport::periodCondition()),
+            SurkExport::periodParams(c.from, c.to));
         ASSERT_TRUE(q->next());
         EXPECT_EQ(q->value(0).toInt(), c.in ? 1 : 0) << c.anDatum.toByteArray().constData();
     }
 
     // The whole export runs although the database holds such dates.
-    const auto r = TSurkExporter(x.dm).run({QDate(1, 1, 1), QDate(9999, 12, 31), TExportMode::AllExport, file(), true});
+    const auto r =
+        TSurkExporter(x.dm).run({QDate(1, 1, 1), QDate(9999, 12, 31), TExportMode::AllExport, file(), true});
     EXPECT_EQ(r.count, 7);
 }
 
@@ -239,19 +265,21 @@ TEST_F(ExportRun, RealRunRegistersInGroupsOfTwentyWithTodaysDate) {
     EXPECT_EQ(x.committedExported(), 21);
     for (const auto& p : x.exported())
         EXPECT_EQ(p.second, QByteArray("20.01.2011"));
-    EXPECT_EQ(prompts.infos,
-              QStringList{qs("SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: 21\r\n\r\n"
-                             "Die Datensätze wurden als exportiert registriert!")
-                              .arg(file())});
+    EXPECT_EQ(prompts.infos, QStringList{qs("SURK-Export durchgeführt!\r\nSiehe die "
+                                            "Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: 21\r\n\r\n"
+                                            "Die Datensätze wurden als exportiert registriert!")
+                                             .arg(file())});
     // The browse cursors are open again.
     EXPECT_TRUE(x.dm.IBTab_StammData().isActive());
 
     prompts.setNextAnswer(true);
-    EXPECT_EQ(TSurkExporter(x.dm).run(march2010(TExportMode::NoneExport, false)).outcome, TSurkExporter::Outcome::NoData);
+    EXPECT_EQ(TSurkExporter(x.dm).run(march2010(TExportMode::NoneExport, false)).outcome,
+              TSurkExporter::Outcome::NoData);
 }
 
 TEST_F(ExportRun, IsExportModeRegistersAgainWithTodaysDate) {
-    x.add({{1, QByteArray("05.03.2010"), 1, 1, "01.04.2010"}, {2, QByteArray("06.03.2010"), 1, 0},
+    x.add({{1, QByteArray("05.03.2010"), 1, 1, "01.04.2010"},
+           {2, QByteArray("06.03.2010"), 1, 0},
            {3, QByteArray("07.03.2010"), 1, 1, "01.04.2010"}});
     const auto r = TSurkExporter(x.dm).run(march2010(TExportMode::IsExport, false));
     EXPECT_EQ(r.count, 2);
@@ -280,10 +308,12 @@ TEST_F(ExportRun, FailingUpdateLeavesNoRecordOfTheRunRegistered) {
 
     EXPECT_EQ(r.outcome, TSurkExporter::Outcome::RegistrationFailed);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(prompts.infos,
-              QStringList{qs("Fehler bei der Registrierung der exportierten Datensätze:\r\nError: lock conflict on no wait "
-                             "transaction\r\n\r\nSQL-Statement:\r\n%1\r\n\r\nDie Registrierung wurde nicht durchgeführt!")
-                              .arg(failing)});
+    EXPECT_EQ(
+        prompts.infos,
+        QStringList{
+            qs("Fehler bei der Registrierung der exportierten Datensätze:\r\nError: lock conflict on no wait "
+               "transaction\r\n\r\nSQL-Statement:\r\n%1\r\n\r\nDie Registrierung wurde nicht durchgeführt!")
+                .arg(failing)});
     EXPECT_EQ(exportedIds(), QList<int>{46});
     EXPECT_EQ(x.committedExported(), 1);
     EXPECT_EQ(readFile(file()).count('\n'), 45); // the file stays as written
@@ -307,8 +337,9 @@ TEST_F(ExportRun, FailedLineIsReportedSkippedAndNotRegistered) {
 
     EXPECT_EQ(r.count, 2);
     ASSERT_EQ(prompts.infos.size(), 2);
-    EXPECT_EQ(prompts.infos[0],
-              qs("Error \"Auf dem Gerät ist kein Speicherplatz mehr verfügbar\" bei der Datei %1").arg(file()));
+    EXPECT_EQ(
+        prompts.infos[0],
+        qs("Error \"Auf dem Gerät ist kein Speicherplatz mehr verfügbar\" bei der Datei %1").arg(file()));
     EXPECT_TRUE(prompts.infos[1].contains(QStringLiteral("Anzahl der Datensätze: 2\r\n")));
     const QList<QByteArray> lines = readFile(file()).split('\n');
     ASSERT_EQ(lines.size(), 3);
@@ -324,23 +355,27 @@ TEST_F(ExportRun, StopsWithoutTouchingTheFile) {
     // Existing file, answer No.
     prompts.setNextAnswer(false);
     EXPECT_EQ(TSurkExporter(x.dm).run(march2010()).outcome, TSurkExporter::Outcome::NotOverwritten);
-    EXPECT_EQ(prompts.questions,
-              QStringList{qs("Die Datei \r\n\r\n\"%1\"\r\n\r\nexistiert bereits! \r\nSoll die Datei überschrieben werden?")
-                              .arg(file())});
+    EXPECT_EQ(
+        prompts.questions,
+        QStringList{
+            qs("Die Datei \r\n\r\n\"%1\"\r\n\r\nexistiert bereits! \r\nSoll die Datei überschrieben werden?")
+                .arg(file())});
     EXPECT_TRUE(prompts.infos.isEmpty());
     EXPECT_EQ(readFile(file()), "alt\r\n");
 
     // Answer Yes, but no data in the period.
     prompts.clear();
     prompts.setNextAnswer(true);
-    const auto r = TSurkExporter(x.dm).run({QDate(2010, 4, 1), QDate(2010, 4, 30), TExportMode::NoneExport, file(), false});
+    const auto r = TSurkExporter(x.dm).run(
+        {QDate(2010, 4, 1), QDate(2010, 4, 30), TExportMode::NoneExport, file(), false});
     EXPECT_EQ(r.outcome, TSurkExporter::Outcome::NoData);
     EXPECT_EQ(prompts.infos, QStringList{QStringLiteral("Keine Daten im betreffendem Zeitraum gefunden!")});
     EXPECT_EQ(readFile(file()), "alt\r\n");
 
     // End before start: refused before anything is asked.
     prompts.clear();
-    const auto refused = TSurkExporter(x.dm).run({QDate(2010, 3, 31), QDate(2010, 3, 1), TExportMode::NoneExport, file(), false});
+    const auto refused = TSurkExporter(x.dm).run(
+        {QDate(2010, 3, 31), QDate(2010, 3, 1), TExportMode::NoneExport, file(), false});
     EXPECT_EQ(refused.outcome, TSurkExporter::Outcome::Refused);
     ASSERT_EQ(prompts.all.size(), 1);
     const QString& warning = prompts.all[0];
