@@ -60,7 +60,7 @@ QLabel* labelFor(QWidget* control, const QString& text, QWidget* parent) {
 } // namespace
 
 TSURK_Export_Dlg::TSURK_Export_Dlg(TDataModule_QZ3* dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm ? dm : DataModule_QZ3) {
+    : QDialog(parent), m_dm(dm) {
     build();
     m_periodStart = m_periodEnd = QDate(1, 1, 1);
 }
@@ -94,6 +94,8 @@ void TSURK_Export_Dlg::build() {
     radio(RB_Jahr, "RB_Jahr", "Gesamtjahr", 2, 1);
     SpinEdit_Jahr = named(new QSpinBox(GroupBox_Grob), QStringLiteral("SpinEdit_Jahr"));
     SpinEdit_Jahr->setRange(1, 9999);
+    // The year change runs for the year as finally typed, not for each digit on the way.
+    SpinEdit_Jahr->setKeyboardTracking(false);
     SpinEdit_Jahr->setValue(appclock::today().year());
     grob->addWidget(labelFor(SpinEdit_Jahr, QStringLiteral("Jahr"), GroupBox_Grob), 0, 2);
     grob->addWidget(SpinEdit_Jahr, 1, 2);
@@ -472,9 +474,10 @@ void TSURK_Export_Dlg::B_ExportClick() {
     p.fileName = Edit_Exp_F_Name->text();
     p.testRun = CB_Testlauf->isChecked();
 
-    if (!m_dm)
+    TDataModule_QZ3* dm = m_dm ? m_dm : DataModule_QZ3;
+    if (!dm)
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
-    TSurkExporter exporter(*m_dm);
+    TSurkExporter exporter(*dm);
     exporter.setProgress(this);
     if (writeLine)
         exporter.writeLine = writeLine;

@@ -24,7 +24,7 @@ class TVELKEdit;
 class TSURK_Export_Dlg : public QDialog, private TExportProgress {
     Q_OBJECT
 public:
-    // dm null means the program's data module.
+    // dm null means the program's data module at the time of an export.
     explicit TSURK_Export_Dlg(TDataModule_QZ3* dm = nullptr, QWidget* parent = nullptr);
     ~TSURK_Export_Dlg() override;
 
