@@ -59,8 +59,7 @@ QLabel* labelFor(QWidget* control, const QString& text, QWidget* parent) {
 
 } // namespace
 
-TSURK_Export_Dlg::TSURK_Export_Dlg(TDataModule_QZ3* dm, QWidget* parent)
-    : QDialog(parent), m_dm(dm) {
+TSURK_Export_Dlg::TSURK_Export_Dlg(TDataModule_QZ3* dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
     build();
     m_periodStart = m_periodEnd = QDate(1, 1, 1);
 }
