@@ -126,7 +126,10 @@ void TFormSURK_QZ3::buildRecordTabs() {
         grid->setVerticalSpacing(4);
         int i = 0;
         for (const auto& [name, caption, column] : items) {
-            grid->addWidget(makeYesNo(box, name, QString::fromUtf8(caption), column), i / columns, i % columns);
+            TRadioGroup* g = makeYesNo(box, name, QString::fromUtf8(caption), column);
+            // "Nein" and "Ja" stay close together on wide screens.
+            g->setFixedWidth(widthForChars(box, 28));
+            grid->addWidget(g, i / columns, i % columns, Qt::AlignLeft);
             ++i;
         }
         for (int c = 0; c < columns; ++c)
@@ -150,7 +153,8 @@ void TFormSURK_QZ3::buildRecordTabs() {
     {
         QWidget* p = TabSh_Stammdaten;
         auto* h = pageLayout(p);
-        auto* box = makeGroup(p, "GB_Stammdaten", QStringLiteral("Patient"));
+        auto* box = makeGroup(p, "GB_Stammdaten", QString());
+        box->setAccessibleName(QStringLiteral("Stammdaten"));
         auto* form = makeForm(box);
         const int nameWidth = widthForChars(p, 26);
         const int dateWidth = widthForChars(p, 12);

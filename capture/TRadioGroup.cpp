@@ -38,6 +38,15 @@ void TRadioGroup::addItem(const TDB_Obj& obj) {
     b->setAutoExclusive(false);
     b->installEventFilter(this);
     connect(b, &QRadioButton::clicked, this, [this, index] { setItemIndex(index); });
+    // Items made after the window was built would otherwise come last in the Tab order.
+    // setTabOrder ignores widgets without focus, so the group takes part for a moment.
+    if (m_buttons.isEmpty()) {
+        setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(this, b);
+        setFocusPolicy(Qt::NoFocus);
+    } else {
+        QWidget::setTabOrder(m_buttons.last(), b);
+    }
     m_items.append(obj);
     m_buttons.append(b);
     relayout();

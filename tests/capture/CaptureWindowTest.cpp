@@ -701,7 +701,30 @@ private slots:
         QVERIFY(w.OverviewRows->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     }
 
-    // --- Accessibility -----------------------------------------------------------------------
+    // --- Keyboard and accessibility ----------------------------------------------------------
+
+    void tabOrderRunsThroughTheFormAfterFilling() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
+        QApplication::processEvents();
+        w.CoB_ASA->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* fw = QApplication::focusWidget();
+            visited << (qobject_cast<TRadioGroup*>(fw->parentWidget()) ? fw->parentWidget()->objectName()
+                                                                       : fw->objectName());
+        }
+        QCOMPARE(visited, (QStringList{"RG_Herz", "RG_Lunge", "RG_Kreislauf", "RG_Neurol_ZNS", "RG_Stoffechs",
+                                       "RG_Adipositas", "DBEdit_AN_DAUER", "DBEdit_Schnitt_Naht"}));
+        // Alt+letter reaches a field through its label.
+        w.pageControl()->setCurrentWidget(w.TabSh_Stammdaten);
+        QApplication::processEvents();
+        QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), w.DBEdit_GebDatum);
+    }
 
     void everyControlHasItsNameAndLabel() {
         CaptureFixture f;

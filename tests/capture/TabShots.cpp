@@ -1,0 +1,39 @@
+// Draws each tab of the capture window at 1280x800 into PNG files, for looking at the layout:
+//   capture_tab_shots OUTDIR   (uses the staged configuration file of SURK_STAGE_DIR)
+#include "CaptureFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QTimer::singleShot(0, [&] {
+        {
+            CaptureFixture f({QStringLiteral("260100"), 3});
+            for (int id = 1; id <= 40; ++id)
+                f.addRecord(id, QStringLiteral("Mustermann"), id % 2, 0);
+            TFormSURK_QZ3& w = f.w();
+            w.showMaximized();
+            w.resize(1280, 800);
+            w.RefreshOverview();
+            QApplication::processEvents();
+            w.grab().save(out + QStringLiteral("/tab0_Ueberblick.png"));
+            w.B_NeuerClick();
+            w.SetRadioIndex(w.RG_AVB_vorh, 1);
+            w.SetRadioIndex(w.RG_Herz, 1);
+            int i = 1;
+            for (QWidget* p : {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB,
+                               w.TabSh_Entlassung}) {
+                w.pageControl()->setCurrentWidget(p);
+                QApplication::processEvents();
+                w.grab().save(out + QStringLiteral("/tab%1_%2.png").arg(i++).arg(p->objectName()));
+            }
+            f.prompts.setNextAnswer(true);
+            w.B_RueckgaengigClick();
+        }
+        QApplication::quit();
+    });
+    return app.exec();
+}
