@@ -1,0 +1,172 @@
+#include "AppHarness.h"
+#include "DeCodeIni.h"
+#include "RegIniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+// A plain (unscrambled) configuration with the given version and database path.
+void writePlainIni(const QString& path, const QString& version, const QString& dbName) {
+    QFile::remove(path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[DECODER_SECTION]\r\n  INI_Version = " + version.toLatin1() + "\r\n[DB_Parameter]\r\n  DatabaseName = " +
+            dbName.toLatin1() + "\r\n  User_Name = SYSDBA\r\n  Password = masterkey\r\n");
+}
+
+// Stores n interrupted records directly through the record store.
+void addInterrupted(const QString& dbFile, int n) {
+    TDataModule_QZ3 dm;
+    dm.Connect(dbFile, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    for (int i = 0; i < n; ++i) {
+        dm.IBTab_StammData().insert();
+        dm.StoreRecord();
+    }
+    dm.Disconnect();
+}
+
+void setSiteSettings(const QString& file) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    RegIniFile reg(file);
+    reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("4711"));
+    reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
+}
+
+const QString kVersionMessageStart = QStringLiteral("ACHTUNG:\r\nDie INI-Datei des Programms (\"");
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstStartMovesTheTemplateIntoPlace() {
+        AppHarness h;
+        QVERIFY(h.ok);
+        setSiteSettings(h.settingsFile());
+        h.start();
+        QVERIFY(!QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
+        QVERIFY(QFile::exists(h.databaseFile()));
+        QVERIFY(h.dm().isConnected());
+        QCOMPARE(h.window().windowTitle(), QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"));
+        QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        QCOMPARE(h.window().statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 4711"));
+        QVERIFY(h.window().B_Neuer->isEnabled());
+        for (QPushButton* b : {h.window().B_Abschliesen, h.window().B_Unterbrechen, h.window().B_Aendern,
+                               h.window().B_Rueckgaengig, h.window().B_Delete})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        // Only "Überblick" is visible.
+        QTabWidget* pages = h.window().pageControl();
+        for (int i = 1; i < pages->count(); ++i)
+            QVERIFY(!pages->isTabVisible(i));
+        QVERIFY(h.window().CanClose);
+        QVERIFY(h.prompts.all.isEmpty());
+    }
+
+    void wrongVersionEndsTheProgramBeforeAnythingElse() {
+        AppHarness h;
+        writePlainIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), QStringLiteral("0.9"),
+                      QStringLiteral("DBs/SURK_QZ3.FDB"));
+        h.start();
+        QVERIFY(h.app->mustQuit());
+        QCOMPARE(h.prompts.infos.size(), 1);
+        const QString expected =
+            kVersionMessageStart + QDir::toNativeSeparators(h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))) +
+            QStringLiteral("\") \r\nhat die Version: \"0.9\".\r\nDas Programm benötigt aber die Version: \"1.0\"\r\n\r\n"
+                           "Bitte laden Sie sich das neuste Update unter\r\n              \"www.velk.example\"\r\n"
+                           "herunter.\r\nDas Programm wird aus Sicherheitsgründen jetzt beendet!");
+        QCOMPARE(h.prompts.infos.first(), expected);
+        // Nothing after the version check ran: the template is still there, no connection.
+        QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
+        QVERIFY(!h.dm().isConnected());
+    }
+
+    void missingConfigurationReadsAsWrongVersion() {
+        AppHarness h;
+        QFile::remove(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")));
+        h.start();
+        QVERIFY(h.app->mustQuit());
+        QVERIFY(h.prompts.infos.value(0).contains(QStringLiteral("hat die Version: \"\".")));
+    }
+
+    void plainConfigurationWithTheRightVersionIsAccepted() {
+        AppHarness h;
+        setSiteSettings(h.settingsFile());
+        writePlainIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), QStringLiteral("1.0"),
+                      QStringLiteral("DBs/SURK_QZ3.FDB"));
+        h.start();
+        QVERIFY(!h.app->mustQuit());
+        QVERIFY(h.dm().isConnected());
+    }
+
+    void missingDatabaseAndTemplateEndWithTheInstallationMessage() {
+        AppHarness h;
+        QFile::remove(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB")));
+        h.start();
+        QVERIFY(h.app->mustQuit());
+        QCOMPARE(h.prompts.infos.value(0),
+                 QStringLiteral("Achtung:\r\nKorrupte Installation!\r\nDatenbank \"%1\" nicht vorhanden.\r\n"
+                                "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
+                     .arg(QDir::toNativeSeparators(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB")))));
+    }
+
+    void interruptedRecordsAreReportedInSingularAndPlural() {
+        for (int n : {1, 3}) {
+            AppHarness h;
+            setSiteSettings(h.settingsFile());
+            QVERIFY(QFile::rename(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB")), h.databaseFile()));
+            addInterrupted(h.databaseFile(), n);
+            h.start();
+            QCOMPARE(h.prompts.infos.size(), 1);
+            if (n == 1)
+                QVERIFY(h.prompts.infos.first().startsWith(
+                    QStringLiteral("Hinweis:\r\n\r\nIn Ihrer Datenbank befindet sich noch ein unterbrochener Datensatz!")));
+            else
+                QVERIFY(h.prompts.infos.first().startsWith(
+                    QStringLiteral("Hinweis:\r\n\r\nIn Ihrer Datenbank befinden sich noch 3 unterbrochene Datensätze!")));
+            QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: %1").arg(n));
+        }
+    }
+
+    void databaseInUseIsShownAndTheWindowCanBeClosed() {
+        AppHarness h;
+        setSiteSettings(h.settingsFile());
+        QVERIFY(QFile::rename(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB")), h.databaseFile()));
+        // Another engine instance holds the file: simulate the second copy by a second process.
+        QProcess other;
+        other.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), h.databaseFile()});
+        QVERIFY(other.waitForStarted());
+        other.write("select 1 from rdb$database;\n");
+        QTest::qWait(1500);
+        h.start();
+        QVERIFY(!h.app->mustQuit());
+        QCOMPARE(h.prompts.errors.size(), 1);
+        QVERIFY2(!h.prompts.errors.first().isEmpty(), "the database error text is shown");
+        QVERIFY(h.window().CanClose);
+        other.write("quit;\n");
+        other.closeWriteChannel();
+        other.waitForFinished(5000);
+    }
+
+    void closeGuardRefusesWhileStartingUp() {
+        AppHarness h;
+        SurkApplication::Options o;
+        o.programFile = h.path(QStringLiteral("SURK_QZ3"));
+        o.showSplash = false;
+        o.settingsFile = h.settingsFile();
+        SurkApplication app(o);
+        QVERIFY(!app.mainWindow()->close());
+        QCOMPARE(h.prompts.infos.value(0),
+                 QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\nBitte schließen Sie zuerst "
+                                "den aktuellen Datensatz ab,\r\noder unterbrechen Sie die Eingabe!"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
