@@ -664,7 +664,9 @@ private slots:
             f.addRecord(id, QStringLiteral("Patient"), id % 2, 0);
         TFormSURK_QZ3& w = f.w();
         w.RefreshOverview();
-        QApplication::processEvents();
+        // The view fills its screen (it asks from a zero timer), and reads no further.
+        QTRY_VERIFY(w.OverviewRows->rowCount() > 30);
+        QTest::qWait(50);
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 300"));
         QVERIFY2(w.OverviewRows->rowCount() < 300, "the list reads its rows as they are needed");
         QTest::mouseClick(w.RB_Daten_Unterbr, Qt::LeftButton);
