@@ -42,10 +42,11 @@ void TFormSURK_QZ3::LoadSiteSettings() {
         ShowFacilityId(Einr_ID);
         m_dm->Einr_ID = Einr_ID;
         DBEdit_Einr_ID->setEnabled(false);
-    } else if (prompts().ask(QStringLiteral(
-                   "Hinweis: \r\nSie haben bislang noch keine \"Einrichtungs-ID\" für Ihre Einrichtung festgelegt.\r\n"
-                   "Sie haben nun die Möglichkeit Ihre \"Einrichtungs-ID\" einzugeben.\r\n\r\n"
-                   "Möchten Sie die Einrichtungs-ID jetzt eingeben?"))) {
+    } else if (prompts().ask(
+                   QStringLiteral("Hinweis: \r\nSie haben bislang noch keine \"Einrichtungs-ID\" für Ihre "
+                                  "Einrichtung festgelegt.\r\n"
+                                  "Sie haben nun die Möglichkeit Ihre \"Einrichtungs-ID\" einzugeben.\r\n\r\n"
+                                  "Möchten Sie die Einrichtungs-ID jetzt eingeben?"))) {
         Einr_ID_Dlg->Einr_ID.clear();
         EinrichtungsIDndern1Click();
     }
@@ -53,10 +54,11 @@ void TFormSURK_QZ3::LoadSiteSettings() {
     VersStufe = -1;
     VersStufe = reg.ReadInteger(kVersStufeKey, kId, -1);
     if (VersStufe < 0) {
-        if (prompts().ask(QStringLiteral(
-                "Hinweis: \r\nSie haben bislang noch keine Versorgungsstufe für Ihre Einrichtung festgelegt.\r\n"
-                "Sie haben nun die Möglichkeit Ihre Versorgungsstufe einzugeben.\r\n\r\n"
-                "Möchten Sie die Versorgungsstufe jetzt eingeben?"))) {
+        if (prompts().ask(
+                QStringLiteral("Hinweis: \r\nSie haben bislang noch keine Versorgungsstufe für Ihre "
+                               "Einrichtung festgelegt.\r\n"
+                               "Sie haben nun die Möglichkeit Ihre Versorgungsstufe einzugeben.\r\n\r\n"
+                               "Möchten Sie die Versorgungsstufe jetzt eingeben?"))) {
             VersStufeDlg->VersStufe = -1;
             Versorgungsstufendern1Click();
         }
@@ -103,8 +105,12 @@ bool TFormSURK_QZ3::WriteRegInteger(const QString& section, const QString& ident
 
 void TFormSURK_QZ3::LoadSearchParams() {
     const RegIniFile& reg = settings(RegIni);
-    auto text = [&reg](const char* ident) { return reg.ReadString(kSearchKey, QString::fromLatin1(ident), QString()); };
-    auto flag = [&reg](const char* ident) { return reg.ReadInteger(kSearchKey, QString::fromLatin1(ident), 0) == 1; };
+    auto text = [&reg](const char* ident) {
+        return reg.ReadString(kSearchKey, QString::fromLatin1(ident), QString());
+    };
+    auto flag = [&reg](const char* ident) {
+        return reg.ReadInteger(kSearchKey, QString::fromLatin1(ident), 0) == 1;
+    };
     TSearch_Dlg& d = *Search_Dlg;
     d.Edit_Nachname->setText(text("SearchName"));
     d.CB_NachName_Like->setChecked(flag("SearchNameLike"));
@@ -170,8 +176,10 @@ void TFormSURK_QZ3::B_SearchClick() {
         // Stored for the next run; a failed write has shown its message and the others go on.
         const TSearch_Dlg& d = *Search_Dlg;
         WriteRegString(kSearchKey, QStringLiteral("SearchName"), d.Edit_Nachname->text().trimmed());
-        WriteRegInteger(kSearchKey, QStringLiteral("SearchNameLike"), d.CB_NachName_Like->isChecked() ? 1 : 0);
-        WriteRegInteger(kSearchKey, QStringLiteral("SearchVNameLike"), d.CB_Vorname_Like->isChecked() ? 1 : 0);
+        WriteRegInteger(kSearchKey, QStringLiteral("SearchNameLike"),
+                        d.CB_NachName_Like->isChecked() ? 1 : 0);
+        WriteRegInteger(kSearchKey, QStringLiteral("SearchVNameLike"),
+                        d.CB_Vorname_Like->isChecked() ? 1 : 0);
         WriteRegString(kSearchKey, QStringLiteral("SearchVName"), d.Edit_Vorname->text().trimmed());
         WriteRegString(kSearchKey, QStringLiteral("SearchEintrID"), d.Edit_VorgNr->text().trimmed());
         WriteRegString(kSearchKey, QStringLiteral("SearchVon"), d.Edit_An_Von->Text().trimmed());

@@ -251,9 +251,10 @@ void TSearch_Dlg::BuildSearchFilter() {
         const double from = Edit_An_Von->AsDatum();
         const double to = Edit_An_Bis->AsDatum();
         if (to < from) {
-            prompts().info(QStringLiteral("Anästhesie Bis-Datum %1 ist kleiner als Anästhesie Von-Datum %2\r\n"
-                                          "Das Anästhesiedatum wird daher ignoriert!")
-                               .arg(bis, von));
+            prompts().info(
+                QStringLiteral("Anästhesie Bis-Datum %1 ist kleiner als Anästhesie Von-Datum %2\r\n"
+                               "Das Anästhesiedatum wird daher ignoriert!")
+                    .arg(bis, von));
         } else {
             b.add(SurkExport::periodCondition(QStringLiteral("AN_DATUM")),
                   SurkExport::periodParams(dateOfDayNumber(from), dateOfDayNumber(to)));

@@ -30,8 +30,8 @@ TSortOrderDlg::TSortOrderDlg(QWidget* parent) : QDialog(parent) {
     GroupBox_SortiertNach->setObjectName(QStringLiteral("GroupBox_SortiertNach"));
     GroupBox_SortiertNach->setAccessibleName(GroupBox_SortiertNach->title());
     auto* boxes = new QVBoxLayout(GroupBox_SortiertNach);
-    auto column = [&](QCheckBox*& box, const char* objectName, const QString& caption, const QString& listEntry,
-                      const QString& name) {
+    auto column = [&](QCheckBox*& box, const char* objectName, const QString& caption,
+                      const QString& listEntry, const QString& name) {
         box = new QCheckBox(caption, GroupBox_SortiertNach);
         box->setObjectName(QString::fromLatin1(objectName));
         box->setAccessibleName(caption);
@@ -40,7 +40,8 @@ TSortOrderDlg::TSortOrderDlg(QWidget* parent) : QDialog(parent) {
     };
     column(CB_ID, "CB_ID", QStringLiteral("ID"), QStringLiteral("ID"), QStringLiteral("EINTRAG_ID"));
     column(CB_Name, "CB_Name", QStringLiteral("Name"), QStringLiteral("Name"), QStringLiteral("NAME"));
-    column(CB_Vorname, "CB_Vorname", QStringLiteral("Vorname"), QStringLiteral("Vorname"), QStringLiteral("VORNAME"));
+    column(CB_Vorname, "CB_Vorname", QStringLiteral("Vorname"), QStringLiteral("Vorname"),
+           QStringLiteral("VORNAME"));
     column(CB_GebDatum, "CB_GebDatum", QStringLiteral("Geb-Datum"), QStringLiteral("Geburtsdatum"),
            QStringLiteral("GEB_DATUM"));
     column(CB_AnDatum, "CB_AnDatum", QStringLiteral("An-Datum"), QStringLiteral("Anästhesiedatum"),

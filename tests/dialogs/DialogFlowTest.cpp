@@ -1,0 +1,427 @@
+// The whole program: the site-settings questions at start-up, the menu "Standort Parameter",
+// the restriction of the overview, its sort order and the export command.
+
+#include "AppHarness.h"
+#include "Clock.h"
+#include "DLG_Einr_ID.h"
+#include "DLG_SURK_Export.h"
+#include "DLG_Search.h"
+#include "DLG_SortOrder.h"
+#include "DLG_VersStufe.h"
+#include "ModalDriver.h"
+#include "RegIniFile.h"
+#include "VELKComponents.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString kAskEinrId = QStringLiteral(
+    "Hinweis: \r\nSie haben bislang noch keine \"Einrichtungs-ID\" für Ihre Einrichtung festgelegt.\r\n"
+    "Sie haben nun die Möglichkeit Ihre \"Einrichtungs-ID\" einzugeben.\r\n\r\n"
+    "Möchten Sie die Einrichtungs-ID jetzt eingeben?");
+const QString kAskVersStufe = QStringLiteral(
+    "Hinweis: \r\nSie haben bislang noch keine Versorgungsstufe für Ihre Einrichtung festgelegt.\r\n"
+    "Sie haben nun die Möglichkeit Ihre Versorgungsstufe einzugeben.\r\n\r\n"
+    "Möchten Sie die Versorgungsstufe jetzt eingeben?");
+
+const QString kSearch = QStringLiteral("SearchParams");
+// The order in which a confirmed search stores its values.
+const QStringList kSearchValues = {QStringLiteral("SearchName"),      QStringLiteral("SearchNameLike"),
+                                   QStringLiteral("SearchVNameLike"), QStringLiteral("SearchVName"),
+                                   QStringLiteral("SearchEintrID"),   QStringLiteral("SearchVon"),
+                                   QStringLiteral("SearchBis"),       QStringLiteral("SearchGebDat"),
+                                   QStringLiteral("SearchPatNr"),     QStringLiteral("SearchFallNr")};
+
+void writeSettings(const QString& file, const std::function<void(RegIniFile&)>& fill) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    RegIniFile reg(file);
+    fill(reg);
+}
+
+void setSite(RegIniFile& reg) {
+    reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("4711"));
+    reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
+}
+
+// Record ids of the overview in list order.
+QList<int> listed(TDataModule_QZ3& dm) {
+    MasterCursor& c = dm.IBTab_StammData();
+    while (c.canFetchMore())
+        c.fetchMore(100);
+    QList<int> ids;
+    for (int i = 0; i < c.rowCount(); ++i)
+        ids << c.rowValue(i, QStringLiteral("EINTRAG_ID")).toInt();
+    return ids;
+}
+
+void addPatients(TDataModule_QZ3& dm) {
+    const std::tuple<int, const char*, const char*> rows[] = {
+        {1, "Muster", "Max"}, {2, "Abel", "Zoe"}, {3, "Muster", "Anna"}};
+    for (const auto& [id, name, vorname] : rows)
+        dm.executeSql(
+            QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, IS_CHECHKED, "
+                           "IS_EXPORTED, IS_DELETED) VALUES (?, ?, ?, 0, 0, 0)"),
+            {id, QByteArray(name), QByteArray(vorname)});
+    dm.commitRetaining();
+}
+
+QStringList entries(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// Starts the program with the site already set, so that start-up asks nothing, and lists
+// three patients.
+void startWithPatients(AppHarness& h) {
+    writeSettings(h.settingsFile(), setSite);
+    h.start();
+    addPatients(h.dm());
+    h.window().RefreshOverview();
+}
+
+} // namespace
+
+class DialogFlowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(10, 0))); }
+    void cleanup() { appclock::setFixed({}); }
+
+    void firstStartAsksForTheSiteAndTheNextStartDoesNot() {
+        AppHarness h;
+        QVERIFY(h.ok);
+        ModalDriver driver;
+        h.prompts.setNextAnswer(true);
+        h.prompts.setNextAnswer(true);
+        driver.then<TEinr_ID_Dlg>([](TEinr_ID_Dlg& d) {
+            QTest::keyClicks(d.VELKEdit_Einr_ID, QStringLiteral("1234"));
+            d.OKBtn->click();
+        });
+        driver.then<TVersStufeDlg>([](TVersStufeDlg& d) {
+            d.CoB_VersorgStufe->setCurrentIndex(4);
+            d.OKBtn->click();
+        });
+        h.start();
+
+        QCOMPARE(h.prompts.questions, (QStringList{kAskEinrId, kAskVersStufe}));
+        QCOMPARE(driver.seen, (QStringList{QStringLiteral("Einr_ID_Dlg"), QStringLiteral("VersStufeDlg")}));
+        QCOMPARE(h.prompts.errors, QStringList());
+        TFormSURK_QZ3& w = h.window();
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 1234"));
+        QCOMPARE(w.Einr_ID, QStringLiteral("1234"));
+        QCOMPARE(w.VersStufe, 8);
+        QCOMPARE(h.dm().Einr_ID, QStringLiteral("1234"));
+        QCOMPARE(h.dm().VersStufe, 8);
+        QVERIFY(!w.DBEdit_Einr_ID->isEnabled());
+        QVERIFY(!w.CoB_VersStufe->isEnabled());
+        {
+            RegIniFile reg(h.settingsFile());
+            QCOMPARE(reg.ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
+                     QStringLiteral("1234"));
+            QCOMPARE(reg.ReadInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), -1), 8);
+        }
+
+        h.stop();
+        h.prompts.clear();
+        h.start();
+        QCOMPARE(h.prompts.questions, QStringList());
+        QCOMPARE(h.window().statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 1234"));
+        QCOMPARE(h.window().VersStufe, 8);
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+
+    void answeringNoLeavesTheCareLevelOpen() {
+        AppHarness h;
+        writeSettings(h.settingsFile(), [](RegIniFile& reg) {
+            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"),
+                            QStringLiteral("  4711 "));
+        });
+        h.prompts.setNextAnswer(false);
+        h.start();
+        QCOMPARE(h.prompts.questions, QStringList{kAskVersStufe});
+        QCOMPARE(h.window().Einr_ID, QStringLiteral("4711"));
+        QCOMPARE(h.window().VersStufe, -1);
+        QVERIFY(!h.window().DBEdit_Einr_ID->isEnabled());
+        QVERIFY(h.window().CoB_VersStufe->isEnabled());
+    }
+
+    void changingTheSiteFromTheMenu() {
+        AppHarness h;
+        writeSettings(h.settingsFile(), setSite);
+        h.start();
+        TFormSURK_QZ3& w = h.window();
+        ModalDriver driver;
+        // The dialog offers the current id; an emptied edit changes nothing.
+        QString offered;
+        driver.then<TEinr_ID_Dlg>([&](TEinr_ID_Dlg& d) {
+            offered = d.VELKEdit_Einr_ID->Text();
+            d.VELKEdit_Einr_ID->clear();
+            d.OKBtn->click();
+        });
+        w.EinrichtungsIDndern1->trigger();
+        QCOMPARE(offered, QStringLiteral("4711"));
+        QCOMPARE(w.Einr_ID, QStringLiteral("4711"));
+
+        driver.then<TEinr_ID_Dlg>([](TEinr_ID_Dlg& d) {
+            d.VELKEdit_Einr_ID->SetText(QStringLiteral("0815"));
+            d.OKBtn->click();
+        });
+        w.EinrichtungsIDndern1->trigger();
+        QCOMPARE(w.Einr_ID, QStringLiteral("0815"));
+        QCOMPARE(h.dm().Einr_ID, QStringLiteral("0815"));
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 0815"));
+
+        // Confirming the care level without a selection stores -1.
+        int preselected = -2;
+        driver.then<TVersStufeDlg>([&](TVersStufeDlg& d) {
+            preselected = d.CoB_VersorgStufe->currentIndex();
+            d.CoB_VersorgStufe->setCurrentIndex(-1);
+            d.OKBtn->click();
+        });
+        w.Versorgungsstufendern1->trigger();
+        QCOMPARE(preselected, 1);
+        QCOMPARE(w.VersStufe, -1);
+        QCOMPARE(driver.unexpected, QStringList());
+        QCOMPARE(h.prompts.all, QStringList());
+        RegIniFile reg(h.settingsFile());
+        QCOMPARE(reg.ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
+                 QStringLiteral("0815"));
+        QCOMPARE(reg.ReadInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 0), -1);
+    }
+
+    void settingsThatCannotBeWrittenLeaveTheWindowAsItWas() {
+        AppHarness h;
+        // The settings folder's place is taken by a plain file, so no write can succeed.
+        QFile blocker(h.path(QStringLiteral("settings")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        ModalDriver driver;
+        h.prompts.setNextAnswer(true);
+        h.prompts.setNextAnswer(false);
+        driver.then<TEinr_ID_Dlg>([](TEinr_ID_Dlg& d) {
+            QTest::keyClicks(d.VELKEdit_Einr_ID, QStringLiteral("1234"));
+            d.OKBtn->click();
+        });
+        h.start();
+        TFormSURK_QZ3& w = h.window();
+        QCOMPARE(h.prompts.infos.size(), 1);
+        const QString message = h.prompts.infos.first();
+        QVERIFY2(message.startsWith(QStringLiteral("Error: \"")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral(
+                     "\" bei\r\nKey: \"Einrichtungs-ID\"\r\nIdent: \"ID\"\r\nValue: \"1234\"")),
+                 qPrintable(message));
+        QCOMPARE(w.Einr_ID, QString());
+        QCOMPARE(h.dm().Einr_ID, QString());
+        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einr_ID"));
+        QVERIFY(w.DBEdit_Einr_ID->isEnabled());
+
+        // A confirmed search still restricts the list; each of its ten writes reports, in order.
+        addPatients(h.dm());
+        h.prompts.clear();
+        driver.then<TSearch_Dlg>([](TSearch_Dlg& d) {
+            d.Edit_Nachname->setText(QStringLiteral("Abel"));
+            d.OKBtn->click();
+        });
+        w.CB_Fall_Einschr->click();
+        QCOMPARE(h.prompts.infos.size(), kSearchValues.size());
+        for (int i = 0; i < kSearchValues.size(); ++i)
+            QVERIFY2(h.prompts.infos[i].contains(
+                         QStringLiteral("Key: \"SearchParams\"\r\nIdent: \"%1\"\r\n").arg(kSearchValues[i])),
+                     qPrintable(h.prompts.infos[i]));
+        QVERIFY(w.CB_Fall_Einschr->isChecked());
+        QCOMPARE(listed(h.dm()), QList<int>{2});
+        QCOMPARE(driver.unexpected, QStringList());
+    }
+
+    void restrictionBoxAndSearchDialog() {
+        AppHarness h;
+        startWithPatients(h);
+        TFormSURK_QZ3& w = h.window();
+        ModalDriver driver;
+
+        // Closing the dialog without OK switches the restriction off again.
+        driver.then<TSearch_Dlg>([](TSearch_Dlg& d) {
+            d.Edit_Nachname->setText(QStringLiteral("Abel"));
+            d.close();
+        });
+        w.CB_Fall_Einschr->click();
+        QVERIFY(!w.CB_Fall_Einschr->isChecked());
+        QCOMPARE(w.CB_Fall_Einschr->text(), QStringLiteral("Anzeige Einschränken"));
+        QCOMPARE(w.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QVERIFY(!w.B_Search->isEnabled());
+        QCOMPARE(w.SearchFilter, QString());
+        QCOMPARE(listed(h.dm()), (QList<int>{1, 2, 3}));
+        QVERIFY(!RegIniFile(h.settingsFile()).SectionExists(kSearch));
+
+        driver.then<TSearch_Dlg>([](TSearch_Dlg& d) {
+            d.Edit_Nachname->setText(QStringLiteral(" muster "));
+            d.CB_Vorname_Like->setChecked(true);
+            d.OKBtn->click();
+        });
+        w.CB_Fall_Einschr->click();
+        QVERIFY(w.CB_Fall_Einschr->isChecked());
+        QCOMPARE(w.CB_Fall_Einschr->text(), QStringLiteral("Anzeige ist eingeschränkt"));
+        QCOMPARE(w.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(w.B_Search->isEnabled());
+        QCOMPARE(listed(h.dm()), (QList<int>{1, 3}));
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 2"));
+        {
+            RegIniFile reg(h.settingsFile());
+            QCOMPARE(reg.ReadString(kSearch, QStringLiteral("SearchName"), {}), QStringLiteral("muster"));
+            QCOMPARE(reg.ReadInteger(kSearch, QStringLiteral("SearchVNameLike"), -1), 1);
+        }
+
+        // The restriction combines with a display mode.
+        w.RB_Daten_Abgeschl->click();
+        QCOMPARE(listed(h.dm()), QList<int>{});
+        w.RB_Daten_Alle->click();
+
+        // Confirming with every field empty switches it off and stores ten empty values.
+        driver.then<TSearch_Dlg>([](TSearch_Dlg& d) {
+            d.B_ClearValues->click();
+            d.CB_Vorname_Like->setChecked(false);
+            d.OKBtn->click();
+        });
+        w.B_Search->click();
+        QVERIFY(!w.CB_Fall_Einschr->isChecked());
+        QVERIFY(!w.B_Search->isEnabled());
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 3"));
+        RegIniFile reg(h.settingsFile());
+        for (const QString& ident : kSearchValues) {
+            QVERIFY2(reg.ValueExists(kSearch, ident), qPrintable(ident));
+            if (ident.endsWith(QStringLiteral("Like")))
+                QCOMPARE(reg.ReadInteger(kSearch, ident, -1), 0);
+            else
+                QCOMPARE(reg.ReadString(kSearch, ident, QStringLiteral("?")), QString());
+        }
+        QCOMPARE(driver.unexpected, QStringList());
+        QCOMPARE(h.prompts.all, QStringList());
+    }
+
+    void storedSearchValuesFillTheDialogAtStart() {
+        AppHarness h;
+        writeSettings(h.settingsFile(), [](RegIniFile& reg) {
+            setSite(reg);
+            reg.WriteString(kSearch, QStringLiteral("SearchName"), QStringLiteral("O'Brien"));
+            reg.WriteInteger(kSearch, QStringLiteral("SearchNameLike"), 2);
+            reg.WriteInteger(kSearch, QStringLiteral("SearchVNameLike"), 1);
+            reg.WriteString(kSearch, QStringLiteral("SearchEintrID"), QStringLiteral("12a"));
+            reg.WriteString(kSearch, QStringLiteral("SearchVon"), QStringLiteral("01.01.2010"));
+            reg.WriteString(kSearch, QStringLiteral("SearchGebDat"), QStringLiteral("03.04.1980"));
+            reg.WriteString(kSearch, QStringLiteral("SearchFallNr"), QStringLiteral("F2"));
+        });
+        h.start();
+        auto* d = h.window().findChild<TSearch_Dlg*>();
+        QVERIFY(d);
+        QCOMPARE(d->Edit_Nachname->text(), QStringLiteral("O'Brien"));
+        QVERIFY(!d->CB_NachName_Like->isChecked());
+        QVERIFY(d->CB_Vorname_Like->isChecked());
+        QCOMPARE(d->Edit_VorgNr->text(), QStringLiteral("12a"));
+        QCOMPARE(d->Edit_An_Von->Text(), QStringLiteral("01.01.2010"));
+        QCOMPARE(d->Edit_An_Bis->Text(), QString());
+        QCOMPARE(d->Edit_GebDatum->Text(), QStringLiteral("03.04.1980"));
+        QCOMPARE(d->Edit_SAP_FallNummer->text(), QStringLiteral("F2"));
+        // Loading fills the dialog only; the list starts unrestricted.
+        QVERIFY(!h.window().CB_Fall_Einschr->isChecked());
+        QCOMPARE(h.prompts.all, QStringList());
+    }
+
+    void confirmedSortOrderOrdersTheListAndIsStored() {
+        AppHarness h;
+        startWithPatients(h);
+        TFormSURK_QZ3& w = h.window();
+        ModalDriver driver;
+        driver.then<TSortOrderDlg>([](TSortOrderDlg& d) {
+            d.CB_Name->click();
+            d.CB_Vorname->click();
+            d.OKBtn->click();
+        });
+        Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(driver.seen, QStringList{QStringLiteral("SortOrderDlg")});
+        QCOMPARE(w.SortOrder, QStringLiteral("NAME;VORNAME"));
+        QCOMPARE(listed(h.dm()), (QList<int>{2, 3, 1}));
+        QCOMPARE(RegIniFile(h.settingsFile()).ReadString(kSearch, QStringLiteral("SortOrder"), {}),
+                 QStringLiteral("NAME;VORNAME"));
+
+        // Once confirmed, a cancelled opening keeps the order in use.
+        driver.then<TSortOrderDlg>([](TSortOrderDlg& d) {
+            d.B_Reset->click();
+            d.close();
+        });
+        Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(w.SortOrder, QStringLiteral("NAME;VORNAME"));
+        QCOMPARE(driver.unexpected, QStringList());
+    }
+
+    void cancelledFirstSortOpeningLeavesTheListUnsorted() {
+        AppHarness h;
+        writeSettings(h.settingsFile(), [](RegIniFile& reg) {
+            setSite(reg);
+            reg.WriteString(kSearch, QStringLiteral("SortOrder"), QStringLiteral("VORNAME;EINTRAG_ID"));
+        });
+        h.start();
+        addPatients(h.dm());
+        TFormSURK_QZ3& w = h.window();
+        w.RefreshOverview();
+        // The stored order is not applied at start.
+        QCOMPARE(h.dm().IBTab_StammData().orderBy(), QStringList());
+
+        QStringList shown[2];
+        for (QStringList& s : shown) {
+            ModalDriver driver;
+            driver.then<TSortOrderDlg>([&s](TSortOrderDlg& d) {
+                s = entries(d.LB_SortOrder);
+                d.close();
+            });
+            Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+            QCOMPARE(w.SortOrder, QString());
+            QVERIFY(w.SortOrderNotLoaded);
+            QCOMPARE(h.dm().IBTab_StammData().orderBy(), QStringList());
+        }
+        QCOMPARE(shown[0], (QStringList{QStringLiteral("Vorname"), QStringLiteral("ID")}));
+        QCOMPARE(shown[1], shown[0]);
+    }
+
+    void exportCommandOpensTheDialogAndRefreshesTheList() {
+        AppHarness h;
+        startWithPatients(h);
+        TFormSURK_QZ3& w = h.window();
+        // A record that the list shows only after a refresh.
+        h.dm().executeSql(QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, "
+                                         "IS_EXPORTED, IS_DELETED) VALUES (4, 'Neu', 1, 0, 0)"));
+        h.dm().commitRetaining();
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 3"));
+
+        ModalDriver driver;
+        int year = 0;
+        QString einrId;
+        driver.then<TSURK_Export_Dlg>([&](TSURK_Export_Dlg& d) {
+            year = d.SpinEdit_Jahr->value();
+            einrId = d.einrId();
+            d.close();
+        });
+        w.SURKExport1->trigger();
+        QCOMPARE(year, 2010);
+        QCOMPARE(einrId, QStringLiteral("4711"));
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 4"));
+        QCOMPARE(h.prompts.errors, QStringList());
+    }
+};
+
+QTEST_MAIN(DialogFlowTest)
+#include "DialogFlowTest.moc"
