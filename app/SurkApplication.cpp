@@ -162,7 +162,12 @@ void SurkApplication::FormActivate() {
         }
         // 3
         m_window->ShowDataTabs(false);
-        // 4, 5: site settings and the questions for missing values.
+        // 4, 5: site settings and the questions for missing values. The splash gives up its
+        // place on top, so that the facility-id and care-level dialogs are never hidden by it.
+        if (m_splash) {
+            m_splash->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            m_splash->show();
+        }
         m_regIni = m_options.settingsFile.isEmpty() ? std::make_unique<RegIniFile>()
                                                     : std::make_unique<RegIniFile>(m_options.settingsFile);
         m_window->setRegIni(m_regIni.get());

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     ErrorApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(TFormSURK_QZ3::captureSystemText());
+    QApplication::setApplicationName(QStringLiteral("SURK_QZ3"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     // Qt's own texts (standard buttons, file dialogs) in German.
@@ -18,13 +18,15 @@ int main(int argc, char** argv) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    QtPrompts qtPrompts;
+    QtPrompts qtPrompts(TFormSURK_QZ3::captureSystemText());
     setPrompts(&qtPrompts);
 
     SurkApplication::Options options;
     options.programFile = QCoreApplication::applicationFilePath();
     SurkApplication program(options);
     program.mainWindow()->showMaximized();
+    program.mainWindow()->raise();
+    program.mainWindow()->activateWindow();
     if (program.mustQuit())
         return 0;
     return app.exec();

@@ -12,26 +12,28 @@ QWidget* parentWindow() { return QApplication::activeWindow(); }
 // Message texts use CR LF like the Windows original; Qt wants plain LF.
 QString forDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
-QString title() { return QApplication::applicationDisplayName(); }
+
+// Message boxes stay on top, so that the splash window of the start-up never hides them.
+int showBox(const QString& title, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, forDisplay(text), buttons, parentWindow());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (buttons & QMessageBox::Yes) {
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
+        box.setDefaultButton(QMessageBox::Yes);
+    }
+    return box.exec();
+}
 
 } // namespace
 
-void QtPrompts::info(const QString& text) {
-    QMessageBox::information(parentWindow(), title(), forDisplay(text), QMessageBox::Ok);
-}
+void QtPrompts::info(const QString& text) { showBox(m_title, QMessageBox::Information, text, QMessageBox::Ok); }
 
 bool QtPrompts::ask(const QString& text) {
-    QMessageBox box(QMessageBox::Question, title(), forDisplay(text), QMessageBox::Yes | QMessageBox::No,
-                    parentWindow());
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return showBox(m_title, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void QtPrompts::error(const QString& text) {
-    QMessageBox::critical(parentWindow(), title(), forDisplay(text), QMessageBox::Ok);
-}
+void QtPrompts::error(const QString& text) { showBox(m_title, QMessageBox::Critical, text, QMessageBox::Ok); }
 
 QString QtPrompts::saveFileName(const QString& caption, const QString& preset, const QString& filters) {
     // No read-only option exists in Qt's dialog; an existing folder is required by the dialog itself.

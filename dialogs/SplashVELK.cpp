@@ -100,8 +100,11 @@ QWidget* makeVelkFace(QWidget* parent) {
 }
 
 TSplashScreen::TSplashScreen(int minimumMs, int fadeStepMs, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus),
       m_fadeStepMs(fadeStepMs) {
+    // The splash never takes the focus: the main window's first activation starts the program.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("SplashScreen"));
     setAccessibleName(QStringLiteral("Startbild"));
     auto* layout = new QVBoxLayout(this);
