@@ -133,8 +133,9 @@ void TFormSURK_QZ3::B_UnterbrechenClick() {
 
 void TFormSURK_QZ3::leaveEditing() {
     m_state = EditState::Browse;
-    m_pages->setCurrentWidget(TabSh_Ueberblick);
+    // A hidden tab cannot become the current one: show it first.
     m_pages->setTabVisible(m_pages->indexOf(TabSh_Ueberblick), true);
+    m_pages->setCurrentWidget(TabSh_Ueberblick);
     ShowDataTabs(false);
     setEditingControls(false);
     statusPanel(2)->clear();
