@@ -35,7 +35,9 @@ class QuietPrompts final : public Prompts {
 public:
     void info(const QString&) override {}
     bool ask(const QString&) override { return true; }
-    void error(const QString& text) override { std::fprintf(stderr, "error: %s\n", text.toLocal8Bit().constData()); }
+    void error(const QString& text) override {
+        std::fprintf(stderr, "error: %s\n", text.toLocal8Bit().constData());
+    }
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
     void beep() override {}
 };
@@ -66,11 +68,12 @@ void populate(const QString& path, int records) {
     fb::createDatabaseFromScript(path, QStringLiteral(SURK_SCHEMA_DDL), kUser, kPassword);
     fb::Attachment att = fb::Attachment::attach(path, kUser, kPassword);
     fb::Transaction tra(att);
-    fb::Statement stamm(att, tra,
-                        QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, GEB_DATUM, "
-                                       "GESCHLECHT, AN_DATUM, PATNUMMER, FALLNUMMER, EING_DATUM, IS_CHECHKED, "
-                                       "IS_EXPORTED, IS_DELETED) VALUES (?, ?, 'Max', '01.02.1950', 1, "
-                                       "'08.10.2010', ?, ?, '08.10.2010', ?, 0, 0)"));
+    fb::Statement stamm(
+        att, tra,
+        QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, GEB_DATUM, "
+                       "GESCHLECHT, AN_DATUM, PATNUMMER, FALLNUMMER, EING_DATUM, IS_CHECHKED, "
+                       "IS_EXPORTED, IS_DELETED) VALUES (?, ?, 'Max', '01.02.1950', 1, "
+                       "'08.10.2010', ?, ?, '08.10.2010', ?, 0, 0)"));
     fb::Statement data(att, tra,
                        QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, EINR_ID, VERSSTUFE, ALTER_PAT, "
                                       "GESCHLECHT, AN_DATUM, HERZ, DATENSATZNR, ERFASSSYS, VERSION) VALUES "
@@ -134,8 +137,8 @@ int measure(int records) {
 
     std::printf("%9d  fill %8.1f s  open %8.1f ms (%s, %d rows read)  mode %7.1f ms (%s) / back %7.1f ms  "
                 "Neuer %7.1f ms + Unterbrechen %7.1f ms  peak %6.1f MB\n",
-                records, fillMs / 1000, openMs, qPrintable(count), firstScreenRows, modeMs, qPrintable(modeCount),
-                modeBackMs, newMs, storeMs, peakRssKb() / 1024.0);
+                records, fillMs / 1000, openMs, qPrintable(count), firstScreenRows, modeMs,
+                qPrintable(modeCount), modeBackMs, newMs, storeMs, peakRssKb() / 1024.0);
     std::fflush(stdout);
     dm.Disconnect();
     return 0;

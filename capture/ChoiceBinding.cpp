@@ -87,8 +87,8 @@ void LoadComboBox(TDataModule_QZ3& dm, QComboBox* combo, const QString& column, 
         combo->setCurrentIndex(ComboIndexOfCode(combo, code));
 }
 
-void LoadRadioGroup(TDataModule_QZ3& dm, TRadioGroup* group, const QString& column, const QString& defaultText,
-                    TTableSel table) {
+void LoadRadioGroup(TDataModule_QZ3& dm, TRadioGroup* group, const QString& column,
+                    const QString& defaultText, TTableSel table) {
     // The group's itemIndexChanged applies the colour rule, also for "nothing selected".
     group->setItemIndex(-1);
     int code = 0;

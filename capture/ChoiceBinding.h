@@ -16,7 +16,8 @@ Q_DECLARE_METATYPE(TDB_Obj)
 // as item data; a radio group keeps its own. Codes, never positions, identify an entry.
 
 // Appends the entries of one code-list section to a combo box.
-void FillComboFromCodeList(TCodeDecodeIniFile& ini, const QString& iniPath, const QString& section, QComboBox* combo);
+void FillComboFromCodeList(TCodeDecodeIniFile& ini, const QString& iniPath, const QString& section,
+                           QComboBox* combo);
 // Replaces the entries of a radio group by those of one section.
 void FillRadioGroupFromCodeList(TCodeDecodeIniFile& ini, const QString& iniPath, const QString& section,
                                 TRadioGroup* group);
@@ -37,8 +38,8 @@ int RadioGroupIndexOfCode(const TRadioGroup* group, int code);
 // nothing. A code that no item carries selects nothing.
 void LoadComboBox(TDataModule_QZ3& dm, QComboBox* combo, const QString& column, const QString& defaultText,
                   TTableSel table);
-void LoadRadioGroup(TDataModule_QZ3& dm, TRadioGroup* group, const QString& column, const QString& defaultText,
-                    TTableSel table);
+void LoadRadioGroup(TDataModule_QZ3& dm, TRadioGroup* group, const QString& column,
+                    const QString& defaultText, TTableSel table);
 // Writes the selected item's code; with nothing selected, a combo box writes NULL and a radio
 // group leaves the column as it is. Puts the table into edit state first when needed.
 void StoreComboBox(TDataModule_QZ3& dm, QComboBox* combo, const QString& column, TTableSel table);

@@ -4,8 +4,8 @@
 #include "Prompts.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +38,8 @@ QPushButton* makeButton(QWidget* parent, QHBoxLayout* row, const char* name, con
 
 } // namespace
 
-TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent) : QMainWindow(parent), m_dm(dataModule) {
+TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent)
+    : QMainWindow(parent), m_dm(dataModule) {
     setObjectName(QStringLiteral("FormSURK_QZ3"));
     buildFrame();
     buildMenu();
@@ -158,8 +159,10 @@ void TFormSURK_QZ3::buildMenu() {
     connect(Disclosure1, &QAction::triggered, this, &TFormSURK_QZ3::disclosureRequested);
     connect(Schliessen1, &QAction::triggered, this, &QWidget::close);
     // Handlers run guarded: an exception ends the command and is shown in the error box.
-    connect(EinrichtungsIDndern1, &QAction::triggered, this, [this] { guarded([this] { EinrichtungsIDndern1Click(); }); });
-    connect(Versorgungsstufendern1, &QAction::triggered, this, [this] { guarded([this] { Versorgungsstufendern1Click(); }); });
+    connect(EinrichtungsIDndern1, &QAction::triggered, this,
+            [this] { guarded([this] { EinrichtungsIDndern1Click(); }); });
+    connect(Versorgungsstufendern1, &QAction::triggered, this,
+            [this] { guarded([this] { Versorgungsstufendern1Click(); }); });
     connect(SURKExport1, &QAction::triggered, this, [this] { guarded([this] { SURKExport1Click(); }); });
 }
 
@@ -238,7 +241,8 @@ void TFormSURK_QZ3::connectHandlers() {
         {B_Delete, &TFormSURK_QZ3::B_DeleteClick},
     };
     for (const auto& [button, handler] : commands)
-        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { guarded([&] { (this->*handler)(); }); });
 }
 
 void TFormSURK_QZ3::setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search,

@@ -35,7 +35,9 @@ class TSURK_Export_Dlg;
 class TFormSURK_QZ3 : public QMainWindow {
     Q_OBJECT
 public:
-    static QString captureSystemText() { return QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"); }
+    static QString captureSystemText() {
+        return QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])");
+    }
 
     explicit TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent = nullptr);
     ~TFormSURK_QZ3() override;
@@ -68,8 +70,8 @@ public:
     void FillChoiceControls(TCodeDecodeIniFile& ini, const QString& iniPath);
 
     // Dialogs and settings the window uses; created by the program at start.
-    void setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search, TSortOrderDlg* sortOrder,
-                    TSURK_Export_Dlg* exportDlg);
+    void setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search,
+                    TSortOrderDlg* sortOrder, TSURK_Export_Dlg* exportDlg);
     void setRegIni(RegIniFile* regIni) { RegIni = regIni; }
     RegIniFile* RegIni = nullptr;
     TEinr_ID_Dlg* Einr_ID_Dlg = nullptr;

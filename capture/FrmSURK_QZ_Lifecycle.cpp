@@ -159,11 +159,12 @@ void TFormSURK_QZ3::B_DeleteClick() {
     if (!m_dm->IBTab_StammData().hasCurrentRow())
         return;
     const std::unique_ptr<TPers_Data> pers = m_dm->GetPersData();
-    const bool yes = prompts().ask(QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\n"
-                                                  "ID: %1\r\nName: %2\r\nVorname: %3\r\nGeb-Datum: %4\r\n"
-                                                  "PatNummer: %5\r\nFallNummer: %6")
-                                       .arg(pers->ID)
-                                       .arg(pers->Name, pers->Vorname, pers->GebDatum, pers->PatNr, pers->FallNr));
+    const bool yes =
+        prompts().ask(QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\n"
+                                     "ID: %1\r\nName: %2\r\nVorname: %3\r\nGeb-Datum: %4\r\n"
+                                     "PatNummer: %5\r\nFallNummer: %6")
+                          .arg(pers->ID)
+                          .arg(pers->Name, pers->Vorname, pers->GebDatum, pers->PatNr, pers->FallNr));
     if (!yes)
         return;
     m_dm->DeleteRecord(pers->ID);

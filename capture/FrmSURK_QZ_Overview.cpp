@@ -102,9 +102,11 @@ void TFormSURK_QZ3::buildOverviewTab() {
                 guarded([&] { (this->*handler)(); });
         });
     // Ticked or unticked, by the user or by the program.
-    connect(CB_Fall_Einschr, &QCheckBox::toggled, this, [this] { guarded([this] { CB_Fall_EinschrClick(); }); });
+    connect(CB_Fall_Einschr, &QCheckBox::toggled, this,
+            [this] { guarded([this] { CB_Fall_EinschrClick(); }); });
     connect(B_Search, &QPushButton::clicked, this, [this] { guarded([this] { B_SearchClick(); }); });
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this] { guarded([this] { PopupMenu1Popup(); }); });
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this] { guarded([this] { PopupMenu1Popup(); }); });
 
     // The list's current row is the master cursor's current row, both ways.
     MasterCursor& cursor = m_dm->IBTab_StammData();
@@ -119,10 +121,14 @@ void TFormSURK_QZ3::buildOverviewTab() {
                     return;
                 guarded([&] { c.setCurrentIndex(current.row()); });
             });
-    connect(NavFirst, &QToolButton::clicked, this, [this] { guarded([this] { m_dm->IBTab_StammData().first(); }); });
-    connect(NavPrior, &QToolButton::clicked, this, [this] { guarded([this] { m_dm->IBTab_StammData().prior(); }); });
-    connect(NavNext, &QToolButton::clicked, this, [this] { guarded([this] { m_dm->IBTab_StammData().next(); }); });
-    connect(NavLast, &QToolButton::clicked, this, [this] { guarded([this] { m_dm->IBTab_StammData().last(); }); });
+    connect(NavFirst, &QToolButton::clicked, this,
+            [this] { guarded([this] { m_dm->IBTab_StammData().first(); }); });
+    connect(NavPrior, &QToolButton::clicked, this,
+            [this] { guarded([this] { m_dm->IBTab_StammData().prior(); }); });
+    connect(NavNext, &QToolButton::clicked, this,
+            [this] { guarded([this] { m_dm->IBTab_StammData().next(); }); });
+    connect(NavLast, &QToolButton::clicked, this,
+            [this] { guarded([this] { m_dm->IBTab_StammData().last(); }); });
 }
 
 void TFormSURK_QZ3::syncGridToCursor() {

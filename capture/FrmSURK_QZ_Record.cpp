@@ -119,7 +119,8 @@ void TFormSURK_QZ3::buildRecordTabs() {
         return g;
     };
     // Yes/no groups of a group box, two per row in the order given.
-    auto yesNoGrid = [&](QWidget* box, std::initializer_list<std::tuple<const char*, const char*, const char*>> items,
+    auto yesNoGrid = [&](QWidget* box,
+                         std::initializer_list<std::tuple<const char*, const char*, const char*>> items,
                          int columns = 2) {
         auto* grid = new QGridLayout(box);
         grid->setHorizontalSpacing(10);
@@ -215,7 +216,8 @@ void TFormSURK_QZ3::buildRecordTabs() {
         addRow(gf, general, QStringLiteral("Geschlecht"), CoB_Geschlecht2);
         CoB_Fallart = makeCombo(general, "CoB_Fallart");
         addRow(gf, general, QStringLiteral("&Fallart"), CoB_Fallart);
-        DBEdit_An_Datum2 = makeEdit(general, "DBEdit_An_Datum2", data, QStringLiteral("AN_DATUM"), kDateMask, 0);
+        DBEdit_An_Datum2 =
+            makeEdit(general, "DBEdit_An_Datum2", data, QStringLiteral("AN_DATUM"), kDateMask, 0);
         DBEdit_An_Datum2->setFixedWidth(widthForChars(p, 12));
         DBEdit_An_Datum2->setEnabled(false);
         addRow(gf, general, QStringLiteral("Anästhesiedatum"), DBEdit_An_Datum2);
@@ -235,13 +237,12 @@ void TFormSURK_QZ3::buildRecordTabs() {
         rv->addLayout(asaRow);
         auto* riskGroups = new QWidget(risk);
         rv->addWidget(riskGroups);
-        yesNoGrid(riskGroups,
-                  {{"RG_Herz", "Herz", "HERZ"},
-                   {"RG_Lunge", "Lunge", "LUNGE"},
-                   {"RG_Kreislauf", "Kreislauf", "KREISLAUF"},
-                   {"RG_Neurol_ZNS", "Neurologie/ZNS", "NEUROL_ZNS"},
-                   {"RG_Stoffechs", "Stoffwechsel", "STOFFW"},
-                   {"RG_Adipositas", "Extr. Adipositas", "ADIPOSITAS"}});
+        yesNoGrid(riskGroups, {{"RG_Herz", "Herz", "HERZ"},
+                               {"RG_Lunge", "Lunge", "LUNGE"},
+                               {"RG_Kreislauf", "Kreislauf", "KREISLAUF"},
+                               {"RG_Neurol_ZNS", "Neurologie/ZNS", "NEUROL_ZNS"},
+                               {"RG_Stoffechs", "Stoffwechsel", "STOFFW"},
+                               {"RG_Adipositas", "Extr. Adipositas", "ADIPOSITAS"}});
         right->addWidget(risk);
 
         auto* times = makeGroup(p, "GB_Zeiten", QStringLiteral("Zeiterfassung"));
@@ -362,13 +363,13 @@ void TFormSURK_QZ3::buildRecordTabs() {
             }
             v->addWidget(box);
         };
-        avbGroup(GroupBox_AVB1, "GroupBox_AVB1", QStringLiteral("AVB 1"), CoB_AVB1_Art, "CoB_AVB1_Art", CoB_AVB1_SG,
-                 "CoB_AVB1_SG", CoB_AVB1_ZP, "CoB_AVB1_ZP", nullptr, nullptr, {});
-        avbGroup(GroupBox_AVB2, "GroupBox_AVB2", QStringLiteral("AVB 2"), CoB_AVB2_Art, "CoB_AVB2_Art", CoB_AVB2_SG,
-                 "CoB_AVB2_SG", CoB_AVB2_ZP, "CoB_AVB2_ZP", &B_AVB2_Clear, "B_AVB2_Clear",
+        avbGroup(GroupBox_AVB1, "GroupBox_AVB1", QStringLiteral("AVB 1"), CoB_AVB1_Art, "CoB_AVB1_Art",
+                 CoB_AVB1_SG, "CoB_AVB1_SG", CoB_AVB1_ZP, "CoB_AVB1_ZP", nullptr, nullptr, {});
+        avbGroup(GroupBox_AVB2, "GroupBox_AVB2", QStringLiteral("AVB 2"), CoB_AVB2_Art, "CoB_AVB2_Art",
+                 CoB_AVB2_SG, "CoB_AVB2_SG", CoB_AVB2_ZP, "CoB_AVB2_ZP", &B_AVB2_Clear, "B_AVB2_Clear",
                  QStringLiteral("AVB2 Löschen"));
-        avbGroup(GroupBox_AVB3, "GroupBox_AVB3", QStringLiteral("AVB 3"), CoB_AVB3_Art, "CoB_AVB3_Art", CoB_AVB3_SG,
-                 "CoB_AVB3_SG", CoB_AVB3_ZP, "CoB_AVB3_ZP", &B_AVB3_Clear, "B_AVB3_Clear",
+        avbGroup(GroupBox_AVB3, "GroupBox_AVB3", QStringLiteral("AVB 3"), CoB_AVB3_Art, "CoB_AVB3_Art",
+                 CoB_AVB3_SG, "CoB_AVB3_SG", CoB_AVB3_ZP, "CoB_AVB3_ZP", &B_AVB3_Clear, "B_AVB3_Clear",
                  QStringLiteral("AVB3 Löschen"));
         v->addStretch(1);
         ShowAVBGroups(false);
@@ -408,7 +409,8 @@ void TFormSURK_QZ3::buildRecordTabs() {
 
         auto* technical = makeGroup(p, "GB_Technisch", QStringLiteral("Datensatz technische Felder"));
         auto* tf = makeForm(technical);
-        DBEdit_DatensatzNr = makeEdit(technical, "DBEdit_DatensatzNr", data, QStringLiteral("DATENSATZNR"), {}, 16);
+        DBEdit_DatensatzNr =
+            makeEdit(technical, "DBEdit_DatensatzNr", data, QStringLiteral("DATENSATZNR"), {}, 16);
         DBEdit_DatensatzNr->setFixedWidth(widthForChars(p, 18));
         addRow(tf, technical, QStringLiteral("&Datensatz Nummer"), DBEdit_DatensatzNr);
         DBEdit_ErfassSyst = makeEdit(technical, "DBEdit_ErfassSyst", data, QStringLiteral("ERFASSSYS"),
@@ -425,20 +427,23 @@ void TFormSURK_QZ3::buildRecordTabs() {
     }
 
     RG_Herz = findChild<TRadioGroup*>(QStringLiteral("RG_Herz"));
-    m_boundEdits = {DBEdit_Name,         BEdit_Vorname,     DBEdit_GebDatum,    DBEdit_An_Datum1, DBEdit_Alter1,
-                    DBEdit_PatNummer,    DBEdit_FallNummer, DBEdit_Einr_ID,     DBEdit_Alter2,    DBEdit_An_Datum2,
-                    DBEdit_AN_DAUER,     DBEdit_Schnitt_Naht, DBEdit_PUEW_DAUER, DBEdit_DatensatzNr,
-                    DBEdit_ErfassSyst,   DBEdit_Version};
+    m_boundEdits = {DBEdit_Name,       BEdit_Vorname,      DBEdit_GebDatum,   DBEdit_An_Datum1,
+                    DBEdit_Alter1,     DBEdit_PatNummer,   DBEdit_FallNummer, DBEdit_Einr_ID,
+                    DBEdit_Alter2,     DBEdit_An_Datum2,   DBEdit_AN_DAUER,   DBEdit_Schnitt_Naht,
+                    DBEdit_PUEW_DAUER, DBEdit_DatensatzNr, DBEdit_ErfassSyst, DBEdit_Version};
 
     // Reactions of the controls; every one runs guarded, so an error ends only that reaction.
     for (const YesNoField& f : std::as_const(m_yesNo)) {
         TRadioGroup* g = f.group;
         if (g == RG_AVB_vorh)
-            connect(g, &TRadioGroup::itemIndexChanged, this, [this] { guarded([this] { RG_AVB_vorhClick(); }); });
+            connect(g, &TRadioGroup::itemIndexChanged, this,
+                    [this] { guarded([this] { RG_AVB_vorhClick(); }); });
         else
-            connect(g, &TRadioGroup::itemIndexChanged, this, [this, g] { guarded([this, g] { My_RG_Click(g); }); });
+            connect(g, &TRadioGroup::itemIndexChanged, this,
+                    [this, g] { guarded([this, g] { My_RG_Click(g); }); });
     }
-    connect(DBEdit_GebDatum, &TVELKCostomEdit::exited, this, [this] { guarded([this] { DBEdit_GebDatumExit(); }); });
+    connect(DBEdit_GebDatum, &TVELKCostomEdit::exited, this,
+            [this] { guarded([this] { DBEdit_GebDatumExit(); }); });
     connect(DBEdit_An_Datum1, &TVELKCostomEdit::exited, this,
             [this] { guarded([this] { DBEdit_An_Datum1Exit(); }); });
     CoB_Geschlecht1->installEventFilter(this);
@@ -448,12 +453,24 @@ void TFormSURK_QZ3::buildRecordTabs() {
 
 void TFormSURK_QZ3::FillChoiceControls(TCodeDecodeIniFile& ini, const QString& iniPath) {
     const std::pair<QComboBox*, const char*> combos[] = {
-        {CoB_Geschlecht1, "GESCHLECHT"}, {CoB_Geschlecht2, "GESCHLECHT"}, {CoB_VersStufe, "VERSSTUFE"},
-        {CoB_Fallart, "FALLART"},        {CoB_Fachabteilung, "FACHABTLG"}, {CoB_Dringlich, "DRINGLICH"},
-        {CoB_ASA, "ASA"},                {CoB_Tracer, "TRACER"},           {CoB_AVB1_Art, "AVB_ART"},
-        {CoB_AVB1_SG, "AVB_SG"},         {CoB_AVB1_ZP, "AVB_ZP"},          {CoB_AVB2_Art, "AVB_ART"},
-        {CoB_AVB2_SG, "AVB_SG"},         {CoB_AVB2_ZP, "AVB_ZP"},          {CoB_AVB3_Art, "AVB_ART"},
-        {CoB_AVB3_SG, "AVB_SG"},         {CoB_AVB3_ZP, "AVB_ZP"},          {CoB_Verlegung, "VERLEGUNG"},
+        {CoB_Geschlecht1, "GESCHLECHT"},
+        {CoB_Geschlecht2, "GESCHLECHT"},
+        {CoB_VersStufe, "VERSSTUFE"},
+        {CoB_Fallart, "FALLART"},
+        {CoB_Fachabteilung, "FACHABTLG"},
+        {CoB_Dringlich, "DRINGLICH"},
+        {CoB_ASA, "ASA"},
+        {CoB_Tracer, "TRACER"},
+        {CoB_AVB1_Art, "AVB_ART"},
+        {CoB_AVB1_SG, "AVB_SG"},
+        {CoB_AVB1_ZP, "AVB_ZP"},
+        {CoB_AVB2_Art, "AVB_ART"},
+        {CoB_AVB2_SG, "AVB_SG"},
+        {CoB_AVB2_ZP, "AVB_ZP"},
+        {CoB_AVB3_Art, "AVB_ART"},
+        {CoB_AVB3_SG, "AVB_SG"},
+        {CoB_AVB3_ZP, "AVB_ZP"},
+        {CoB_Verlegung, "VERLEGUNG"},
     };
     for (const auto& [combo, section] : combos) {
         FillComboFromCodeList(ini, iniPath, QString::fromLatin1(section), combo);
@@ -663,8 +680,8 @@ void TFormSURK_QZ3::StoreControlsToRecord() {
 
     // Adverse events count only while "AVB vorhanden" is yes.
     if (RG_AVB_vorh->itemIndex() != 1)
-        clearCombos({CoB_AVB1_Art, CoB_AVB1_SG, CoB_AVB1_ZP, CoB_AVB2_Art, CoB_AVB2_SG, CoB_AVB2_ZP, CoB_AVB3_Art,
-                     CoB_AVB3_SG, CoB_AVB3_ZP});
+        clearCombos({CoB_AVB1_Art, CoB_AVB1_SG, CoB_AVB1_ZP, CoB_AVB2_Art, CoB_AVB2_SG, CoB_AVB2_ZP,
+                     CoB_AVB3_Art, CoB_AVB3_SG, CoB_AVB3_ZP});
     const std::pair<QComboBox*, const char*> avb[] = {
         {CoB_AVB1_Art, "AVB1"}, {CoB_AVB1_SG, "AVB1_SG"}, {CoB_AVB1_ZP, "AVB1_ZP"},
         {CoB_AVB2_Art, "AVB2"}, {CoB_AVB2_SG, "AVB2_SG"}, {CoB_AVB2_ZP, "AVB2_ZP"},
@@ -677,7 +694,8 @@ void TFormSURK_QZ3::StoreControlsToRecord() {
     for (++i; i < m_yesNo.size(); ++i)
         StoreRadioGroup(dm, m_yesNo[i].group, m_yesNo[i].column, tsData);
 
-    dm.SetFieldText(dm.FormatSettings.formatDate(appclock::today()), QStringLiteral("EING_DATUM"), tsStammData);
+    dm.SetFieldText(dm.FormatSettings.formatDate(appclock::today()), QStringLiteral("EING_DATUM"),
+                    tsStammData);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 
 #include <QFont>
 
-OverviewModel::OverviewModel(MasterCursor& cursor, QObject* parent) : QAbstractTableModel(parent), m_cursor(cursor) {
+OverviewModel::OverviewModel(MasterCursor& cursor, QObject* parent)
+    : QAbstractTableModel(parent), m_cursor(cursor) {
     connect(&m_cursor, &MasterCursor::aboutToReset, this, [this] { beginResetModel(); });
     connect(&m_cursor, &MasterCursor::wasReset, this, [this] {
         m_fetchFailed = false;
@@ -23,8 +24,8 @@ OverviewModel::OverviewModel(MasterCursor& cursor, QObject* parent) : QAbstractT
 
 const QStringList& OverviewModel::columnNames() {
     static const QStringList names = {
-        QStringLiteral("EINTRAG_ID"), QStringLiteral("NAME"),      QStringLiteral("VORNAME"),
-        QStringLiteral("GEB_DATUM"),  QStringLiteral("AN_DATUM"),  QStringLiteral("PATNUMMER"),
+        QStringLiteral("EINTRAG_ID"), QStringLiteral("NAME"),     QStringLiteral("VORNAME"),
+        QStringLiteral("GEB_DATUM"),  QStringLiteral("AN_DATUM"), QStringLiteral("PATNUMMER"),
         QStringLiteral("FALLNUMMER"),
     };
     return names;
@@ -32,8 +33,8 @@ const QStringList& OverviewModel::columnNames() {
 
 const QStringList& OverviewModel::columnTitles() {
     static const QStringList titles = {
-        QStringLiteral("ID"),       QStringLiteral("NAME"),      QStringLiteral("VORNAME"),
-        QStringLiteral("GEB-DATUM"), QStringLiteral("AN_DATUM"), QStringLiteral("PATNUMMER"),
+        QStringLiteral("ID"),         QStringLiteral("NAME"),     QStringLiteral("VORNAME"),
+        QStringLiteral("GEB-DATUM"),  QStringLiteral("AN_DATUM"), QStringLiteral("PATNUMMER"),
         QStringLiteral("FALLNUMMER"),
     };
     return titles;

@@ -121,8 +121,10 @@ void TRadioGroup::setTextColor(const QColor& color) {
     QPalette pal = palette();
     const QPalette normal = QApplication::palette(this);
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(g, QPalette::WindowText, color.isValid() ? color : normal.color(g, QPalette::WindowText));
-        pal.setColor(g, QPalette::ButtonText, color.isValid() ? color : normal.color(g, QPalette::ButtonText));
+        pal.setColor(g, QPalette::WindowText,
+                     color.isValid() ? color : normal.color(g, QPalette::WindowText));
+        pal.setColor(g, QPalette::ButtonText,
+                     color.isValid() ? color : normal.color(g, QPalette::ButtonText));
     }
     setPalette(pal);
 }

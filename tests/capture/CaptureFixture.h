@@ -32,7 +32,8 @@ class CaptureFixture {
 public:
     explicit CaptureFixture(const Site& site = {}) {
         appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(10, 0)));
-        dm.Connect(db.path(), QString::fromLatin1(TempDatabase::user), QString::fromLatin1(TempDatabase::password));
+        dm.Connect(db.path(), QString::fromLatin1(TempDatabase::user),
+                   QString::fromLatin1(TempDatabase::password));
         window = std::make_unique<TFormSURK_QZ3>(&dm);
         window->resize(1280, 800);
         window->show();
@@ -40,7 +41,8 @@ public:
         (void)QTest::qWaitForWindowActive(window.get());
 
         window->ShowDataTabs(false);
-        const QString iniPath = qEnvironmentVariable("SURK_STAGE_DIR") + QStringLiteral("/SURK_QZ3_Codex.Ini");
+        const QString iniPath =
+            qEnvironmentVariable("SURK_STAGE_DIR") + QStringLiteral("/SURK_QZ3_Codex.Ini");
         TCodeDecodeIniFile ini(iniPath);
         DecideCodingMode(ini);
         window->FillChoiceControls(ini, iniPath);
@@ -97,15 +99,15 @@ public:
     }
     // Every column of a stored row, as text, for "nothing changed" comparisons.
     QStringList storedRow(const char* table, int id) {
-        auto q = dm.openQuery(QStringLiteral("SELECT * FROM %1 WHERE EINTRAG_ID = ?").arg(QString::fromLatin1(table)),
-                              {id});
+        auto q = dm.openQuery(
+            QStringLiteral("SELECT * FROM %1 WHERE EINTRAG_ID = ?").arg(QString::fromLatin1(table)), {id});
         QStringList out;
         if (!q->next())
             return out;
         for (int i = 0; i < static_cast<int>(q->columns().size()); ++i) {
             const QVariant v = q->value(i);
             out << (v.isValid() ? (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray())
-                                                                          : v.toString())
+                                                                       : v.toString())
                                 : QStringLiteral("<NULL>"));
         }
         return out;
@@ -127,7 +129,9 @@ public:
         return ids;
     }
 
-    TRadioGroup* group(const char* name) { return window->findChild<TRadioGroup*>(QString::fromLatin1(name)); }
+    TRadioGroup* group(const char* name) {
+        return window->findChild<TRadioGroup*>(QString::fromLatin1(name));
+    }
     void choose(QComboBox* combo, int code) {
         const int i = ComboIndexOfCode(combo, code);
         QVERIFY2(i >= 0, qPrintable(combo->objectName()));
@@ -164,7 +168,9 @@ public:
         f.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
     }
 
-    bool tabShown(QWidget* page) { return window->pageControl()->isTabVisible(window->pageControl()->indexOf(page)); }
+    bool tabShown(QWidget* page) {
+        return window->pageControl()->isTabVisible(window->pageControl()->indexOf(page));
+    }
     QString countText() { return window->statusPanel(1)->text(); }
 
     RecordingPrompts prompts;

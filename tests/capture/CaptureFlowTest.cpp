@@ -23,7 +23,8 @@ private Q_SLOTS:
         QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
         {
             RegIniFile reg(h.settingsFile());
-            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260100"));
+            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"),
+                            QStringLiteral("260100"));
             reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 3);
         }
         h.start();

@@ -7,15 +7,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QToolButton>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QToolButton>
 
 using State = TFormSURK_QZ3::EditState;
 
 namespace {
 
-const QString kRueckgaengigQuestion = QStringLiteral("Wollen Sie wirklich alle eingegebenen Daten verwerfen?");
+const QString kRueckgaengigQuestion =
+    QStringLiteral("Wollen Sie wirklich alle eingegebenen Daten verwerfen?");
 const QString kCloseMessage = QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\n"
                                              "Bitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
                                              "oder unterbrechen Sie die Eingabe!");
@@ -112,7 +113,8 @@ private slots:
 
         QCOMPARE(w.editState(), State::New);
         QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Stammdaten);
-        for (QWidget* p : {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB, w.TabSh_Entlassung})
+        for (QWidget* p :
+             {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB, w.TabSh_Entlassung})
             QVERIFY(f.tabShown(p));
         QVERIFY(!f.tabShown(w.TabSh_Ueberblick));
         for (const auto& field : w.yesNoFields()) {
@@ -129,7 +131,8 @@ private slots:
         QCOMPARE(w.DBEdit_Version->Text(), QStringLiteral("3.0"));
 
         // Buttons, navigator and menus of the editing state.
-        QVERIFY(w.B_Abschliesen->isEnabled() && w.B_Unterbrechen->isEnabled() && w.B_Rueckgaengig->isEnabled());
+        QVERIFY(w.B_Abschliesen->isEnabled() && w.B_Unterbrechen->isEnabled() &&
+                w.B_Rueckgaengig->isEnabled());
         QVERIFY(!w.B_Neuer->isEnabled() && !w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
         QVERIFY(!w.DBNavigator1->isEnabled());
         QVERIFY(!w.SURKExport1->isEnabled());
@@ -160,11 +163,21 @@ private slots:
         QTest::addColumn<QString>("birth");
         QTest::addColumn<QString>("anaesthesia");
         QTest::addColumn<QString>("age");
-        QTest::newRow("a day short of 60") << "15.06.1950" << "14.06.2010" << "59";
-        QTest::newRow("60 exactly (21915 days)") << "15.06.1950" << "15.06.2010" << "60";
-        QTest::newRow("365 days are not a year") << "01.03.2000" << "01.03.2001" << "0";
-        QTest::newRow("dates swapped") << "14.06.2010" << "15.06.1950" << "59";
-        QTest::newRow("no birth date") << "" << "14.06.2010" << "2009";
+        QTest::newRow("a day short of 60") << "15.06.1950"
+                                           << "14.06.2010"
+                                           << "59";
+        QTest::newRow("60 exactly (21915 days)") << "15.06.1950"
+                                                 << "15.06.2010"
+                                                 << "60";
+        QTest::newRow("365 days are not a year") << "01.03.2000"
+                                                 << "01.03.2001"
+                                                 << "0";
+        QTest::newRow("dates swapped") << "14.06.2010"
+                                       << "15.06.1950"
+                                       << "59";
+        QTest::newRow("no birth date") << ""
+                                       << "14.06.2010"
+                                       << "2009";
     }
     void ageComputation() {
         QFETCH(QString, birth);
@@ -260,7 +273,7 @@ private slots:
 
         // Not passed: the tab of the failing field in front, the field focused, one message.
         QCOMPARE(f.prompts.infos, QStringList{QStringLiteral("Syntax-Fehler: Datensatz nicht korrekt!\r\n\r\n"
-                                                              "Das Feld \"Tracer\" ist obligatorisch!")});
+                                                             "Das Feld \"Tracer\" ist obligatorisch!")});
         QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Daten_02);
         QCOMPARE(QApplication::focusWidget(), w.CoB_Tracer);
         QCOMPARE(w.editState(), State::New);
@@ -288,7 +301,8 @@ private slots:
 
         f.click(w.B_Aendern);
         QCOMPARE(w.editState(), State::Change);
-        QCOMPARE(w.statusPanel(2)->text(), QStringLiteral("ID: 1; Name: Alt; Vorname: Max; GebDatum: 01.02.1970; "));
+        QCOMPARE(w.statusPanel(2)->text(),
+                 QStringLiteral("ID: 1; Name: Alt; Vorname: Max; GebDatum: 01.02.1970; "));
         w.DBEdit_Name->SetText(QStringLiteral("Neu"));
 
         // No keeps everything.
@@ -329,8 +343,9 @@ private slots:
         w.RefreshOverview();
         const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 5);
         const QStringList data = f.storedRow("SURK_QZ3_DATA", 5);
-        const QString warning = QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am 01.11.2010 exportiert!\r\n\r\n"
-                                               "Wollen Sie den Datensatz wirklich bearbeiten?");
+        const QString warning =
+            QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am 01.11.2010 exportiert!\r\n\r\n"
+                           "Wollen Sie den Datensatz wirklich bearbeiten?");
 
         f.prompts.setNextAnswer(false);
         f.click(w.B_Aendern);
@@ -357,9 +372,10 @@ private slots:
         f.addRecord(3, QStringLiteral("Lösch"), 0, 0);
         TFormSURK_QZ3& w = f.w();
         w.RefreshOverview();
-        const QString question = QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\nID: 3\r\n"
-                                                "Name: Lösch\r\nVorname: Max\r\nGeb-Datum: 01.02.1970\r\n"
-                                                "PatNummer: \r\nFallNummer: ");
+        const QString question =
+            QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\nID: 3\r\n"
+                           "Name: Lösch\r\nVorname: Max\r\nGeb-Datum: 01.02.1970\r\n"
+                           "PatNummer: \r\nFallNummer: ");
         f.prompts.setNextAnswer(false);
         f.click(w.B_Delete);
         QCOMPARE(f.prompts.questions, QStringList{question});
@@ -381,8 +397,9 @@ private slots:
         f.fillValidRecord();
         w.DBEdit_Name->SetText(QStringLiteral("Bleibt"));
         // Another row with the new record's id makes the insert fail.
-        f.dm.executeSql(QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
-                                       "IS_DELETED) VALUES (1, 0, 0, 0)"));
+        f.dm.executeSql(
+            QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
+                           "IS_DELETED) VALUES (1, 0, 0, 0)"));
         f.click(w.B_Abschliesen);
 
         QCOMPARE(f.prompts.errors.size(), 1);
@@ -426,8 +443,8 @@ private slots:
         QCOMPARE(w.ComboCode(w.CoB_AVB1_Art), 1101); // hiding keeps the choice
         f.click(w.B_Unterbrechen);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "AVB_VORH").toInt(), 0);
-        for (const char* col : {"AVB1", "AVB1_SG", "AVB1_ZP", "AVB2", "AVB2_SG", "AVB2_ZP", "AVB3", "AVB3_SG",
-                                "AVB3_ZP"})
+        for (const char* col :
+             {"AVB1", "AVB1_SG", "AVB1_ZP", "AVB2", "AVB2_SG", "AVB2_ZP", "AVB3", "AVB3_SG", "AVB3_ZP"})
             QVERIFY2(!f.stored("SURK_QZ3_DATA", 1, col).isValid(), col);
 
         // "AVB2 Löschen" clears the second event only.
@@ -448,7 +465,8 @@ private slots:
     void loadingStoredCodes() {
         CaptureFixture f;
         // 77 and 5 are codes no entry carries; AVB_VORH 1 shows the event groups.
-        f.addRecord(2, QStringLiteral("Code"), 0, 0, {}, QStringLiteral("FALLART, HERZ, ASA, LUNGE, AVB_VORH, AVB1"),
+        f.addRecord(2, QStringLiteral("Code"), 0, 0, {},
+                    QStringLiteral("FALLART, HERZ, ASA, LUNGE, AVB_VORH, AVB1"),
                     QStringLiteral("77, 5, 9, 1, 1, 9999"));
         TFormSURK_QZ3& w = f.w();
         w.RefreshOverview();
@@ -521,9 +539,12 @@ private slots:
         QTest::addColumn<bool>("einrEnabled");
         QTest::addColumn<int>("shownLevel");
         QTest::addColumn<bool>("levelEnabled");
-        QTest::newRow("same as the site") << "260100" << 3 << "260100" << 3 << "260100" << false << 3 << false;
-        QTest::newRow("differs from the site") << "260100" << 3 << "999999" << 4 << "999999" << true << 4 << true;
-        QTest::newRow("empty, filled from the site") << "260100" << 3 << "" << 0 << "260100" << true << 3 << true;
+        QTest::newRow("same as the site")
+            << "260100" << 3 << "260100" << 3 << "260100" << false << 3 << false;
+        QTest::newRow("differs from the site")
+            << "260100" << 3 << "999999" << 4 << "999999" << true << 4 << true;
+        QTest::newRow("empty, filled from the site")
+            << "260100" << 3 << "" << 0 << "260100" << true << 3 << true;
         QTest::newRow("nothing anywhere") << "" << -1 << "" << 0 << "" << false << -1 << true;
     }
     void siteDefaultsOfAChangedRecord() {
@@ -536,10 +557,11 @@ private slots:
         QFETCH(int, shownLevel);
         QFETCH(bool, levelEnabled);
         CaptureFixture f({site, level});
-        f.addRecord(1, QStringLiteral("Site"), 0, 0, {}, QStringLiteral("EINR_ID, VERSSTUFE"),
-                    QStringLiteral("%1, %2")
-                        .arg(storedEinr.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(storedEinr))
-                        .arg(storedLevel > 0 ? QString::number(storedLevel) : QStringLiteral("NULL")));
+        f.addRecord(
+            1, QStringLiteral("Site"), 0, 0, {}, QStringLiteral("EINR_ID, VERSSTUFE"),
+            QStringLiteral("%1, %2")
+                .arg(storedEinr.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(storedEinr))
+                .arg(storedLevel > 0 ? QString::number(storedLevel) : QStringLiteral("NULL")));
         TFormSURK_QZ3& w = f.w();
         w.RefreshOverview();
         f.click(w.B_Aendern);
@@ -555,13 +577,20 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QList<int>>("ids");
-        QTest::newRow("all") << "RB_Daten_Alle" << "" << QList<int>{1, 2, 3, 4};
-        QTest::newRow("interrupted") << "RB_Daten_Unterbr" << "" << QList<int>{1, 4};
-        QTest::newRow("completed") << "RB_Daten_Abgeschl" << "" << QList<int>{2, 3};
-        QTest::newRow("exported") << "RB_Daten_Exportiert" << "" << QList<int>{3, 4};
-        QTest::newRow("not exported") << "RB_Daten_NoExort" << "" << QList<int>{1, 2};
-        QTest::newRow("restricted, all") << "RB_Daten_Alle" << "Muster" << QList<int>{1, 3};
-        QTest::newRow("restricted, interrupted") << "RB_Daten_Unterbr" << "Muster" << QList<int>{1};
+        QTest::newRow("all") << "RB_Daten_Alle"
+                             << "" << QList<int>{1, 2, 3, 4};
+        QTest::newRow("interrupted") << "RB_Daten_Unterbr"
+                                     << "" << QList<int>{1, 4};
+        QTest::newRow("completed") << "RB_Daten_Abgeschl"
+                                   << "" << QList<int>{2, 3};
+        QTest::newRow("exported") << "RB_Daten_Exportiert"
+                                  << "" << QList<int>{3, 4};
+        QTest::newRow("not exported") << "RB_Daten_NoExort"
+                                      << "" << QList<int>{1, 2};
+        QTest::newRow("restricted, all") << "RB_Daten_Alle"
+                                         << "Muster" << QList<int>{1, 3};
+        QTest::newRow("restricted, interrupted") << "RB_Daten_Unterbr"
+                                                 << "Muster" << QList<int>{1};
     }
     void displayModes() {
         QFETCH(QString, mode);
@@ -595,8 +624,8 @@ private slots:
     void emptyListInEveryMode() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        for (QRadioButton* b : {w.RB_Daten_Unterbr, w.RB_Daten_Abgeschl, w.RB_Daten_Exportiert, w.RB_Daten_NoExort,
-                                w.RB_Daten_Alle}) {
+        for (QRadioButton* b : {w.RB_Daten_Unterbr, w.RB_Daten_Abgeschl, w.RB_Daten_Exportiert,
+                                w.RB_Daten_NoExort, w.RB_Daten_Alle}) {
             QTest::mouseClick(b, Qt::LeftButton);
             QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
             QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
@@ -699,7 +728,8 @@ private slots:
         QStringList titles;
         for (int c = 0; c < 7; ++c)
             titles << w.OverviewRows->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{"ID", "NAME", "VORNAME", "GEB-DATUM", "AN_DATUM", "PATNUMMER", "FALLNUMMER"}));
+        QCOMPARE(titles,
+                 (QStringList{"ID", "NAME", "VORNAME", "GEB-DATUM", "AN_DATUM", "PATNUMMER", "FALLNUMMER"}));
         QVERIFY(w.OverviewRows->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     }
 
@@ -731,14 +761,40 @@ private slots:
     void everyControlHasItsNameAndLabel() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        const QStringList names = {"DBEdit_Name", "BEdit_Vorname", "DBEdit_GebDatum", "CoB_Geschlecht1",
-                                   "DBEdit_An_Datum1", "DBEdit_Alter1", "DBEdit_PatNummer", "DBEdit_FallNummer",
-                                   "DBEdit_Einr_ID", "CoB_VersStufe", "DBEdit_Alter2", "CoB_Geschlecht2",
-                                   "CoB_Fallart", "DBEdit_An_Datum2", "CoB_Fachabteilung", "CoB_Dringlich",
-                                   "CoB_ASA", "DBEdit_AN_DAUER", "DBEdit_Schnitt_Naht", "DBEdit_PUEW_DAUER",
-                                   "CoB_Tracer", "CoB_AVB1_Art", "CoB_AVB2_SG", "CoB_AVB3_ZP", "B_AVB2_Clear",
-                                   "B_AVB3_Clear", "CoB_Verlegung", "DBEdit_DatensatzNr", "DBEdit_ErfassSyst",
-                                   "DBEdit_Version", "DBGrid1", "RB_Daten_NoExort", "CB_Fall_Einschr", "B_Search",
+        const QStringList names = {"DBEdit_Name",
+                                   "BEdit_Vorname",
+                                   "DBEdit_GebDatum",
+                                   "CoB_Geschlecht1",
+                                   "DBEdit_An_Datum1",
+                                   "DBEdit_Alter1",
+                                   "DBEdit_PatNummer",
+                                   "DBEdit_FallNummer",
+                                   "DBEdit_Einr_ID",
+                                   "CoB_VersStufe",
+                                   "DBEdit_Alter2",
+                                   "CoB_Geschlecht2",
+                                   "CoB_Fallart",
+                                   "DBEdit_An_Datum2",
+                                   "CoB_Fachabteilung",
+                                   "CoB_Dringlich",
+                                   "CoB_ASA",
+                                   "DBEdit_AN_DAUER",
+                                   "DBEdit_Schnitt_Naht",
+                                   "DBEdit_PUEW_DAUER",
+                                   "CoB_Tracer",
+                                   "CoB_AVB1_Art",
+                                   "CoB_AVB2_SG",
+                                   "CoB_AVB3_ZP",
+                                   "B_AVB2_Clear",
+                                   "B_AVB3_Clear",
+                                   "CoB_Verlegung",
+                                   "DBEdit_DatensatzNr",
+                                   "DBEdit_ErfassSyst",
+                                   "DBEdit_Version",
+                                   "DBGrid1",
+                                   "RB_Daten_NoExort",
+                                   "CB_Fall_Einschr",
+                                   "B_Search",
                                    "GroupBox_AVB1"};
         for (const QString& n : names) {
             auto* c = w.findChild<QWidget*>(n);
@@ -750,7 +806,8 @@ private slots:
         QCOMPARE(w.findChild<QWidget*>("DBEdit_GebDatum")->accessibleName(), QStringLiteral("Geburtsdatum"));
         QCOMPARE(w.RG_Herz->title(), QStringLiteral("Herz"));
         QVERIFY(w.DBEdit_Version->isReadOnly() && !w.DBEdit_Version->isEnabled());
-        QVERIFY(!w.DBEdit_Alter1->isEnabled() && !w.CoB_Geschlecht2->isEnabled() && !w.DBEdit_An_Datum2->isEnabled());
+        QVERIFY(!w.DBEdit_Alter1->isEnabled() && !w.CoB_Geschlecht2->isEnabled() &&
+                !w.DBEdit_An_Datum2->isEnabled());
     }
 };
 

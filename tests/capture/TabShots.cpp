@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
             w.SetRadioIndex(w.RG_AVB_vorh, 1);
             w.SetRadioIndex(w.RG_Herz, 1);
             int i = 1;
-            for (QWidget* p : {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB,
-                               w.TabSh_Entlassung}) {
+            for (QWidget* p :
+                 {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB, w.TabSh_Entlassung}) {
                 w.pageControl()->setCurrentWidget(p);
                 QApplication::processEvents();
                 w.grab().save(out + QStringLiteral("/tab%1_%2.png").arg(i++).arg(p->objectName()));
