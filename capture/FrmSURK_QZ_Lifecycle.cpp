@@ -53,6 +53,8 @@ void TFormSURK_QZ3::B_NeuerClick() {
     m_pages->setCurrentWidget(TabSh_Stammdaten);
     setEditingControls(true);
     CanClose = false;
+    // Typing can start at once.
+    DBEdit_Name->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormSURK_QZ3::B_AendernClick() {
@@ -92,6 +94,7 @@ void TFormSURK_QZ3::B_AendernClick() {
     ShowDataTabs(true);
     setEditingControls(true);
     CanClose = false;
+    DBEdit_Name->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormSURK_QZ3::B_AbschliesenClick() {

@@ -113,6 +113,7 @@ private slots:
 
         QCOMPARE(w.editState(), State::New);
         QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Stammdaten);
+        QCOMPARE(QApplication::focusWidget(), w.DBEdit_Name);
         for (QWidget* p :
              {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB, w.TabSh_Entlassung})
             QVERIFY(f.tabShown(p));
