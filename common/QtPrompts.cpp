@@ -7,9 +7,19 @@
 
 namespace {
 
-QWidget* parentWindow() { return QApplication::activeWindow(); }
+// The window a box belongs to: the active one, else an open modal dialog, else the main window.
+QWidget* parentWindow() {
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QMainWindow"))
+            return w;
+    return nullptr;
+}
 
-// Message texts use CR LF like the Windows original; Qt wants plain LF.
+// Message texts carry CR LF line ends; Qt wants plain LF.
 QString forDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
 

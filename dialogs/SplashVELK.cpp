@@ -140,9 +140,14 @@ void TSplashScreen::FadeOutAndHide() {
     }
     // Platforms without window opacity (the offscreen one of the tests) only wait.
     const bool canFade = QGuiApplication::platformName() != QLatin1String("offscreen");
+    // A box closed just before must disappear before the fade starts.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     for (int opacity = 255; opacity >= 0; --opacity) {
-        if (canFade)
+        if (canFade) {
             setWindowOpacity(opacity / 255.0);
+            // Lets each step reach the screen; the user's input waits until the splash is gone.
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         if (m_fadeStepMs > 0)
             QThread::msleep(static_cast<unsigned long>(m_fadeStepMs));
     }

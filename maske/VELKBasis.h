@@ -11,7 +11,7 @@
 // The mask object each masked edit owns: the mask string and the colour of its template.
 class TVELKMaske {
 public:
-    // Green, the colour 32768 of the original form descriptions (0x008000 in BGR order).
+    // Green: the colour value 32768 (0x008000, in BGR order as colour values are stored).
     static QColor DefaultColor() { return QColor(0, 128, 0); }
 
     TVELKMaske();
