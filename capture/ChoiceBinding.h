@@ -10,8 +10,6 @@ class QComboBox;
 class TCodeDecodeIniFile;
 class TRadioGroup;
 
-Q_DECLARE_METATYPE(TDB_Obj)
-
 // Choice controls and their code-list entries. Every item of a combo box carries its TDB_Obj
 // as item data; a radio group keeps its own. Codes, never positions, identify an entry.
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 class TCodeDecodeIniFile;
@@ -11,6 +12,8 @@ struct TDB_Obj {
     int Code = -1;
     QString Text;
 };
+// Choice controls carry their entry as item data.
+Q_DECLARE_METATYPE(TDB_Obj)
 
 // The entries of one code-list section in file order. A key that is not a 32-bit integer is
 // reported in an information box naming iniPath, the section, the key and its label, and

@@ -1,5 +1,6 @@
 #include "DLG_Einr_ID.h"
 
+#include "DialogButtons.h"
 #include "VELKComponents.h"
 
 #include <QFrame>
@@ -38,24 +39,13 @@ TEinr_ID_Dlg::TEinr_ID_Dlg(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAccessibleName(QStringLiteral("OK"));
-    OKBtn->setDefault(true);
-    buttons->addWidget(OKBtn);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAccessibleName(QStringLiteral("Abbrechen"));
-    CancelBtn->setAutoDefault(false);
-    CancelBtn->setVisible(false);
-    buttons->addWidget(CancelBtn);
+    addOkCancelButtons(this, buttons, OKBtn, CancelBtn);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
     setFixedSize(313, 214);
 
     connect(OKBtn, &QPushButton::clicked, this, &TEinr_ID_Dlg::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TEinr_ID_Dlg::FormShow() {

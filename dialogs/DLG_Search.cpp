@@ -5,6 +5,8 @@
 #include "SurkExport.h"
 #include "VELKComponents.h"
 
+#include "DialogButtons.h"
+
 #include <QCheckBox>
 #include <QDate>
 #include <QFormLayout>
@@ -181,17 +183,7 @@ TSearch_Dlg::TSearch_Dlg(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAccessibleName(QStringLiteral("OK"));
-    OKBtn->setDefault(true);
-    buttons->addWidget(OKBtn);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAccessibleName(QStringLiteral("Abbrechen"));
-    CancelBtn->setAutoDefault(false);
-    CancelBtn->setVisible(false);
-    buttons->addWidget(CancelBtn);
+    addOkCancelButtons(this, buttons, OKBtn, CancelBtn);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
@@ -199,7 +191,6 @@ TSearch_Dlg::TSearch_Dlg(QWidget* parent) : QDialog(parent) {
 
     connect(B_ClearValues, &QPushButton::clicked, this, [this] { B_ClearValuesClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TSearch_Dlg::ClearValues() {

@@ -1,5 +1,7 @@
 #include "DLG_SortOrder.h"
 
+#include "DialogButtons.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -74,18 +76,8 @@ TSortOrderDlg::TSortOrderDlg(QWidget* parent) : QDialog(parent) {
     makeBold(B_Reset);
     buttons->addWidget(B_Reset);
     buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAccessibleName(QStringLiteral("OK"));
-    OKBtn->setDefault(true);
+    addOkCancelButtons(this, buttons, OKBtn, CancelBtn);
     makeBold(OKBtn);
-    buttons->addWidget(OKBtn);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAccessibleName(QStringLiteral("Abbrechen"));
-    CancelBtn->setAutoDefault(false);
-    CancelBtn->setVisible(false);
-    buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
 
     setFixedSize(519, 407);
@@ -95,7 +87,6 @@ TSortOrderDlg::TSortOrderDlg(QWidget* parent) : QDialog(parent) {
         connect(c.box, &QCheckBox::toggled, this, [this, c] { ToggleSortField(c.box, c.listEntry, c.name); });
     connect(B_Reset, &QPushButton::clicked, this, &TSortOrderDlg::B_ResetClick);
     connect(OKBtn, &QPushButton::clicked, this, &TSortOrderDlg::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TSortOrderDlg::ToggleSortField(QCheckBox* box, const QString& listEntry, const QString& columnName) {

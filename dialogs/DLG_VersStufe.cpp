@@ -1,6 +1,7 @@
 #include "DLG_VersStufe.h"
 
 #include "CodeList.h"
+#include "DialogButtons.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -10,9 +11,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-// The window's choice controls carry a TDB_Obj as item data, declared the same way there.
-Q_DECLARE_METATYPE(TDB_Obj)
 
 namespace {
 
@@ -51,24 +49,13 @@ TVersStufeDlg::TVersStufeDlg(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAccessibleName(QStringLiteral("OK"));
-    OKBtn->setDefault(true);
-    buttons->addWidget(OKBtn);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAccessibleName(QStringLiteral("Abbrechen"));
-    CancelBtn->setAutoDefault(false);
-    CancelBtn->setVisible(false);
-    buttons->addWidget(CancelBtn);
+    addOkCancelButtons(this, buttons, OKBtn, CancelBtn);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
     setFixedSize(313, 214);
 
     connect(OKBtn, &QPushButton::clicked, this, &TVersStufeDlg::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TVersStufeDlg::CopyItemsFrom(const QComboBox* combo) {
