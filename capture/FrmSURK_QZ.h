@@ -180,7 +180,7 @@ private:
     void Rueckgaengig(bool ask);
     void syncGridToCursor();
     void applyColourRule(TRadioGroup* group);
-    void finishFieldInFocus();
+    bool finishFieldInFocus();
     void flushBoundEdits();
     void clearCombos(std::initializer_list<QComboBox*> combos);
 

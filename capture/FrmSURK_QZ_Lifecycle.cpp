@@ -98,7 +98,8 @@ void TFormSURK_QZ3::B_AendernClick() {
 }
 
 void TFormSURK_QZ3::B_AbschliesenClick() {
-    finishFieldInFocus();
+    if (!finishFieldInFocus())
+        return;
     CheckEnvironment env;
     env.recomputeAge = [this] {
         CalcAge();
@@ -127,7 +128,8 @@ void TFormSURK_QZ3::B_AbschliesenClick() {
 }
 
 void TFormSURK_QZ3::B_UnterbrechenClick() {
-    finishFieldInFocus();
+    if (!finishFieldInFocus())
+        return;
     StoreControlsToRecord();
     flushBoundEdits();
     m_dm->StoreRecord();

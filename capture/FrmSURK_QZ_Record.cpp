@@ -558,16 +558,16 @@ void TFormSURK_QZ3::CoB_Geschlecht1Exit() {
     CoB_Geschlecht2->setCurrentIndex(CoB_Geschlecht1->currentIndex());
 }
 
-void TFormSURK_QZ3::finishFieldInFocus() {
+bool TFormSURK_QZ3::finishFieldInFocus() {
     // A command started by its keyboard shortcut leaves the focus where it is, so the field's
-    // own leave reaction has not run yet: the copies must not go stale.
+    // own leave check and reaction have not run yet: its text must be normalised (or refused)
+    // and the copies must not go stale.
     QWidget* f = focusWidget();
+    if (auto* edit = qobject_cast<TVELKCostomEdit*>(f))
+        return edit->commitInput();
     if (f == CoB_Geschlecht1)
         CoB_Geschlecht1Exit();
-    else if (f == DBEdit_An_Datum1)
-        DBEdit_An_Datum1Exit();
-    else if (f == DBEdit_GebDatum)
-        DBEdit_GebDatumExit();
+    return true;
 }
 
 void TFormSURK_QZ3::flushBoundEdits() {

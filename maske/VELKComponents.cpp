@@ -425,6 +425,34 @@ void TVELKCostomEdit::doLeave() {
     baseLeave();
 }
 
+bool TVELKCostomEdit::commitInput() {
+    if (!m_inside)
+        return true;
+    if (hasMaskKind()) {
+        m_autoTrim = false;
+        const QString text = Text();
+        QString result = text;
+        bool valid = true;
+        MaskExitCheck(text, &m_maske.MaskeRecord(), result, valid);
+        m_valid = valid;
+        if (!valid) {
+            bool fehler = false;
+            QString str = result;
+            if (OnAfterErrorEvent)
+                OnAfterErrorEvent(this, fehler, str);
+            if (!fehler)
+                return false;
+            result = str;
+        }
+        if (result != text) {
+            setPlatformText(result);
+            setModified(true);
+        }
+    }
+    baseLeave();
+    return true;
+}
+
 void TVELKCostomEdit::baseLeave() {
     if (m_autoTrim) {
         const QString trimmed = trimControls(QLineEdit::text());

@@ -66,6 +66,12 @@ public:
     // Result of the last leave check.
     bool isValid() const { return m_valid; }
 
+    // The leave check and reaction for a field that keeps the focus, as when a command is
+    // started by its keyboard shortcut: the text is normalised, written to its column and
+    // exited() is emitted. Returns false, after the beep, when the text is invalid; the field
+    // then keeps its text and the focus.
+    bool commitInput();
+
 signals:
     // The field got the focus (not when it merely takes the focus back after an invalid leave
     // or when its window is reactivated).

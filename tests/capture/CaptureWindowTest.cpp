@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using State = TFormSURK_QZ3::EditState;
@@ -261,6 +262,37 @@ private slots:
         QVERIFY(!w.B_Unterbrechen->isEnabled());
         QVERIFY(w.SURKExport1->isEnabled() && w.DBNavigator1->isEnabled());
         QVERIFY(w.CanClose);
+    }
+
+    void keyboardCommandFinishesTheFieldInFocus() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        // A duration below its minimum can be typed, but not left: Alt+U must refuse too.
+        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
+        w.DBEdit_AN_DAUER->setFocus();
+        QTest::keyClicks(w.DBEdit_AN_DAUER, QStringLiteral("0"));
+        const int beeps = f.prompts.beeps;
+        QSignalSpy clicked(w.B_Unterbrechen, &QPushButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+        QTRY_COMPARE(clicked.count(), 1); // a mnemonic clicks after a short animation
+        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(f.prompts.beeps, beeps + 1);
+        QCOMPARE(QApplication::focusWidget(), w.DBEdit_AN_DAUER);
+        QVERIFY(!f.stored("SURK_QZ3_STAMMDATA", 1, "EINTRAG_ID").isValid());
+
+        // A date typed short is stored in its full form, and the age follows it.
+        QTest::keyClick(w.DBEdit_AN_DAUER, Qt::Key_Backspace);
+        w.pageControl()->setCurrentWidget(w.TabSh_Stammdaten);
+        w.DBEdit_An_Datum1->setFocus();
+        QTest::keyClicks(w.DBEdit_An_Datum1, QStringLiteral("14.6.10"));
+        w.DBEdit_GebDatum->setFocus();
+        QTest::keyClicks(w.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+        QTRY_COMPARE(w.editState(), State::Browse);
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "GEB_DATUM").toString(), QStringLiteral("15.06.1950"));
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "AN_DATUM").toString(), QStringLiteral("14.06.2010"));
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 59);
     }
 
     void completeChecksFirstAndStoresCompleted() {
