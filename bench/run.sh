@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in a Release tree and runs them; prints their figures.
 #   bench/run.sh [BUILD_DIR]     (default: build-bench beside the sources)
+# SURK_BENCH_SIZES overrides the overview sizes, e.g. "10000 100000" for a quick run;
+# SURK_BENCH_EXPORT the number of exported records (default 100000).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-bench}
+"$src/scripts/deps"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSURK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target overview_bench -j2
+cmake --build "$build" --target overview_bench export_bench -j2
+export QT_QPA_PLATFORM=offscreen
 echo
-QT_QPA_PLATFORM=offscreen "$build/bench/overview_bench" 10000 100000 1000000
+echo "== Overview list and record lifecycle =="
+# shellcheck disable=SC2086
+"$build/bench/overview_bench" ${SURK_BENCH_SIZES:-10000 100000 1000000}
+echo
+echo "== Export =="
+"$build/bench/export_bench" "${SURK_BENCH_EXPORT:-100000}"
