@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -46,8 +48,31 @@ bool QtPrompts::ask(const QString& text) {
 void QtPrompts::error(const QString& text) { showBox(m_title, QMessageBox::Critical, text, QMessageBox::Ok); }
 
 QString QtPrompts::saveFileName(const QString& caption, const QString& preset, const QString& filters) {
-    // No read-only option exists in Qt's dialog; an existing folder is required by the dialog itself.
-    return QFileDialog::getSaveFileName(parentWindow(), caption, preset, filters);
+    // Qt's dialog has no read-only option. Overwriting is asked by the caller when it writes,
+    // so the dialog does not ask too; a name in a missing folder is refused, and a new file
+    // name is confirmed before it is taken.
+    QFileDialog dialog(parentWindow(), caption, preset, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!preset.isEmpty())
+        dialog.selectFile(preset);
+    while (dialog.exec() == QDialog::Accepted) {
+        const QStringList files = dialog.selectedFiles();
+        if (files.isEmpty())
+            return {};
+        const QFileInfo chosen(files.first());
+        if (!chosen.absoluteDir().exists()) {
+            info(QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(chosen.absolutePath())));
+            continue;
+        }
+        if (!chosen.exists() &&
+            !ask(QStringLiteral("Die Datei \"%1\" existiert noch nicht.\r\nSoll sie erstellt werden?")
+                     .arg(QDir::toNativeSeparators(chosen.absoluteFilePath()))))
+            continue;
+        return chosen.absoluteFilePath();
+    }
+    return {};
 }
 
 void QtPrompts::beep() { QApplication::beep(); }
