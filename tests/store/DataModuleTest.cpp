@@ -405,6 +405,25 @@ TEST_F(DataModule, FailedStoreKeepsTheRecordInEditingAndStoresNothing) {
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("ALTER_PAT = 26")), 0);
 }
 
+TEST_F(DataModule, ACrashWhileStoringLeavesBothRowsOrNeither) {
+    addRecord(QStringLiteral("Vorher"));
+    dm.Disconnect();
+    for (const char* point : {"posted", "committed"}) {
+        QProcess crash;
+        crash.start(QStringLiteral(STORE_CRASH_HELPER), {db.path(), QString::fromLatin1(point)});
+        ASSERT_TRUE(crash.waitForFinished(60000)) << point;
+        ASSERT_EQ(crash.exitCode(), 3) << point << crash.readAllStandardError().constData();
+        const int expected = QByteArray(point) == "posted" ? 0 : 1;
+        EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("NAME = 'Absturz'")), expected)
+            << point;
+        EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINTRAG_ID = 2")), expected) << point;
+    }
+    // The record stored before the crashes is untouched, and the database works on.
+    dm.Connect(db.path(), kUser, kPassword);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("NAME = 'Vorher'")), 1);
+    EXPECT_EQ(addRecord(QStringLiteral("Danach")), 3);
+}
+
 TEST_F(DataModule, SecondProcessOnTheSameFileGetsFirebirdsError) {
     dm.Disconnect();
     QProcess holder;
