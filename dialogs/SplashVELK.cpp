@@ -51,7 +51,8 @@ QWidget* makeVelkFace(QWidget* parent) {
     face->setPalette(pal);
 
     auto* layout = new QVBoxLayout(face);
-    layout->setContentsMargins(27, 16, 27, 8);
+    layout->setContentsMargins(27, 14, 27, 8);
+    layout->setSpacing(5);
 
     auto* panel = new QWidget(face);
     panel->setObjectName(QStringLiteral("Panel_White"));
@@ -75,6 +76,7 @@ QWidget* makeVelkFace(QWidget* parent) {
     web->setObjectName(QStringLiteral("Label_Web"));
     pl->addWidget(web, 0, Qt::AlignHCenter);
     layout->addWidget(panel, 0, Qt::AlignHCenter);
+    layout->addSpacing(6);
 
     const QString notices[5] = {
         QStringLiteral("VELK stellt Ihnen dieses Programm kostenlos und ohne individuelle Betreuung zur Verfügung."),
