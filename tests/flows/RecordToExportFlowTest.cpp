@@ -1,0 +1,136 @@
+// A clinician's day in one flow: a record typed in from the keyboard, completed after the
+// check, exported for real from the menu, and then listed as exported; a second record that
+// stays interrupted is never exported.
+
+#include "AppHarness.h"
+#include "Clock.h"
+#include "DLG_SURK_Export.h"
+#include "ModalDriver.h"
+#include "RegIniFile.h"
+#include "TRadioGroup.h"
+#include "VELKComponents.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+// Types text key by key (umlauts too, which QTest::keyClicks cannot) and leaves the field.
+void type(TVELKDBEdit* edit, const QString& text) {
+    edit->setFocus();
+    for (QChar c : text) {
+        // Qt's key codes of Latin-1 characters are their upper-case code points.
+        const int key = c.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &release);
+    }
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+void choose(TFormSURK_QZ3& w, QComboBox* combo, int code) { combo->setCurrentIndex(w.ComboIndexOfCode(combo, code)); }
+
+void yes(TFormSURK_QZ3& w, const char* group) {
+    auto* g = w.findChild<TRadioGroup*>(QString::fromLatin1(group));
+    QVERIFY2(g, group);
+    g->button(1)->click();
+}
+
+} // namespace
+
+class RecordToExportFlowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(10, 0))); }
+    void cleanup() { appclock::setFixed({}); }
+
+    void typedRecordIsCompletedExportedAndListedAsExported() {
+        AppHarness h;
+        QVERIFY(h.ok);
+        {
+            QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
+            RegIniFile reg(h.settingsFile());
+            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
+            reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
+        }
+        h.start();
+        TFormSURK_QZ3& w = h.window();
+
+        // An interrupted record in the same period.
+        w.B_Neuer->click();
+        type(w.DBEdit_An_Datum1, QStringLiteral("14.06.2010"));
+        w.B_Unterbrechen->click();
+
+        w.B_Neuer->click();
+        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
+        type(w.DBEdit_Name, QStringLiteral("Müller"));
+        type(w.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
+        choose(w, w.CoB_Geschlecht1, 2);
+        w.CoB_Geschlecht1Exit();
+        type(w.DBEdit_An_Datum1, QStringLiteral("14.6.2010"));
+        QCOMPARE(w.DBEdit_Alter1->Text(), QStringLiteral("59"));
+        choose(w, w.CoB_Fallart, 1);
+        choose(w, w.CoB_Fachabteilung, 1);
+        choose(w, w.CoB_Dringlich, 2);
+        choose(w, w.CoB_ASA, 2);
+        yes(w, "RG_Herz");
+        type(w.DBEdit_AN_DAUER, QStringLiteral("95"));
+        type(w.DBEdit_Schnitt_Naht, QStringLiteral("60"));
+        type(w.DBEdit_PUEW_DAUER, QStringLiteral("30"));
+        yes(w, "RG_TIVA");
+        yes(w, "RG_kontroll_Beatm");
+        yes(w, "RG_Intratrach_LW");
+        choose(w, w.CoB_Tracer, 0);
+        choose(w, w.CoB_Verlegung, 2);
+
+        w.B_Abschliesen->click();
+        QCOMPARE(h.prompts.infos, QStringList());
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 2"));
+
+        // The real export of 2010 from the menu.
+        const QString file = h.path(QStringLiteral("export.Txt"));
+        ModalDriver driver;
+        driver.then<TSURK_Export_Dlg>([&](TSURK_Export_Dlg& d) {
+            d.CB_Testlauf->setChecked(false);
+            d.Edit_Exp_F_Name->setText(file);
+            d.B_Export->click();
+            d.close();
+        });
+        w.SURKExport1->trigger();
+        QVERIFY(driver.allUsed());
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(h.prompts.infos.size(), 1);
+        QVERIFY(h.prompts.infos.first().endsWith(
+            QStringLiteral("Anzahl der Datensätze: 1\r\n\r\nDie Datensätze wurden als exportiert registriert!")));
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray content = f.readAll();
+        QCOMPARE(content.count("\r\n"), 1);
+        QCOMPARE(content.count(';'), 66);
+        QVERIFY2(content.startsWith("260999;2;59;2;1;14.06.2010;1;2;2;1;0;0;0;0;0;95;60;30;1;0;"), content.constData());
+        QVERIFY2(content.endsWith(";0;0;0;0;0;0;0;0;2;VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010]);3.0;\r\n"),
+                 content.constData());
+
+        // Listed as exported, with the export date; the interrupted one is not.
+        w.RB_Daten_Exportiert->click();
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        QCOMPARE(h.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Müller"));
+        QCOMPARE(h.dm().GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData), QStringLiteral("08.10.2010"));
+        w.RB_Daten_Unterbr->click();
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        QCOMPARE(h.dm().GetFieldInt(QStringLiteral("IS_EXPORTED"), tsStammData), 0);
+    }
+};
+
+QTEST_MAIN(RecordToExportFlowTest)
+#include "RecordToExportFlowTest.moc"
