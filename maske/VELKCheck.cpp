@@ -268,7 +268,7 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
         beginCompletion(text, mask, caret, c, DateTemplate(), accepted, result, head, tail);
     if (!layout)
         return;
-    const TAddDatum& spec = *layout->AddDatum();
+    const TAddDatum& parts = *layout->AddDatum();
 
     int values[3] = {-100, -100, -100};
     long long day = -100, month = -100, year = -100;
@@ -279,9 +279,9 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
         head.chop(1);
 
     for (int i = 1; i <= 3; ++i) {
-        const quint8 kind = spec.PartKind[i - 1];
-        const int pos = spec.PartPos[i - 1];
-        const int width = spec.PartWidth(i);
+        const quint8 kind = parts.PartKind[i - 1];
+        const int pos = parts.PartPos[i - 1];
+        const int width = parts.PartWidth(i);
         const int len = static_cast<int>(head.size());
         const bool isCurrent = kind != TAddDatum::pkNone && pos <= len && len < pos + width;
         if (isCurrent) {
@@ -292,7 +292,7 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
         if (stopped)
             continue;
         const bool fill = !isCurrent || trailing;
-        const int v = spec.ReadPart(i, fill, head);
+        const int v = parts.ReadPart(i, fill, head);
         values[i - 1] = v;
         switch (kind) {
         case TAddDatum::pkDay:
@@ -329,10 +329,10 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
     Rebuilder r(mask, c);
     for (int i = 1; i <= 3; ++i) {
         if (i == current && !trailing) {
-            r.append(rawPart(head, spec.PartPos[i - 1], spec.PartWidth(i), c, digits));
+            r.append(rawPart(head, parts.PartPos[i - 1], parts.PartWidth(i), c, digits));
             break;
         }
-        r.append(spec.FormatPart(i, values[i - 1]));
+        r.append(parts.FormatPart(i, values[i - 1]));
         if (i == current || i == 3) {
             if (trailing)
                 r.separatorIfMasked();
@@ -351,7 +351,7 @@ void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, boo
         beginCompletion(text, mask, caret, c, TimeTemplate(), accepted, result, head, tail);
     if (!layout)
         return;
-    const TAddZeit& spec = *layout->AddZeit();
+    const TAddZeit& parts = *layout->AddZeit();
 
     int values[3] = {-100, -100, -100};
     long long hours = -100, minutes = -100, seconds = -100;
@@ -362,8 +362,8 @@ void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, boo
         head.chop(1);
 
     for (int i = 1; i <= 3; ++i) {
-        const quint8 kind = spec.PartKind[i - 1];
-        const int pos = spec.PartPos[i - 1];
+        const quint8 kind = parts.PartKind[i - 1];
+        const int pos = parts.PartPos[i - 1];
         const int len = static_cast<int>(head.size());
         // The last part the head reaches is the one being typed, even when reading stopped
         // at a zero before it (12:00:3).
@@ -374,7 +374,7 @@ void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, boo
         }
         if (stopped)
             continue;
-        const int v = spec.ReadPart(i, !isCurrent || trailing, head);
+        const int v = parts.ReadPart(i, !isCurrent || trailing, head);
         values[i - 1] = v;
         switch (kind) {
         case TAddZeit::pkHours:
@@ -402,11 +402,11 @@ void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, boo
     Rebuilder r(mask, c);
     for (int i = 1; i <= 3; ++i) {
         if (i == current && !trailing) {
-            r.append(rawPart(head, spec.PartPos[i - 1], 2, c, digits));
+            r.append(rawPart(head, parts.PartPos[i - 1], 2, c, digits));
             break;
         }
         if (values[i - 1] >= 0)
-            r.append(spec.FormatPart(i, values[i - 1]));
+            r.append(parts.FormatPart(i, values[i - 1]));
         if (i == current || i == 3) {
             if (trailing)
                 r.separatorIfMasked();
