@@ -1,6 +1,12 @@
-// Draws each tab of the capture window at 1280x800 into PNG files, for looking at the layout:
+// Draws each tab of the capture window at 1280x800, and the dialogs, into PNG files, for looking
+// at the layout:
 //   capture_tab_shots OUTDIR   (uses the staged configuration file of SURK_STAGE_DIR)
 #include "CaptureFixture.h"
+#include "DLG_Einr_ID.h"
+#include "DLG_SURK_Export.h"
+#include "DLG_Search.h"
+#include "DLG_SortOrder.h"
+#include "DLG_VersStufe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +38,25 @@ int main(int argc, char** argv) {
             }
             f.prompts.setNextAnswer(true);
             w.B_RueckgaengigClick();
+        }
+        // The dialogs the window opens.
+        TSearch_Dlg search;
+        TSortOrderDlg sortOrder;
+        sortOrder.SortOrder = QStringLiteral("AN_DATUM;NAME");
+        TEinr_ID_Dlg einrId;
+        TVersStufeDlg versStufe;
+        TSURK_Export_Dlg exportDlg(nullptr);
+        exportDlg.prepare(2010, QStringLiteral("260100"));
+        const std::pair<QDialog*, const char*> dialogs[] = {{&search, "dlg_search"},
+                                                            {&sortOrder, "dlg_sortorder"},
+                                                            {&einrId, "dlg_einr_id"},
+                                                            {&versStufe, "dlg_versstufe"},
+                                                            {&exportDlg, "dlg_export"}};
+        for (const auto& [dialog, name] : dialogs) {
+            dialog->show();
+            QApplication::processEvents();
+            dialog->grab().save(out + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
+            dialog->hide();
         }
         QApplication::quit();
     });
