@@ -480,8 +480,9 @@ void TSURK_Export_Dlg::B_ExportClick() {
     exporter.setProgress(this);
     if (writeLine)
         exporter.writeLine = writeLine;
-    if (executeStatement)
-        exporter.executeStatement = executeStatement;
+    if (aroundStatement)
+        exporter.executeStatement = [this, normal = exporter.executeStatement](
+                                        const SurkExport::RegistrationStatement& st) { aroundStatement(st, normal); };
     exporter.run(p);
 }
 

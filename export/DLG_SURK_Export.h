@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -40,9 +41,11 @@ public:
     const QString& periodTag() const { return m_periodTag; }
     const QString& einrId() const { return m_einrId; }
 
-    // The export run's line writer and statement runner; tests replace them.
+    // The export run's line writer, and a hook around its statement runner (it gets the
+    // statement and the runner the run would use); tests set them.
     TSurkExporter::LineWriter writeLine;
-    TSurkExporter::StatementRunner executeStatement;
+    std::function<void(const SurkExport::RegistrationStatement&, const TSurkExporter::StatementRunner&)>
+        aroundStatement;
 
     // Handlers, named after the control and the event.
     void RB_1QuartalClick() { coarseClick(SurkPeriod::Quartal1); }

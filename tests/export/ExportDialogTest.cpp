@@ -409,11 +409,11 @@ private slots:
         d.CB_Testlauf->click();
         prompts.setNextAnswer(true);
         QString registering;
-        d.executeStatement =
-            [&, normal = TSurkExporter(x.dm).executeStatement](const SurkExport::RegistrationStatement& st) {
-                registering = d.Label_ProgressBar->text();
-                normal(st);
-            };
+        d.aroundStatement = [&](const SurkExport::RegistrationStatement& st,
+                                const TSurkExporter::StatementRunner& normal) {
+            registering = d.Label_ProgressBar->text();
+            normal(st);
+        };
         d.B_Export->click();
         QCOMPARE(prompts.questions.size(), 1);
         QCOMPARE(registering, QStringLiteral("Exportierte Datensätze werden registriert..."));
