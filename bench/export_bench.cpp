@@ -8,9 +8,9 @@
 // Prints records per second, the ratio to isql-fb and the peak memory of the export
 // process for a tenth of the records and for all of them.
 
+#include "BenchPrompts.h"
 #include "DM_QZ3.h"
 #include "FbApi.h"
-#include "Prompts.h"
 #include "SchemaScript.h"
 #include "SurkExport.h"
 
@@ -27,15 +27,6 @@ namespace {
 
 const QString kUser = QStringLiteral("SYSDBA");
 const QString kPassword = QStringLiteral("masterkey");
-
-class QuietPrompts final : public Prompts {
-public:
-    void info(const QString&) override {}
-    bool ask(const QString&) override { return true; }
-    void error(const QString& text) override { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    void beep() override {}
-};
 
 // Peak resident memory of this process so far (VmHWM), in kB.
 long peakKb() {

@@ -8,11 +8,11 @@
 // to "Unterbr. Datensätze" and back, "Neuer" followed by "Unterbrechen", the rows the list
 // has read, and the peak resident memory of the process.
 
+#include "BenchPrompts.h"
 #include "DM_QZ3.h"
 #include "FbApi.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewModel.h"
-#include "Prompts.h"
 #include "SchemaScript.h"
 
 #include <QApplication>
@@ -30,17 +30,6 @@ namespace {
 
 const QString kUser = QStringLiteral("SYSDBA");
 const QString kPassword = QStringLiteral("masterkey");
-
-class QuietPrompts final : public Prompts {
-public:
-    void info(const QString&) override {}
-    bool ask(const QString&) override { return true; }
-    void error(const QString& text) override {
-        std::fprintf(stderr, "error: %s\n", text.toLocal8Bit().constData());
-    }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    void beep() override {}
-};
 
 double ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
