@@ -22,38 +22,11 @@ int codeOf(const QVariant& data) {
 
 TVersStufeDlg::TVersStufeDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("VersStufeDlg"));
-    setWindowTitle(QStringLiteral("Versorgungsstufe ändern"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    QFont f = font();
-    f.setBold(true);
-    setFont(f);
-
-    auto* layout = new QVBoxLayout(this);
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::Box);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    auto* inner = new QVBoxLayout(Bevel1);
-    Label1 = new QLabel(QStringLiteral("Versorgungsstufe"), Bevel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    inner->addStretch(1);
-    inner->addWidget(Label1);
-    CoB_VersorgStufe = new QComboBox(Bevel1);
+    CoB_VersorgStufe = new QComboBox(this);
     CoB_VersorgStufe->setObjectName(QStringLiteral("CoB_VersorgStufe"));
-    CoB_VersorgStufe->setAccessibleName(QStringLiteral("Versorgungsstufe"));
     CoB_VersorgStufe->setEditable(false);
-    Label1->setBuddy(CoB_VersorgStufe);
-    inner->addWidget(CoB_VersorgStufe);
-    inner->addStretch(1);
-    layout->addWidget(Bevel1, 1);
-
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    addOkCancelButtons(this, buttons, OKBtn, CancelBtn);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-
-    setFixedSize(313, 214);
+    buildSiteValueDialog(this, QStringLiteral("Versorgungsstufe ändern"), QStringLiteral("Versorgungsstufe"),
+                         CoB_VersorgStufe, Bevel1, Label1, OKBtn, CancelBtn);
 
     connect(OKBtn, &QPushButton::clicked, this, &TVersStufeDlg::OKBtnClick);
 }

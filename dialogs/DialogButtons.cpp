@@ -2,6 +2,8 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 
 void addOkCancelButtons(QDialog* dialog, QBoxLayout* row, QPushButton*& okBtn, QPushButton*& cancelBtn) {
@@ -17,4 +19,37 @@ void addOkCancelButtons(QDialog* dialog, QBoxLayout* row, QPushButton*& okBtn, Q
     cancelBtn->setVisible(false);
     row->addWidget(cancelBtn);
     QObject::connect(cancelBtn, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+void buildSiteValueDialog(QDialog* dialog, const QString& caption, const QString& label, QWidget* input,
+                          QFrame*& bevel, QLabel*& labelWidget, QPushButton*& okBtn,
+                          QPushButton*& cancelBtn) {
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    QFont f = dialog->font();
+    f.setBold(true);
+    dialog->setFont(f);
+
+    auto* layout = new QVBoxLayout(dialog);
+    bevel = new QFrame(dialog);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::Box);
+    bevel->setFrameShadow(QFrame::Sunken);
+    auto* inner = new QVBoxLayout(bevel);
+    labelWidget = new QLabel(label, bevel);
+    labelWidget->setObjectName(QStringLiteral("Label1"));
+    inner->addStretch(1);
+    inner->addWidget(labelWidget);
+    input->setAccessibleName(label);
+    labelWidget->setBuddy(input);
+    inner->addWidget(input);
+    inner->addStretch(1);
+    layout->addWidget(bevel, 1);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    addOkCancelButtons(dialog, buttons, okBtn, cancelBtn);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    dialog->setFixedSize(313, 214);
 }
