@@ -1,11 +1,11 @@
 #include "FbApi.h"
 
 #include "Cp1252.h"
+#include "LockDirectory.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTime>
 
 #include <firebird/Interface.h>
@@ -13,27 +13,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 using namespace Firebird;
 
 namespace fb {
 namespace {
-
-// Points the embedded engine's lock files at a directory of the current user. Without it a
-// /tmp/firebird left by root makes every attach fail with "Permission denied".
-void prepareLockDirectory() {
-    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
-        return;
-    QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    const QString dir = base + QStringLiteral("/firebird-") + QString::number(getuid());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
-}
 
 // A status wrapper that is disposed on every path.
 struct Status {

@@ -42,9 +42,9 @@ private:
 // Text parameters are described as VARCHAR of their own length, so no padding is needed.
 namespace fb {
 
-// The master interface. Before the first call FIREBIRD_LOCK is pointed at a directory of the
-// current user (unless it is already set), so the embedded engine works for a normal user
-// even when /tmp/firebird belongs to root.
+// The master interface. Before the first call FIREBIRD_LOCK is pointed at a folder private to
+// the user (prepareLockDirectory), so the embedded engine never trips over lock folders that
+// other users left in the temporary folder.
 Firebird::IMaster* master();
 
 struct Column {
