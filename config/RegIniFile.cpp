@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -86,6 +87,24 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Another copy of the program writes its value in a few milliseconds; a lock held longer than
+// this is not going to be released soon.
+constexpr int kLockTimeoutMs = 5000;
+
+QString lockError(const QLockFile& lock, const QString& fileName) {
+    const QString name = QDir::toNativeSeparators(fileName);
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral(
+                   "Die Einstellungsdatei \"%1\" wird gerade von einem anderen Programm geschrieben.")
+            .arg(name);
+    case QLockFile::PermissionError:
+        return QStringLiteral("Keine Berechtigung für die Sperrdatei von \"%1\".").arg(name);
+    default:
+        return QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gesperrt werden.").arg(name);
+    }
+}
+
 SurkError wrongType(const QString& Section, const QString& Ident) {
     return SurkError(QStringLiteral("Ungültiger Datentyp für \"%1\" in \"%2\"").arg(Ident, Section));
 }
@@ -100,7 +119,7 @@ RegIniFile::RegIniFile(const QString& filePath) : m_fileName(filePath) {
     // an error on the first write.
     if (!QFileInfo::exists(m_fileName) && QDir().mkpath(QFileInfo(m_fileName).absolutePath())) {
         try {
-            save(m_groups);
+            update([](QList<Group>&) {});
         } catch (const SurkError&) {
         }
     }
@@ -114,9 +133,13 @@ QString RegIniFile::defaultFilePath() {
 void RegIniFile::load() {
     m_groups.clear();
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString all = QString::fromUtf8(file.readAll());
+    if (file.open(QIODevice::ReadOnly))
+        m_groups = parse(file.readAll());
+}
+
+QList<RegIniFile::Group> RegIniFile::parse(const QByteArray& bytes) {
+    QList<Group> groups;
+    const QString all = QString::fromUtf8(bytes);
     Group* current = nullptr;
     for (QStringView rawLine : QStringView(all).split(u'\n')) {
         const QString line = rawLine.trimmed().toString();
@@ -125,13 +148,13 @@ void RegIniFile::load() {
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2);
             current = nullptr;
-            for (Group& g : m_groups) {
+            for (Group& g : groups) {
                 if (sameName(g.name, name))
                     current = &g;
             }
             if (!current) {
-                m_groups.append(Group{name, {}});
-                current = &m_groups.back();
+                groups.append(Group{name, {}});
+                current = &groups.back();
             }
             continue;
         }
@@ -167,6 +190,7 @@ void RegIniFile::load() {
         else
             current->values.append(v);
     }
+    return groups;
 }
 
 void RegIniFile::save(const QList<Group>& groups) const {
@@ -199,15 +223,38 @@ void RegIniFile::save(const QList<Group>& groups) const {
         }
     }
 
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QSaveFile file(m_fileName);
     const QByteArray bytes = out.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw SurkError(file.errorString());
 }
 
-const RegIniFile::Value* RegIniFile::find(const QString& Section, const QString& Ident) const {
-    for (const Group& g : m_groups) {
+QList<RegIniFile::Group> RegIniFile::readCurrent() const {
+    QFile file(m_fileName);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw SurkError(file.errorString());
+    return parse(file.readAll());
+}
+
+void RegIniFile::update(const std::function<void(QList<Group>&)>& change) {
+    const QString folder = QFileInfo(m_fileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw SurkError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                            .arg(QDir::toNativeSeparators(folder)));
+    QLockFile lock(m_fileName + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockTimeoutMs))
+        throw SurkError(lockError(lock, m_fileName));
+    QList<Group> groups = readCurrent();
+    change(groups);
+    save(groups);
+    m_groups = groups;
+}
+
+const RegIniFile::Value* RegIniFile::find(const QList<Group>& groups, const QString& Section,
+                                          const QString& Ident) {
+    for (const Group& g : groups) {
         if (!sameName(g.name, Section))
             continue;
         for (const Value& v : g.values) {
@@ -238,7 +285,7 @@ RegIniFile::Value& RegIniFile::valueForWrite(QList<Group>& groups, const QString
 }
 
 QString RegIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
-    const Value* v = find(Section, Ident);
+    const Value* v = find(m_groups, Section, Ident);
     if (!v)
         return Default;
     if (v->type != ValueType::Text && v->type != ValueType::ExpandText)
@@ -247,7 +294,7 @@ QString RegIniFile::ReadString(const QString& Section, const QString& Ident, con
 }
 
 int RegIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
-    const Value* v = find(Section, Ident);
+    const Value* v = find(m_groups, Section, Ident);
     if (!v)
         return Default;
     switch (v->type) {
@@ -263,29 +310,27 @@ int RegIniFile::ReadInteger(const QString& Section, const QString& Ident, int De
 }
 
 void RegIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
-    QList<Group> groups = m_groups;
-    RegIniFile::Value& v = valueForWrite(groups, Section, Ident);
-    v.type = ValueType::Text;
-    v.text = Value;
-    v.raw.clear();
-    save(groups);
-    m_groups = groups;
+    update([&](QList<Group>& groups) {
+        RegIniFile::Value& v = valueForWrite(groups, Section, Ident);
+        v.type = ValueType::Text;
+        v.text = Value;
+        v.raw.clear();
+    });
 }
 
 void RegIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value) {
-    const RegIniFile::Value* old = find(Section, Ident);
-    const bool existsAsText = old && (old->type == ValueType::Text || old->type == ValueType::ExpandText);
-    QList<Group> groups = m_groups;
-    RegIniFile::Value& v = valueForWrite(groups, Section, Ident);
-    if (existsAsText) {
-        v.text = QString::number(Value);
-    } else {
-        v.type = ValueType::DWord;
-        v.dword = quint32(Value);
-        v.raw.clear();
-    }
-    save(groups);
-    m_groups = groups;
+    update([&](QList<Group>& groups) {
+        const RegIniFile::Value* old = find(groups, Section, Ident);
+        const bool existsAsText = old && (old->type == ValueType::Text || old->type == ValueType::ExpandText);
+        RegIniFile::Value& v = valueForWrite(groups, Section, Ident);
+        if (existsAsText) {
+            v.text = QString::number(Value);
+        } else {
+            v.type = ValueType::DWord;
+            v.dword = quint32(Value);
+            v.raw.clear();
+        }
+    });
 }
 
 bool RegIniFile::SectionExists(const QString& Section) const {
@@ -294,7 +339,7 @@ bool RegIniFile::SectionExists(const QString& Section) const {
 }
 
 bool RegIniFile::ValueExists(const QString& Section, const QString& Ident) const {
-    return find(Section, Ident) != nullptr;
+    return find(m_groups, Section, Ident) != nullptr;
 }
 
 namespace {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 // Per-user site settings, grouped like the sections of an INI file and typed like registry
 // values: text (REG_SZ, also REG_EXPAND_SZ on reading) and 32-bit integer (REG_DWORD).
@@ -13,10 +16,13 @@
 //   [Einrichtungs-ID]
 //   "ID"="  4711 "
 //
-// Group and value names match without regard to case. The file is read at construction and
-// rewritten atomically by every write; a failed write throws SurkError with the system's
-// error text and leaves file and object as they were. Lines that cannot be parsed are
-// ignored; a value of a type this class does not know is kept and makes typed reads fail.
+// Group and value names match without regard to case. The file is read at construction. Every
+// write takes the file's lock (a QLockFile beside it), reads the file as it stands now, changes
+// only its own value and replaces the file atomically, so another running copy of the program
+// or a hand edit keeps its values; the object's copy is then the file's new content. A failed
+// write throws SurkError with the system's error text and leaves file and object as they
+// were. Lines that cannot be parsed are ignored; a value of a type this class does not know is
+// kept and makes typed reads fail.
 class RegIniFile {
 public:
     // The file under the user's configuration folder, in VELK_SURK_QZ3/.
@@ -54,8 +60,11 @@ public:
 
 private:
     void load();
+    static QList<Group> parse(const QByteArray& bytes);
+    QList<Group> readCurrent() const;
+    void update(const std::function<void(QList<Group>&)>& change);
     void save(const QList<Group>& groups) const;
-    const Value* find(const QString& Section, const QString& Ident) const;
+    static const Value* find(const QList<Group>& groups, const QString& Section, const QString& Ident);
     Value& valueForWrite(QList<Group>& groups, const QString& Section, const QString& Ident) const;
 
     QString m_fileName;

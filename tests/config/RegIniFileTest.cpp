@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -167,4 +168,57 @@ TEST(RegIniFile, WriteHelpersReportFailures) {
     EXPECT_TRUE(WriteRegInteger(ok, Vers, Id, 2));
     EXPECT_EQ(rec.infos.size(), 2);
     EXPECT_EQ(RegIniFile(dir.path(QStringLiteral("ok.reg"))).ReadInteger(Vers, Id, -1), 2);
+}
+
+TEST(RegIniFile, WritesKeepWhatOthersWroteMeanwhile) {
+    TempFolder dir;
+    const QString p = dir.path(QStringLiteral("s.reg"));
+    RegIniFile first(p);
+    RegIniFile second(p); // another running copy of the program
+    first.WriteString(Einr, Id, QStringLiteral("4711"));
+    second.WriteInteger(Vers, Id, 2);
+    first.WriteString(Search, QStringLiteral("SortOrder"), QStringLiteral("NAME"));
+    // A hand edit between two writes stays too.
+    QFile edit(p);
+    ASSERT_TRUE(edit.open(QIODevice::Append));
+    edit.write("\n[Hand]\n\"Note\"=\"von Hand\"\n");
+    edit.close();
+    second.WriteInteger(Search, QStringLiteral("SearchNameLike"), 1);
+
+    const RegIniFile file(p);
+    EXPECT_EQ(file.ReadString(Einr, Id, QString()), QStringLiteral("4711"));
+    EXPECT_EQ(file.ReadInteger(Vers, Id, -1), 2);
+    EXPECT_EQ(file.ReadString(Search, QStringLiteral("SortOrder"), QString()), QStringLiteral("NAME"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("Hand"), QStringLiteral("Note"), QString()),
+              QStringLiteral("von Hand"));
+    EXPECT_EQ(file.ReadInteger(Search, QStringLiteral("SearchNameLike"), 0), 1);
+    // The writer's own copy follows the file it wrote.
+    EXPECT_EQ(second.ReadString(Einr, Id, QString()), QStringLiteral("4711"));
+
+    // Whether an integer goes in as text depends on the file as it is at the write.
+    edit.open(QIODevice::Append);
+    edit.write("[Typed]\n\"Level\"=\"1\"\n");
+    edit.close();
+    first.WriteInteger(QStringLiteral("Typed"), QStringLiteral("Level"), 3);
+    EXPECT_TRUE(TempFolder::read(p).contains("\"Level\"=\"3\""));
+}
+
+TEST(RegIniFile, SimultaneousWritersLoseNothing) {
+    TempFolder dir;
+    const QString p = dir.path(QStringLiteral("s.reg"));
+    constexpr int kWrites = 40;
+    auto writer = [&](const QString& group) {
+        RegIniFile reg(p);
+        for (int i = 0; i < kWrites; ++i)
+            reg.WriteInteger(group, QStringLiteral("V%1").arg(i), i);
+    };
+    std::thread a(writer, QStringLiteral("A"));
+    std::thread b(writer, QStringLiteral("B"));
+    a.join();
+    b.join();
+    const RegIniFile file(p);
+    for (const char* group : {"A", "B"})
+        for (int i = 0; i < kWrites; ++i)
+            EXPECT_EQ(file.ReadInteger(QLatin1String(group), QStringLiteral("V%1").arg(i), -1), i)
+                << group << i;
 }
