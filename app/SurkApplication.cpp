@@ -41,6 +41,23 @@ QString installationMessage(const QString& path) {
         .arg(QDir::toNativeSeparators(path));
 }
 
+// DataBaseName as a full path, a relative name taken relative to the program's folder; empty
+// for an empty name. A trailing separator stays, since such a name means a folder.
+QString databasePath(const QString& programDir, const QString& name) {
+    const QString n = QDir::fromNativeSeparators(name.trimmed());
+    if (n.isEmpty())
+        return {};
+    QString path = QDir::cleanPath(QDir(programDir).absoluteFilePath(n));
+    if (n.endsWith(u'/') && !path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+// Only a path that can be a file can hold the database: not an empty name, not a folder.
+bool canBeDatabaseFile(const QString& path) {
+    return !path.isEmpty() && !path.endsWith(u'/') && !QFileInfo(path).isDir();
+}
+
 } // namespace
 
 SurkApplication::SurkApplication(const Options& options, QObject* parent)
@@ -120,12 +137,17 @@ void SurkApplication::readConfigurationAndConnect() {
     }
 
     // 2d: a relative database path is taken relative to the program's folder.
-    QString dbName = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), QString());
+    const QString dbName = databasePath(
+        m_programDir, ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), QString()));
     const QString user = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("User_Name"), QString());
     const QString password = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("Password"), QString());
-    dbName = QDir::cleanPath(QDir(m_programDir).absoluteFilePath(QDir::fromNativeSeparators(dbName)));
 
-    // 2e: put the template in place when the database file is missing.
+    // 2e: a name that cannot be a database file is as broken an installation as a missing
+    // database; otherwise put the template in place when the database file is missing.
+    if (!canBeDatabaseFile(dbName)) {
+        endProgram(installationMessage(dbName));
+        return;
+    }
     if (!QFileInfo::exists(dbName)) {
         const QString templatePath = QFileInfo(dbName).absoluteDir().filePath(kTemplateName);
         if (!QFileInfo::exists(templatePath)) {

@@ -116,6 +116,38 @@ private Q_SLOTS:
                      .arg(QDir::toNativeSeparators(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB")))));
     }
 
+    // An empty name or a folder never reaches the database engine: the program ends with the
+    // installation message and the template stays where it is.
+    void databaseNameThatCannotBeAFileEndsWithTheInstallationMessage() {
+        const struct {
+            QString configured;
+            QString shown; // relative to the program folder; empty for an empty name
+        } cases[] = {
+            {QString(), QString()},
+            {QStringLiteral("DBs"), QStringLiteral("DBs")},
+            {QStringLiteral("DBs/"), QStringLiteral("DBs/")},
+            {QStringLiteral("."), QStringLiteral(".")},
+            {QStringLiteral("Neu/"), QStringLiteral("Neu/")},
+        };
+        for (const auto& c : cases) {
+            AppHarness h;
+            setSiteSettings(h.settingsFile());
+            writePlainIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), QStringLiteral("1.0"), c.configured);
+            h.start();
+            QVERIFY2(h.app->mustQuit(), qPrintable(c.configured));
+            QString shown;
+            if (!c.shown.isEmpty())
+                shown = QDir::cleanPath(h.path(c.shown)) + (c.shown.endsWith(u'/') ? QStringLiteral("/") : QString());
+            QCOMPARE(h.prompts.infos,
+                     QStringList{QStringLiteral("Achtung:\r\nKorrupte Installation!\r\nDatenbank \"%1\" nicht "
+                                                "vorhanden.\r\nDas Programm wird aus Sicherheitsgründen jetzt beendet!")
+                                     .arg(shown)});
+            QVERIFY(!h.dm().isConnected());
+            QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
+            QVERIFY(!QFile::exists(h.path(QStringLiteral("Neu"))));
+        }
+    }
+
     void interruptedRecordsAreReportedInSingularAndPlural() {
         for (int n : {1, 3}) {
             AppHarness h;
