@@ -3,13 +3,31 @@
 #include "QtPrompts.h"
 #include "SurkApplication.h"
 
+#include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+namespace {
+
+// The icon drawn for the program, in every size the program folder holds.
+QIcon programIcon() {
+    QIcon icon;
+    const QDir sizes(QCoreApplication::applicationDirPath() + QStringLiteral("/icons/hicolor"));
+    for (const QString& size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        icon.addFile(sizes.filePath(size + QStringLiteral("/apps/velk-surk-qz3.png")));
+    return icon;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     ErrorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SURK_QZ3"));
+    // Ties the windows to the menu entry that scripts/install-user writes.
+    QApplication::setDesktopFileName(QStringLiteral("velk-surk-qz3"));
+    QApplication::setWindowIcon(programIcon());
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     // Qt's own texts (standard buttons, file dialogs) in German.
