@@ -3,6 +3,8 @@
 #include "VELKMaske.h"
 #include "VELKMaskeIntern.h"
 
+#include <QStringList>
+
 using namespace maskeintern;
 
 bool LeapYear(int year) {
@@ -258,6 +260,27 @@ const TMaskeRecord* beginCompletion(const QString& text, const TMaskeRecord& mas
     return &mask;
 }
 
+// A finished date text (caret -1) is read part by part at the layout's positions, so a
+// part left empty before a filled one, or a four-digit year with only three digits, would
+// be read as another date than the one shown (".03.2010" as 01.01.2010, "12.03.010" as
+// 12.03.0010). Such a text is refused instead. Parts missing at the end and short years
+// keep their completion.
+bool finishedDateReadsAsShown(QString head, QChar separator, const TAddDatum& parts) {
+    if (head.endsWith(separator))
+        head.chop(1);
+    const QStringList pieces = head.split(separator);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].isEmpty()) {
+            for (qsizetype j = i + 1; j < pieces.size(); ++j)
+                if (!pieces[j].isEmpty())
+                    return false;
+        }
+        if (i < 3 && parts.PartKind[i] == TAddDatum::pkYear4 && pieces[i].size() == 3)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
@@ -269,6 +292,8 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
     if (!layout)
         return;
     const TAddDatum& parts = *layout->AddDatum();
+    if (caret < 0 && !finishedDateReadsAsShown(head, c, parts))
+        return;
 
     int values[3] = {-100, -100, -100};
     long long day = -100, month = -100, year = -100;

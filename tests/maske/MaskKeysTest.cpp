@@ -178,6 +178,21 @@ TEST_F(MaskeTest, ExitCheck) {
         {"D 10;TT.MM.JJJJ", "1.2.10", true, "01.02.2010"},
         {"D 10;TT.MM.JJJJ", "31.02.2010", false, "31.02.2010"},
         {"D 10;TT.MM.JJJJ", "01.01.0000", false, "01.01.0000"},
+        // A part emptied before a filled one, or a year with three digits, would be read as
+        // another date: refused, unchanged.
+        {"D 10;TT.MM.JJJJ", ".03.2010", false, ".03.2010"},
+        {"D 10;TT.MM.JJJJ", "12..2010", false, "12..2010"},
+        {"D 10;TT.MM.JJJJ", "..2010", false, "..2010"},
+        {"D 10;TT.MM.JJJJ", "12.03.010", false, "12.03.010"},
+        {"D 10;TT.MM.JJJJ", "12.03.201", false, "12.03.201"},
+        // Shortened on purpose: completed (century rule, missing trailing parts count 1).
+        {"D 10;TT.MM.JJJJ", "1.2.60", true, "01.02.2060"},
+        {"D 10;TT.MM.JJJJ", "12.03.2", true, "12.03.2002"},
+        {"D 10;TT.MM.JJJJ", "12.03.", true, "12.03.0001"},
+        {"D 10;TT.MM.JJJJ", "12", true, "12.01.0001"},
+        {"D 10;TT.MM.JJJJ", "12.03.0010", true, "12.03.0010"},
+        {"I 00;(>1;<2160)", "1", true, "1"},
+        {"I 00;(>1;<2160)", "0", false, "0"},
         {"D 10;TT.MM.JJJJ", "", true, ""},
         {"I 00;(>0;<130)", " 7", true, "7"},
         {"I 00;(>0;<130)", " 7\t", true, "7"},
