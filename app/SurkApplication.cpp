@@ -205,12 +205,13 @@ void SurkApplication::FormActivate() {
     closeSplash(); // 7
     if (ok)
         reportInterrupted(interrupted); // 8
-    // 9
-    m_window->CanClose = true;
+    // 9: a record started while the splash window waited keeps the close guard.
+    const TFormSURK_QZ3::EditState state = m_window->editState();
+    m_window->CanClose = state != TFormSURK_QZ3::EditState::New && state != TFormSURK_QZ3::EditState::Change;
     if (ok) {
-        // 10, 11, 12
+        // 10; 11 and 12 run whatever became of it.
+        guarded([&] { m_window->LoadSearchParams(); });
         guarded([&] {
-            m_window->LoadSearchParams();
             m_window->ResetOverviewState();
             m_window->UpdateRecordCount();
         });

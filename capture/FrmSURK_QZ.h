@@ -180,7 +180,11 @@ private:
     void Rueckgaengig(bool ask);
     void syncGridToCursor();
     void applyColourRule(TRadioGroup* group);
-    bool finishFieldInFocus();
+    // The leave check of every bound field before a store command writes anything; false
+    // when a field refused its text (the focus is then in it).
+    bool commitRecordInput();
+    // Controls into the rows, rows stored and committed; the window stays in New or Change.
+    void storeRecord();
     void flushBoundEdits();
     void clearCombos(std::initializer_list<QComboBox*> combos);
 

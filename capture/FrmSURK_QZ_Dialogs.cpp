@@ -111,15 +111,27 @@ void TFormSURK_QZ3::LoadSearchParams() {
     auto flag = [&reg](const char* ident) {
         return reg.ReadInteger(kSearchKey, QString::fromLatin1(ident), 0) == 1;
     };
+    // A stored date the field's mask would refuse (written by an older version or by hand)
+    // counts as empty: the dialog must never offer a value it would not let the user confirm.
+    auto date = [&text](TVELKEdit* edit, const char* ident) {
+        const QString stored = text(ident);
+        try {
+            edit->SetText(stored);
+        } catch (const SurkError&) {
+            edit->SetText(QString());
+        }
+        if (!edit->acceptsText(edit->Text()))
+            edit->SetText(QString());
+    };
     TSearch_Dlg& d = *Search_Dlg;
     d.Edit_Nachname->setText(text("SearchName"));
     d.CB_NachName_Like->setChecked(flag("SearchNameLike"));
     d.Edit_Vorname->setText(text("SearchVName"));
     d.CB_Vorname_Like->setChecked(flag("SearchVNameLike"));
     d.Edit_VorgNr->setText(text("SearchEintrID"));
-    d.Edit_An_Von->SetText(text("SearchVon"));
-    d.Edit_An_Bis->SetText(text("SearchBis"));
-    d.Edit_GebDatum->SetText(text("SearchGebDat"));
+    date(d.Edit_An_Von, "SearchVon");
+    date(d.Edit_An_Bis, "SearchBis");
+    date(d.Edit_GebDatum, "SearchGebDat");
     d.Edit_SAP_PatNummer->setText(text("SearchPatNr"));
     d.Edit_SAP_FallNummer->setText(text("SearchFallNr"));
 }

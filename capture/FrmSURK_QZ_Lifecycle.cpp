@@ -98,7 +98,7 @@ void TFormSURK_QZ3::B_AendernClick() {
 }
 
 void TFormSURK_QZ3::B_AbschliesenClick() {
-    if (!finishFieldInFocus())
+    if (!commitRecordInput())
         return;
     CheckEnvironment env;
     env.recomputeAge = [this] {
@@ -118,22 +118,33 @@ void TFormSURK_QZ3::B_AbschliesenClick() {
     const int before = m_dm->GetFieldInt(kIsChecked, tsStammData);
     m_dm->SetFieldInt(1, kIsChecked, tsStammData);
     try {
-        B_UnterbrechenClick();
+        storeRecord();
     } catch (...) {
         // Not stored: the record must not keep the completed mark, or a later "Unterbrechen"
-        // would store it as completed without the check.
-        m_dm->SetFieldInt(before, kIsChecked, tsStammData);
+        // would store it as completed without the check. The store's own error is the one
+        // shown.
+        try {
+            if (m_dm->IBTab_StammData().isEditing())
+                m_dm->SetFieldInt(before, kIsChecked, tsStammData);
+        } catch (...) {
+        }
         throw;
     }
+    // Stored: whatever fails from here on (refreshing the list) is reported as itself.
+    leaveEditing();
 }
 
 void TFormSURK_QZ3::B_UnterbrechenClick() {
-    if (!finishFieldInFocus())
+    if (!commitRecordInput())
         return;
+    storeRecord();
+    leaveEditing();
+}
+
+void TFormSURK_QZ3::storeRecord() {
     StoreControlsToRecord();
     flushBoundEdits();
     m_dm->StoreRecord();
-    leaveEditing();
 }
 
 void TFormSURK_QZ3::leaveEditing() {

@@ -233,6 +233,9 @@ void TFormSURK_QZ3::ResetOverviewState() {
     B_Search->setEnabled(false);
     if (m_state == EditState::Starting)
         m_state = EditState::Browse;
+    // A record being edited keeps its row; the list follows when it is stored or discarded.
+    if (m_state == EditState::New || m_state == EditState::Change)
+        return;
     const MasterCursor& cursor = m_dm->IBTab_StammData();
     if (cursor.isActive() && (!cursor.condition().isEmpty() || !cursor.orderBy().isEmpty()))
         RefreshOverview();

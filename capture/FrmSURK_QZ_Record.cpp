@@ -57,12 +57,16 @@ int widthForChars(const QWidget* w, int chars) {
 
 } // namespace
 
-// Builds one masked edit bound to a column of the record.
+enum class Trim { Off, On };
+
+// Builds one masked edit bound to a column of the record. Blanks around a patient or case
+// number or a facility id are trimmed on leaving, so that a search finds them; names keep
+// what was typed. Every mask with a kind switches trimming off anyway.
 static TVELKDBEdit* makeEdit(QWidget* parent, const char* name, TableCursor* cursor, const QString& column,
-                             const QString& mask, int maxChars) {
+                             const QString& mask, int maxChars, Trim trim = Trim::Off) {
     auto* e = new TVELKDBEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->SetAutoTrim(false);
+    e->SetAutoTrim(trim == Trim::On);
     if (!mask.isEmpty())
         e->Maske().SetStr(mask);
     if (maxChars > 0)
@@ -177,10 +181,12 @@ void TFormSURK_QZ3::buildRecordTabs() {
         DBEdit_Alter1->setFixedWidth(widthForChars(p, 5));
         DBEdit_Alter1->setEnabled(false);
         addAgeRow(form, box, DBEdit_Alter1);
-        DBEdit_PatNummer = makeEdit(box, "DBEdit_PatNummer", stamm, QStringLiteral("PATNUMMER"), {}, 10);
+        DBEdit_PatNummer =
+            makeEdit(box, "DBEdit_PatNummer", stamm, QStringLiteral("PATNUMMER"), {}, 10, Trim::On);
         DBEdit_PatNummer->setFixedWidth(widthForChars(p, 12));
         addRow(form, box, QStringLiteral("Pa&tNummer"), DBEdit_PatNummer);
-        DBEdit_FallNummer = makeEdit(box, "DBEdit_FallNummer", stamm, QStringLiteral("FALLNUMMER"), {}, 10);
+        DBEdit_FallNummer =
+            makeEdit(box, "DBEdit_FallNummer", stamm, QStringLiteral("FALLNUMMER"), {}, 10, Trim::On);
         DBEdit_FallNummer->setFixedWidth(widthForChars(p, 12));
         addRow(form, box, QStringLiteral("&FallNummer"), DBEdit_FallNummer);
         auto* v = column(h, 0);
@@ -198,7 +204,8 @@ void TFormSURK_QZ3::buildRecordTabs() {
 
         auto* header = makeGroup(p, "GB_Header", QStringLiteral("Header-Informationen"));
         auto* hf = makeForm(header);
-        DBEdit_Einr_ID = makeEdit(header, "DBEdit_Einr_ID", data, QStringLiteral("EINR_ID"), {}, 10);
+        DBEdit_Einr_ID =
+            makeEdit(header, "DBEdit_Einr_ID", data, QStringLiteral("EINR_ID"), {}, 10, Trim::On);
         DBEdit_Einr_ID->setFixedWidth(widthForChars(p, 12));
         addRow(hf, header, QStringLiteral("&Einrichtungs-ID"), DBEdit_Einr_ID);
         CoB_VersStufe = makeCombo(header, "CoB_VersStufe");
@@ -417,7 +424,8 @@ void TFormSURK_QZ3::buildRecordTabs() {
                                      QStringLiteral("A 00;"), 50);
         DBEdit_ErfassSyst->setFixedWidth(widthForChars(p, 40));
         addRow(tf, technical, QStringLiteral("Erfassungss&ystem"), DBEdit_ErfassSyst);
-        DBEdit_Version = makeEdit(technical, "DBEdit_Version", data, QStringLiteral("VERSION"), {}, 10);
+        DBEdit_Version =
+            makeEdit(technical, "DBEdit_Version", data, QStringLiteral("VERSION"), {}, 10, Trim::On);
         DBEdit_Version->setFixedWidth(widthForChars(p, 6));
         DBEdit_Version->SetReadOnly(true);
         DBEdit_Version->setEnabled(false);
@@ -558,14 +566,14 @@ void TFormSURK_QZ3::CoB_Geschlecht1Exit() {
     CoB_Geschlecht2->setCurrentIndex(CoB_Geschlecht1->currentIndex());
 }
 
-bool TFormSURK_QZ3::finishFieldInFocus() {
-    // A command started by its keyboard shortcut leaves the focus where it is, so the field's
-    // own leave check and reaction have not run yet: its text must be normalised (or refused)
-    // and the copies must not go stale.
-    QWidget* f = focusWidget();
-    if (auto* edit = qobject_cast<TVELKCostomEdit*>(f))
-        return edit->commitInput();
-    if (f == CoB_Geschlecht1)
+bool TFormSURK_QZ3::commitRecordInput() {
+    // Every field is checked, not only the one in focus: a click that reaches the window in
+    // one pass of the event loop runs the command before a refused field has taken the focus
+    // back, and a shortcut runs it before the field in focus has been left at all.
+    const QList<TVELKCostomEdit*> fields(m_boundEdits.cbegin(), m_boundEdits.cend());
+    if (!TVELKCostomEdit::commitInputs(fields))
+        return false;
+    if (focusWidget() == CoB_Geschlecht1)
         CoB_Geschlecht1Exit();
     return true;
 }

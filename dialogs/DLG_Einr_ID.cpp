@@ -30,6 +30,9 @@ void TEinr_ID_Dlg::FormShow() {
 }
 
 void TEinr_ID_Dlg::OKBtnClick() {
+    // Enter presses OK without leaving the edit: its leave (the trimming of blanks) runs first.
+    if (!TVELKCostomEdit::commitInputs(this))
+        return;
     const QString text = VELKEdit_Einr_ID->Text();
     if (text.isEmpty()) {
         reject();
@@ -43,4 +46,10 @@ void TEinr_ID_Dlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous())
         FormShow();
+}
+
+void TEinr_ID_Dlg::done(int result) {
+    if (result == Accepted && !TVELKCostomEdit::commitInputs(this))
+        return;
+    QDialog::done(result);
 }

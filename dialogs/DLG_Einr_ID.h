@@ -26,6 +26,9 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
+    // Confirming, however it is done, first runs the leave check of the edit.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 };

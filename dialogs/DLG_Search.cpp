@@ -205,8 +205,18 @@ void TSearch_Dlg::ClearValues() {
 }
 
 void TSearch_Dlg::OKBtnClick() {
+    // Enter presses OK without leaving the field in focus: the criteria are built from the
+    // texts as their leave check leaves them, or not at all.
+    if (!TVELKCostomEdit::commitInputs(this))
+        return;
     BuildSearchFilter();
     accept();
+}
+
+void TSearch_Dlg::done(int result) {
+    if (result == Accepted && !TVELKCostomEdit::commitInputs(this))
+        return;
+    QDialog::done(result);
 }
 
 void TSearch_Dlg::BuildSearchFilter() {

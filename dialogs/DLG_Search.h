@@ -26,7 +26,8 @@ public:
     void ClearValues();
     void B_ClearValuesClick() { ClearValues(); }
     // Builds SearchFilter and closes the dialog as confirmed, also when a criterion was
-    // rejected with a message.
+    // rejected with a message. A date field whose text its mask refuses keeps the dialog open
+    // with the focus in that field.
     void OKBtnClick();
     // The building step of OKBtnClick alone.
     void BuildSearchFilter();
@@ -45,4 +46,7 @@ public:
     QLineEdit* Edit_SAP_FallNummer = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
+
+    // Confirming, however it is done, first runs the leave check of the date fields.
+    void done(int result) override;
 };

@@ -374,7 +374,21 @@ void TSURK_Export_Dlg::B_ZeitraumOKClick() {
 }
 
 void TSURK_Export_Dlg::B_ZeitraumOK_2Click() {
+    const int applied = m_individualApplied;
+    if (!commitDateFields())
+        return;
+    // Leaving the field in focus has applied the period already.
+    if (m_individualApplied == applied)
+        applyIndividual();
+}
+
+void TSURK_Export_Dlg::applyIndividual() {
+    ++m_individualApplied;
     applyRange(VELKEdit_Von, VELKEdit_Bis, false);
+}
+
+bool TSURK_Export_Dlg::commitDateFields() {
+    return TVELKCostomEdit::commitInputs(QList<TVELKCostomEdit*>{VELKEdit_Von, VELKEdit_Bis});
 }
 
 void TSURK_Export_Dlg::setFineEnd(int month) {
@@ -464,6 +478,9 @@ void TSURK_Export_Dlg::B_BrowserClick() {
 }
 
 void TSURK_Export_Dlg::B_ExportClick() {
+    // A date typed into an individual field counts only once its leave check has passed.
+    if (!commitDateFields())
+        return;
     TSurkExporter::Params p;
     p.start = m_periodStart;
     p.end = m_periodEnd;

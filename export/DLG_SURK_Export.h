@@ -62,8 +62,10 @@ public:
     void Button_FreischaltenClick();
     void B_ZeitraumOKClick();
     void B_ZeitraumOK_2Click();
-    void VELKEdit_VonExit() { B_ZeitraumOK_2Click(); }
-    void VELKEdit_BisExit() { B_ZeitraumOK_2Click(); }
+    // Leaving an individual date field applies the individual period (the field's own leave
+    // has just checked it).
+    void VELKEdit_VonExit() { applyIndividual(); }
+    void VELKEdit_BisExit() { applyIndividual(); }
     void B_ExportClick();
     void B_BrowserClick();
     void CB_TestlaufClick();
@@ -122,6 +124,10 @@ private:
     void setFineEnd(int month);
     // Applies a period read from two date fields; applyToIndividual for the fine fields.
     void applyRange(TVELKEdit* from, TVELKEdit* to, bool fine);
+    void applyIndividual();
+    // The leave check of the individual date fields before their dates are used; a field in
+    // focus applies its period on the way (its leave reaction). False when one refused.
+    bool commitDateFields();
     void setPeriodTag(const QString& tag);
     void setCoarseEnabled(bool fineLists, bool fineButton, bool individual);
     QRadioButton* coarseButton(SurkPeriod::CoarseChoice choice) const;
@@ -133,4 +139,5 @@ private:
     QDate m_periodEnd;
     QString m_periodTag;
     QString m_einrId;
+    int m_individualApplied = 0; // counts applications of the individual period
 };

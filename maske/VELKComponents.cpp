@@ -393,64 +393,126 @@ void TVELKCostomEdit::doEnter() {
 }
 
 void TVELKCostomEdit::doLeave() {
-    QString result = QLineEdit::text();
-    if (hasMaskKind()) {
-        m_autoTrim = false;
-        const QString text = Text();
-        bool valid = true;
-        MaskExitCheck(text, &m_maske.MaskeRecord(), result, valid);
-        m_valid = valid;
-        setPlatformText(result);
-        if (result != text)
-            setModified(true);
-    } else {
-        m_valid = true;
-    }
+    const QString text = Text();
+    QString result;
+    const bool accepted = judgeText(text, result, true);
+    setPlatformText(result);
+    if (result != text)
+        setModified(true);
     ShowMaskTemplate(false);
-
-    if (!m_valid) {
-        bool fehler = false;
-        QString str = result;
-        if (OnAfterErrorEvent)
-            OnAfterErrorEvent(this, fehler, str);
-        if (!fehler) {
-            retakeFocus();
-            return;
-        }
-        if (str != QLineEdit::text()) {
-            setPlatformText(str);
-            setModified(true);
-        }
+    if (!accepted) {
+        retakeFocus();
+        return;
     }
     baseLeave();
 }
 
-bool TVELKCostomEdit::commitInput() {
-    if (!m_inside)
+bool TVELKCostomEdit::judgeText(const QString& text, QString& result, bool beep) {
+    result = text;
+    if (!hasMaskKind()) {
+        m_valid = true;
         return true;
-    if (hasMaskKind()) {
-        m_autoTrim = false;
-        const QString text = Text();
-        QString result = text;
-        bool valid = true;
+    }
+    m_autoTrim = false;
+    bool valid = true;
+    if (beep)
         MaskExitCheck(text, &m_maske.MaskeRecord(), result, valid);
-        m_valid = valid;
-        if (!valid) {
-            bool fehler = false;
-            QString str = result;
-            if (OnAfterErrorEvent)
-                OnAfterErrorEvent(this, fehler, str);
-            if (!fehler)
-                return false;
-            result = str;
-        }
+    else
+        valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result);
+    m_valid = valid;
+    if (valid)
+        return true;
+    m_refusedText = text;
+    bool fehler = false;
+    QString str = result;
+    if (OnAfterErrorEvent)
+        OnAfterErrorEvent(this, fehler, str);
+    if (!fehler)
+        return false;
+    result = str;
+    return true;
+}
+
+bool TVELKCostomEdit::acceptsText(const QString& text) const {
+    if (!hasMaskKind())
+        return true;
+    QString result;
+    return MaskTextAccepted(text, m_maske.record(), result);
+}
+
+bool TVELKCostomEdit::judgedByCommands() const {
+    return m_inside || (isEnabled() && !isReadOnly());
+}
+
+bool TVELKCostomEdit::commitInput() {
+    if (!judgedByCommands())
+        return true;
+    const QString text = Text();
+    // Refused by its own leave just now (a click that took the focus away): signalled already.
+    const bool signalled = !m_inside && !m_valid && text == m_refusedText && !acceptsText(text);
+    QString result;
+    if (!judgeText(text, result, !signalled))
+        return false;
+    if (m_inside) {
         if (result != text) {
             setPlatformText(result);
             setModified(true);
         }
+        baseLeave();
+        return true;
+    }
+    const bool trims = m_autoTrim && trimControls(result) != result;
+    if (result == QLineEdit::text() && !trims)
+        return true;
+    if (result != QLineEdit::text()) {
+        setPlatformText(result);
+        setModified(true);
     }
     baseLeave();
     return true;
+}
+
+bool TVELKCostomEdit::commitInputs(const QList<TVELKCostomEdit*>& fields) {
+    QList<TVELKCostomEdit*> ordered;
+    for (TVELKCostomEdit* f : fields)
+        if (f && f->m_inside)
+            ordered << f;
+    for (TVELKCostomEdit* f : fields)
+        if (f && !f->m_inside)
+            ordered << f;
+    // First a refusal anywhere, before the leave reaction of any field has run.
+    for (TVELKCostomEdit* f : std::as_const(ordered)) {
+        if (f->judgedByCommands() && !f->acceptsText(f->Text()) && !f->commitInput()) {
+            f->takeFocusForCorrection();
+            return false;
+        }
+    }
+    for (TVELKCostomEdit* f : std::as_const(ordered)) {
+        if (!f->commitInput()) {
+            f->takeFocusForCorrection();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TVELKCostomEdit::commitInputs(const QWidget* root) {
+    return root ? commitInputs(root->findChildren<TVELKCostomEdit*>()) : true;
+}
+
+void TVELKCostomEdit::takeFocusForCorrection() {
+    if (hasFocus())
+        return;
+    const bool possible = isEnabled() && !isHidden() && window()->isVisible();
+    if (!possible || !reveal(this))
+        return;
+    // Any re-take still pending gives way, and the field that loses the focus now does not
+    // pull it back.
+    g_retaking = this;
+    m_retaking = true;
+    setFocus(Qt::OtherFocusReason);
+    m_retaking = false;
+    g_retaking = nullptr;
 }
 
 void TVELKCostomEdit::baseLeave() {
@@ -476,14 +538,16 @@ void TVELKCostomEdit::retakeFocus() {
         return;
     g_retaking = this;
     QTimer::singleShot(0, this, [this] {
+        // A command's check may have brought the focus to a field already.
+        if (g_retaking != this)
+            return;
         const bool possible = isEnabled() && !isHidden() && window()->isVisible();
         if (possible && !hasFocus() && reveal(this)) {
             m_retaking = true;
             setFocus(Qt::OtherFocusReason);
             m_retaking = false;
         }
-        if (g_retaking == this)
-            g_retaking = nullptr;
+        g_retaking = nullptr;
     });
 }
 

@@ -66,11 +66,24 @@ public:
     // Result of the last leave check.
     bool isValid() const { return m_valid; }
 
-    // The leave check and reaction for a field that keeps the focus, as when a command is
-    // started by its keyboard shortcut: the text is normalised, written to its column and
-    // exited() is emitted. Returns false, after the beep, when the text is invalid; the field
-    // then keeps its text and the focus.
+    // The leave check that a command runs before it stores or confirms anything, however it
+    // was started (a click that arrives in one pass of the event loop, Enter, a shortcut,
+    // code). The field in focus is checked and left as by the leave, but keeps the focus: its
+    // text is normalised, written to its column and exited() is emitted. A field without the
+    // focus has its text judged again as it stands; when the leave would change the text, it
+    // is changed and the leave's reactions follow. A disabled or read-only field without the
+    // focus is not judged: the user could not correct it. Returns false, after the beep, when
+    // the text is refused; the field keeps its text. A field whose own leave refused the same
+    // text a moment ago does not beep a second time.
     bool commitInput();
+    // Whether the leave check would accept text (no beep, nothing changed).
+    bool acceptsText(const QString& text) const;
+    // commitInput() of every field, the one in focus first. Every field is judged before any
+    // leave reaction runs; the first that refuses its text gets the focus, with the pages that
+    // hold it brought to the front. False when one refused: nothing may be stored or confirmed.
+    static bool commitInputs(const QList<TVELKCostomEdit*>& fields);
+    // The same for every masked edit under root (root's children in creation order).
+    static bool commitInputs(const QWidget* root);
 
 signals:
     // The field got the focus (not when it merely takes the focus back after an invalid leave
@@ -117,6 +130,12 @@ private:
     void doLeave();
     void baseLeave();
     void retakeFocus();
+    // The leave check proper: false when the mask refuses text and no OnAfterErrorEvent
+    // handler accepts it; result is the text the leave leaves.
+    bool judgeText(const QString& text, QString& result, bool beep);
+    bool judgedByCommands() const;
+    // The focus back into the field after a command's check refused its text.
+    void takeFocusForCorrection();
     void handleCharacter(QChar ch);
     void applyEngineResult(const QString& result, int caretStart, int selLength);
     int caretStart() const;
@@ -129,7 +148,8 @@ private:
     bool m_inside = false;   // enter handled, leave pending
     bool m_retaking = false; // taking the focus back after an invalid leave
     bool m_settingText = false;
-    QString m_lastText; // the shown text as last accepted
+    QString m_lastText;    // the shown text as last accepted
+    QString m_refusedText; // the text of the last refused leave check
     friend class TypingGuard;
 };
 

@@ -271,3 +271,6 @@ void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accept
 void MaskSetText(const QString& value, const TMaskeRecord* mask, bool defaultAllowed, QString& result,
                  int& selLength, int& caretStart);
 void MaskExitCheck(const QString& text, const TMaskeRecord* mask, QString& result, bool& valid);
+// The judgement of MaskExitCheck without the beep: whether the finished text is accepted, and
+// the text as the leave would normalise it (the text unchanged when refused).
+bool MaskTextAccepted(const QString& text, const TMaskeRecord* mask, QString& result);

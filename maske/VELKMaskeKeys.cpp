@@ -447,9 +447,9 @@ void MaskSetText(const QString& value, const TMaskeRecord* mask, bool defaultAll
         mask->NormalizeText(result);
 }
 
-void MaskExitCheck(const QString& text, const TMaskeRecord* mask, QString& result, bool& valid) {
+bool MaskTextAccepted(const QString& text, const TMaskeRecord* mask, QString& result) {
     result = text;
-    valid = mask ? mask->Validate(result, true) : true;
+    bool valid = mask ? mask->Validate(result, true) : true;
     if (valid && mask) {
         try {
             mask->NormalizeText(result);
@@ -457,8 +457,13 @@ void MaskExitCheck(const QString& text, const TMaskeRecord* mask, QString& resul
             valid = false;
         }
     }
-    if (!valid) {
-        prompts().beep();
+    if (!valid)
         result = text;
-    }
+    return valid;
+}
+
+void MaskExitCheck(const QString& text, const TMaskeRecord* mask, QString& result, bool& valid) {
+    valid = MaskTextAccepted(text, mask, result);
+    if (!valid)
+        prompts().beep();
 }
