@@ -26,6 +26,14 @@ bool isRed(const TRadioGroup* g) {
     return g->textColor() == QColor(Qt::red);
 }
 
+// The record tab that holds w.
+QWidget* pageOf(TFormSURK_QZ3& window, QWidget* w) {
+    for (int i = 0; i < window.pageControl()->count(); ++i)
+        if (window.pageControl()->widget(i)->isAncestorOf(w))
+            return window.pageControl()->widget(i);
+    return nullptr;
+}
+
 } // namespace
 
 class CaptureWindowTest : public QObject {
@@ -293,6 +301,208 @@ private slots:
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "GEB_DATUM").toString(), QStringLiteral("15.06.1950"));
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "AN_DATUM").toString(), QStringLiteral("14.06.2010"));
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 59);
+    }
+
+    // --- Refused values --------------------------------------------------------------------
+
+    // A text that its field refuses never reaches the rows, however the store command starts:
+    // a click whose press and release arrive in one pass of the event loop (the field has
+    // been left but has not taken the focus back yet) or the shortcut (the field still has
+    // the focus). Corrected, the same command stores.
+    void refusedTextStoresNothing_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before");  // the field's text before typing
+        QTest::addColumn<int>("replace");     // characters at the start that the typing replaces
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");   // the refused text, kept as typed
+        QTest::addColumn<QString>("corrected");
+        QTest::addColumn<QString>("command"); // the button's object name
+        QTest::addColumn<bool>("shortcut");
+        const struct {
+            const char *what, *field, *before;
+            int replace;
+            const char *typed, *shown, *corrected;
+        } texts[] = {
+            {"below minimum", "DBEdit_AN_DAUER", "", 0, "0", "0", "90"},
+            {"half-typed date", "DBEdit_GebDatum", "", 0, "31.00", "31.00", "15.06.1950"},
+            // Only the text before the caret is judged while typing, so a new day makes it
+            // impossible.
+            {"impossible date", "DBEdit_An_Datum1", "28.02.2010", 2, "31", "31.02.2010", "28.02.2010"},
+        };
+        for (const auto& t : texts)
+            for (const char* command : {"B_Abschliesen", "B_Unterbrechen"})
+                for (const bool shortcut : {false, true})
+                    QTest::addRow("%s, %s by %s", t.what, command, shortcut ? "shortcut" : "quick click")
+                        << t.field << t.before << t.replace << t.typed << t.shown << t.corrected << command
+                        << shortcut;
+    }
+    void refusedTextStoresNothing() {
+        QFETCH(QString, field);
+        QFETCH(QString, before);
+        QFETCH(int, replace);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, corrected);
+        QFETCH(QString, command);
+        QFETCH(bool, shortcut);
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        f.fillValidRecord();
+        auto* edit = w.findChild<TVELKDBEdit*>(field);
+        auto* button = w.findChild<QPushButton*>(command);
+        QWidget* page = pageOf(w, edit);
+        edit->SetText(before);
+        w.pageControl()->setCurrentWidget(w.TabSh_Entlassung);
+        w.pageControl()->setCurrentWidget(page);
+        edit->setFocus();
+        edit->setSelection(0, replace);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->Text(), shown);
+        w.pageControl()->setCurrentWidget(w.TabSh_Entlassung); // the shortcut works from any tab
+        if (!shortcut)
+            w.pageControl()->setCurrentWidget(page);
+        const int beeps = f.prompts.beeps;
+
+        auto start = [&] {
+            if (shortcut) {
+                QSignalSpy clicked(button, &QPushButton::clicked);
+                QTest::keyClick(QApplication::focusWidget(), command == u"B_Abschliesen" ? Qt::Key_A : Qt::Key_U,
+                                Qt::AltModifier);
+                QTRY_COMPARE(clicked.count(), 1); // a mnemonic clicks after a short animation
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        };
+        start();
+        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
+        QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
+        QCOMPARE(f.prompts.beeps, beeps + 1);
+        QCOMPARE(f.prompts.all, QStringList());
+        QCOMPARE(w.pageControl()->currentWidget(), page);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->Text(), shown);
+        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Muster"));
+        QVERIFY(!w.CanClose);
+        QTest::qWait(20); // nothing pending takes the focus elsewhere
+        QCOMPARE(QApplication::focusWidget(), edit);
+
+        edit->SetText(corrected);
+        start();
+        QCOMPARE(f.prompts.all, QStringList());
+        QCOMPARE(w.editState(), State::Browse);
+        const bool complete = command == u"B_Abschliesen";
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), complete ? 1 : 0);
+        const char* table = edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
+        QCOMPARE(f.stored(table, 1, edit->dataField().toLatin1().constData()).toString(), corrected);
+    }
+
+    // A value stored earlier that its field refuses (written past the mask) is not stored
+    // again: the store command brings the user to it, and the row stays as it was.
+    void storedValueTheFieldRefusesKeepsTheRow_data() {
+        QTest::addColumn<QString>("update");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("shortcut");
+        const std::pair<const char*, const char*> values[] = {
+            {"UPDATE SURK_QZ3_STAMMDATA SET GEB_DATUM = '31.02.2010'", "DBEdit_GebDatum"},
+            {"UPDATE SURK_QZ3_STAMMDATA SET AN_DATUM = '12..2010'", "DBEdit_An_Datum1"},
+            {"UPDATE SURK_QZ3_DATA SET AN_DAUER = 0", "DBEdit_AN_DAUER"},
+        };
+        for (const auto& [update, field] : values)
+            for (const bool shortcut : {false, true})
+                QTest::addRow("%s by %s", field, shortcut ? "shortcut" : "button") << update << field << shortcut;
+    }
+    void storedValueTheFieldRefusesKeepsTheRow() {
+        QFETCH(QString, update);
+        QFETCH(QString, field);
+        QFETCH(bool, shortcut);
+        CaptureFixture f;
+        f.addRecord(1, QStringLiteral("Alt"), 1, 0);
+        f.dm.executeSql(update);
+        f.dm.commitRetaining();
+        TFormSURK_QZ3& w = f.w();
+        w.RefreshOverview();
+        const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 1);
+        const QStringList data = f.storedRow("SURK_QZ3_DATA", 1);
+        f.click(w.B_Aendern);
+        w.pageControl()->setCurrentWidget(w.TabSh_Entlassung);
+        w.DBEdit_DatensatzNr->setFocus();
+        if (shortcut) {
+            QSignalSpy clicked(w.B_Unterbrechen, &QPushButton::clicked);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+            QTRY_COMPARE(clicked.count(), 1);
+        } else {
+            f.click(w.B_Unterbrechen);
+        }
+        auto* edit = w.findChild<TVELKDBEdit*>(field);
+        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(f.prompts.beeps, 1);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(w.pageControl()->currentWidget(), pageOf(w, edit));
+        f.prompts.setNextAnswer(true);
+        f.click(w.B_Rueckgaengig);
+        QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 1), master);
+        QCOMPARE(f.storedRow("SURK_QZ3_DATA", 1), data);
+    }
+
+    // The record is stored and completed; the failure of the list's refresh afterwards is the
+    // error the user sees, not a follow-up of it.
+    void failingRefreshAfterCompletingShowsItsOwnError() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        f.fillValidRecord();
+        w.SearchFilter = QStringLiteral("NO_SUCH_COLUMN = 1");
+        f.click(w.B_Abschliesen);
+        QCOMPARE(f.prompts.errors.size(), 1);
+        QVERIFY2(f.prompts.errors.first().contains(QStringLiteral("NO_SUCH_COLUMN")),
+                 qPrintable(f.prompts.errors.first()));
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 1);
+        QCOMPARE(w.editState(), State::Browse);
+        QVERIFY(w.CanClose);
+    }
+
+    // Blanks around a patient number, a case number or a facility id are dropped on leaving,
+    // so that a search finds them; names and the record number keep what was typed.
+    void blanksAroundNumbersAreTrimmed() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        const struct {
+            TVELKDBEdit* edit;
+            const char *table, *typed, *stored;
+        } cases[] = {
+            {w.DBEdit_Name, "SURK_QZ3_STAMMDATA", " Muster", " Muster"},
+            {w.BEdit_Vorname, "SURK_QZ3_STAMMDATA", " Max", " Max"},
+            {w.DBEdit_PatNummer, "SURK_QZ3_STAMMDATA", " 4711 ", "4711"},
+            {w.DBEdit_FallNummer, "SURK_QZ3_STAMMDATA", "  F 1", "F 1"},
+            {w.DBEdit_Einr_ID, "SURK_QZ3_DATA", " 260100", "260100"},
+            {w.DBEdit_DatensatzNr, "SURK_QZ3_DATA", " 7", " 7"},
+        };
+        for (const auto& c : cases) {
+            w.pageControl()->setCurrentWidget(pageOf(w, c.edit));
+            c.edit->setFocus();
+            c.edit->selectAll();
+            QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+        }
+        // The last field is left by a quick click on the command.
+        QTest::mouseClick(w.B_Unterbrechen, Qt::LeftButton);
+        QCOMPARE(w.editState(), State::Browse);
+        for (const auto& c : cases) {
+            auto q = f.dm.openQuery(QStringLiteral("SELECT %1 FROM %2 WHERE EINTRAG_ID = 1")
+                                        .arg(c.edit->dataField(), QString::fromLatin1(c.table)));
+            QVERIFY(q->next());
+            // Only the padding of the CHAR column goes.
+            QString v = QString::fromLatin1(q->value(0).toByteArray());
+            while (v.endsWith(u' '))
+                v.chop(1);
+            QCOMPARE(v, QString::fromLatin1(c.stored));
+        }
+        auto q = f.dm.openQuery(QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA WHERE PATNUMMER = ?"),
+                                {QByteArray("4711")});
+        QVERIFY(q->next());
+        QCOMPARE(q->value(0).toInt(), 1);
     }
 
     void completeChecksFirstAndStoresCompleted() {
