@@ -115,13 +115,7 @@ void TFormSURK_QZ3::LoadSearchParams() {
     // counts as empty: the dialog must never offer a value it would not let the user confirm.
     auto date = [&text](TVELKEdit* edit, const char* ident) {
         const QString stored = text(ident);
-        try {
-            edit->SetText(stored);
-        } catch (const SurkError&) {
-            edit->SetText(QString());
-        }
-        if (!edit->acceptsText(edit->Text()))
-            edit->SetText(QString());
+        edit->SetText(edit->acceptsText(stored) ? stored : QString());
     };
     TSearch_Dlg& d = *Search_Dlg;
     d.Edit_Nachname->setText(text("SearchName"));

@@ -260,27 +260,6 @@ const TMaskeRecord* beginCompletion(const QString& text, const TMaskeRecord& mas
     return &mask;
 }
 
-// A finished date text (caret -1) is read part by part at the layout's positions, so a
-// part left empty before a filled one, or a four-digit year with only three digits, would
-// be read as another date than the one shown (".03.2010" as 01.01.2010, "12.03.010" as
-// 12.03.0010). Such a text is refused instead. Parts missing at the end and short years
-// keep their completion.
-bool finishedDateReadsAsShown(QString head, QChar separator, const TAddDatum& parts) {
-    if (head.endsWith(separator))
-        head.chop(1);
-    const QStringList pieces = head.split(separator);
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].isEmpty()) {
-            for (qsizetype j = i + 1; j < pieces.size(); ++j)
-                if (!pieces[j].isEmpty())
-                    return false;
-        }
-        if (i < 3 && parts.PartKind[i] == TAddDatum::pkYear4 && pieces[i].size() == 3)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
@@ -292,8 +271,6 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
     if (!layout)
         return;
     const TAddDatum& parts = *layout->AddDatum();
-    if (caret < 0 && !finishedDateReadsAsShown(head, c, parts))
-        return;
 
     int values[3] = {-100, -100, -100};
     long long day = -100, month = -100, year = -100;
@@ -366,6 +343,38 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
     }
     caret = static_cast<int>(r.text().size()) - 1;
     result = r.text() + tail;
+}
+
+// The date's parts are read at the layout's positions, so a text that is not made of the
+// parts in their order would be read as another date than the one shown: ".03.2010" as
+// 01.01.2010, "12.03.010" as 12.03.0010, "abc" (a value stored from elsewhere; it cannot
+// be typed) as 01.01.0001.
+bool CheckFinishedDate(const QString& text, const TMaskeRecord& mask) {
+    if (trimmed(text).isEmpty())
+        return true;
+    const QChar separator = mask.GetDateSeparator();
+    const TMaskeRecord& layout = mask.Length() == 0 ? DateTemplate() : mask;
+    const TAddDatum& parts = *layout.AddDatum();
+    QString head = text;
+    if (head.endsWith(separator))
+        head.chop(1);
+    const QStringList pieces = head.split(separator);
+    bool gap = false;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString& piece = pieces[i];
+        if (piece.isEmpty()) {
+            gap = true;
+            continue;
+        }
+        if (gap)
+            return false;
+        for (const QChar c : piece)
+            if (!isDigit(c))
+                return false;
+        if (i < 3 && parts.PartKind[i] == TAddDatum::pkYear4 && piece.size() == 3)
+            return false;
+    }
+    return true;
 }
 
 void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
@@ -560,6 +569,8 @@ bool TMaskeRecord::Validate(const QString& text, bool whole) const {
         break;
     case mkDate:
         CompleteDate(text, *this, caret, accepted, result);
+        if (accepted && whole)
+            accepted = CheckFinishedDate(text, *this);
         break;
     case mkTimeStamp:
         CompleteTimeStamp(text, *this, caret, accepted, result);

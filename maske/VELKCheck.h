@@ -27,6 +27,10 @@ bool CheckRealPrefix(const QString& text, const TMaskBound& lower, const TMaskBo
 // input. On acceptance result holds the completed text and caret + 1 lies right after the
 // completed part; result is left alone for an empty text.
 void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted, QString& result);
+// Whether a finished date text (the whole text, as the field is left) is made of the date's
+// parts in their order: digits and separators only, no empty part before a filled one and
+// no three-digit year in a four-digit place. A part missing at the end is fine.
+bool CheckFinishedDate(const QString& text, const TMaskeRecord& mask);
 void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted, QString& result);
 void CompleteTimeStamp(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
                        QString& result);

@@ -1,6 +1,8 @@
 #include "AppHarness.h"
 #include "DeCodeIni.h"
 #include "RegIniFile.h"
+#include "SplashVELK.h"
+#include "VELKComponents.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -184,6 +187,45 @@ private Q_SLOTS:
         other.write("quit;\n");
         other.closeWriteChannel();
         other.waitForFinished(5000);
+    }
+
+    // The splash window's wait lets events through: a record started then keeps the close
+    // guard when the start-up ends, and keeps its row and its input.
+    void recordStartedDuringTheSplashWaitKeepsTheCloseGuard() {
+        AppHarness h;
+        setSiteSettings(h.settingsFile());
+        SurkApplication::Options o;
+        o.programFile = h.path(QStringLiteral("SURK_QZ3"));
+        o.splashMinimumMs = 600;
+        o.splashFadeStepMs = 0;
+        o.settingsFile = h.settingsFile();
+        SurkApplication app(o);
+        TFormSURK_QZ3& w = *app.mainWindow();
+        w.show();
+        bool startedDuringWait = false;
+        QTimer::singleShot(100, &w, [&] {
+            startedDuringWait = app.splash() != nullptr;
+            w.B_Neuer->click();
+            w.DBEdit_Name->SetText(QStringLiteral("Früh"));
+        });
+        app.FormActivate();
+        QVERIFY(startedDuringWait);
+        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
+        QVERIFY(!w.CanClose);
+        QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled() && w.B_Unterbrechen->isEnabled());
+        QVERIFY(!w.close());
+        QCOMPARE(
+            h.prompts.infos.value(0),
+            QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\nBitte schließen Sie zuerst "
+                           "den aktuellen Datensatz ab,\r\noder unterbrechen Sie die Eingabe!"));
+        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Früh"));
+
+        w.B_Unterbrechen->click();
+        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(app.dataModule()->GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Früh"));
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        QVERIFY(w.CanClose);
+        QVERIFY(w.close());
     }
 
     void closeGuardRefusesWhileStartingUp() {

@@ -341,6 +341,167 @@ private Q_SLOTS:
         QCOMPARE(h.prompts.all, QStringList());
     }
 
+    // The search dialog confirms only dates that their leave check accepts, whichever way it
+    // is confirmed; a refused one keeps the dialog open with the focus in it and stores
+    // nothing. An accepted one is used and stored as the leave completes it.
+    void searchConfirmsOnlyCheckedDates_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("completed"); // empty: refused
+        for (const char* way : {"Enter", "quick click", "accept"})
+            QTest::addRow("day 0 in Von by %s", way) << "Edit_An_Von"
+                                                     << "0" << way << "";
+        QTest::newRow("half-typed Bis by quick click") << "Edit_An_Bis"
+                                                       << "12.0"
+                                                       << "quick click"
+                                                       << "";
+        QTest::newRow("half-typed birth date by Enter") << "Edit_GebDatum"
+                                                        << "31.00"
+                                                        << "Enter"
+                                                        << "";
+        QTest::newRow("short birth date by Enter") << "Edit_GebDatum"
+                                                   << "1.2.60"
+                                                   << "Enter"
+                                                   << "01.02.2060";
+        QTest::newRow("short birth date by quick click") << "Edit_GebDatum"
+                                                         << "1.2.60"
+                                                         << "quick click"
+                                                         << "01.02.2060";
+        QTest::newRow("short start by Enter") << "Edit_An_Von"
+                                              << "15.1.10"
+                                              << "Enter"
+                                              << "15.01.2010";
+    }
+    void searchConfirmsOnlyCheckedDates() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, way);
+        QFETCH(QString, completed);
+        AppHarness h;
+        startWithPatients(h);
+        TFormSURK_QZ3& w = h.window();
+        const bool refused = completed.isEmpty();
+        ModalDriver driver;
+        bool stayedOpen = false;
+        QWidget* focus = nullptr;
+        int beeps = -1;
+        driver.then<TSearch_Dlg>([&](TSearch_Dlg& d) {
+            QApplication::setActiveWindow(&d);
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            auto* edit = d.findChild<TVELKEdit*>(field);
+            edit->setFocus();
+            QTest::keyClicks(edit, typed);
+            if (way == u"Enter")
+                QTest::keyClick(edit, Qt::Key_Return);
+            else if (way == u"quick click")
+                QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            else
+                d.accept();
+            stayedOpen = d.isVisible();
+            focus = QApplication::focusWidget();
+            beeps = h.prompts.beeps;
+            if (stayedOpen) {
+                QCOMPARE(edit->Text(), typed);
+                d.close();
+            }
+        });
+        w.CB_Fall_Einschr->click();
+        QVERIFY(driver.allUsed());
+        QCOMPARE(h.prompts.all, QStringList());
+        RegIniFile reg(h.settingsFile());
+        if (refused) {
+            QVERIFY(stayedOpen);
+            QCOMPARE(focus ? focus->objectName() : QString(), field);
+            QCOMPARE(beeps, 1);
+            QVERIFY(!reg.SectionExists(kSearch));
+            QCOMPARE(w.SearchFilter, QString());
+            QVERIFY(!w.CB_Fall_Einschr->isChecked());
+        } else {
+            QVERIFY(!stayedOpen);
+            QCOMPARE(beeps, 0);
+            QCOMPARE(w.SearchParams, QVariantList{completed});
+            const QString ident =
+                field == u"Edit_GebDatum" ? QStringLiteral("SearchGebDat") : QStringLiteral("SearchVon");
+            QCOMPARE(reg.ReadString(kSearch, ident, {}), completed);
+        }
+    }
+
+    // Stored search values that the date fields would refuse (an older version's, or edited
+    // by hand) count as empty, without an error box, and the rest of the start-up runs.
+    void storedSearchDatesTheFieldsRefuseCountAsEmpty_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a number") << "0"
+                                  << "";
+        QTest::newRow("impossible date") << "31.02.2010"
+                                         << "";
+        QTest::newRow("empty month") << "12..2010"
+                                     << "";
+        QTest::newRow("no date at all") << "abc"
+                                        << "";
+        QTest::newRow("short date") << "1.2.10"
+                                    << "01.02.2010";
+        QTest::newRow("full date") << "15.01.2010"
+                                   << "15.01.2010";
+    }
+    void storedSearchDatesTheFieldsRefuseCountAsEmpty() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        AppHarness h;
+        writeSettings(h.settingsFile(), [&](RegIniFile& reg) {
+            setSite(reg);
+            reg.WriteString(kSearch, QStringLiteral("SearchName"), QStringLiteral("Muster"));
+            for (const char* ident : {"SearchVon", "SearchBis", "SearchGebDat"})
+                reg.WriteString(kSearch, QString::fromLatin1(ident), stored);
+            reg.WriteString(kSearch, QStringLiteral("SearchPatNr"), QStringLiteral("4711"));
+        });
+        h.start();
+        QCOMPARE(h.prompts.all, QStringList());
+        auto* d = h.window().findChild<TSearch_Dlg*>();
+        QCOMPARE(d->Edit_An_Von->Text(), shown);
+        QCOMPARE(d->Edit_An_Bis->Text(), shown);
+        QCOMPARE(d->Edit_GebDatum->Text(), shown);
+        QCOMPARE(d->Edit_Nachname->text(), QStringLiteral("Muster"));
+        QCOMPARE(d->Edit_SAP_PatNummer->text(), QStringLiteral("4711"));
+        QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        QVERIFY(h.window().CanClose);
+    }
+
+    // A stored value of the wrong type is an error of its own; the list is still reset and
+    // counted.
+    void unreadableSearchValueStillEndsTheStartUp() {
+        AppHarness h;
+        writeSettings(h.settingsFile(), [&](RegIniFile& reg) {
+            setSite(reg);
+            reg.WriteInteger(kSearch, QStringLiteral("SearchVon"), 0);
+        });
+        h.start();
+        QCOMPARE(h.prompts.errors.size(), 1);
+        QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        QVERIFY(h.window().CanClose);
+    }
+
+    // Enter confirms the facility id as the leave leaves it: without blanks around it.
+    void facilityIdConfirmedByEnterIsTrimmed() {
+        AppHarness h;
+        writeSettings(h.settingsFile(), setSite);
+        h.start();
+        ModalDriver driver;
+        driver.then<TEinr_ID_Dlg>([](TEinr_ID_Dlg& d) {
+            d.VELKEdit_Einr_ID->selectAll();
+            QTest::keyClicks(d.VELKEdit_Einr_ID, QStringLiteral(" 0815 "));
+            QTest::keyClick(d.VELKEdit_Einr_ID, Qt::Key_Return);
+        });
+        h.window().EinrichtungsIDndern1->trigger();
+        QVERIFY(driver.allUsed());
+        QCOMPARE(driver.unexpected, QStringList());
+        QCOMPARE(h.window().Einr_ID, QStringLiteral("0815"));
+        QCOMPARE(RegIniFile(h.settingsFile())
+                     .ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
+                 QStringLiteral("0815"));
+    }
+
     void confirmedSortOrderOrdersTheListAndIsStored() {
         AppHarness h;
         startWithPatients(h);

@@ -258,6 +258,56 @@ private slots:
         QCOMPARE(d.periodTag(), QStringLiteral("2010_04"));
     }
 
+    // A refused date in an individual field is neither applied nor exported, also when the
+    // click on the button arrives in one pass of the event loop with the leave that refused it.
+    void refusedDateIsNeitherAppliedNorExported_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        for (const char* button : {"B_ZeitraumOK_2", "B_Export"}) {
+            QTest::addRow("day 0 in Von, %s", button) << "VELKEdit_Von"
+                                                      << "0" << button;
+            QTest::addRow("half-typed Bis, %s", button) << "VELKEdit_Bis"
+                                                        << "31.0" << button;
+        }
+    }
+    void refusedDateIsNeitherAppliedNorExported() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        ExportDb x;
+        x.add(ExportDb::Rec{1, QByteArray("05.03.2011")});
+        QTemporaryDir dir;
+        TSURK_Export_Dlg& d = openIn(2011, QString(), &x.dm);
+        QApplication::setActiveWindow(&d);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.CB_Testlauf->setChecked(false);
+        d.Edit_Exp_F_Name->setText(dir.filePath(QStringLiteral("x.Txt")));
+        d.Button_Freischalten->click();
+        d.VELKEdit_Von->SetText(QStringLiteral("01.03.2011"));
+        d.VELKEdit_Bis->SetText(QStringLiteral("31.03.2011"));
+        d.B_ZeitraumOK_2->click();
+        const QString description = d.Edit_Zeitraum->text();
+        QCOMPARE(description, QStringLiteral("März 2011 (01.03.2011 -- 31.03.2011)"));
+        prompts.clear();
+
+        auto* edit = d.findChild<TVELKEdit*>(field);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::mouseClick(d.findChild<QPushButton*>(button), Qt::LeftButton);
+
+        QCOMPARE(prompts.beeps, 1);
+        QCOMPARE(prompts.all, QStringList());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->Text(), typed);
+        QCOMPARE(period(d), QStringLiteral("01.03.2011 to 31.03.2011"));
+        QCOMPARE(d.Edit_Zeitraum->text(), description);
+        QVERIFY(!QFile::exists(d.Edit_Exp_F_Name->text()));
+        QVERIFY(x.exported().isEmpty());
+    }
+
     void openingKeepsTheStateOfTheSameYear() {
         TSURK_Export_Dlg& d = openIn(2011);
         QCOMPARE(d.Edit_Exp_F_Name->text(), QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_2011.Txt"));

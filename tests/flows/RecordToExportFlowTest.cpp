@@ -21,8 +21,9 @@
 
 namespace {
 
-// Types text key by key (umlauts too, which QTest::keyClicks cannot) and leaves the field.
-void type(TVELKDBEdit* edit, const QString& text) {
+// Types text key by key (umlauts too, which QTest::keyClicks cannot); leaves the field with
+// Tab unless told to stay.
+void type(TVELKDBEdit* edit, const QString& text, bool leave = true) {
     edit->setFocus();
     for (QChar c : text) {
         // Qt's key codes of Latin-1 characters are their upper-case code points.
@@ -32,7 +33,8 @@ void type(TVELKDBEdit* edit, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(edit, &release);
     }
-    QTest::keyClick(edit, Qt::Key_Tab);
+    if (leave)
+        QTest::keyClick(edit, Qt::Key_Tab);
 }
 
 void choose(TFormSURK_QZ3& w, QComboBox* combo, int code) { combo->setCurrentIndex(w.ComboIndexOfCode(combo, code)); }
@@ -83,18 +85,48 @@ private Q_SLOTS:
         yes(w, "RG_Herz");
         type(w.DBEdit_AN_DAUER, QStringLiteral("95"));
         type(w.DBEdit_Schnitt_Naht, QStringLiteral("60"));
-        type(w.DBEdit_PUEW_DAUER, QStringLiteral("30"));
         yes(w, "RG_TIVA");
         yes(w, "RG_kontroll_Beatm");
         yes(w, "RG_Intratrach_LW");
         choose(w, w.CoB_Tracer, 0);
         choose(w, w.CoB_Verlegung, 2);
 
-        w.B_Abschliesen->click();
+        // A quick click (press and release in one pass of the event loop) on "Abschließen"
+        // while the last field still holds a duration below its minimum stores nothing and
+        // leaves the user in that field.
+        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
+        type(w.DBEdit_PUEW_DAUER, QStringLiteral("-5"), false);
+        const int beeps = h.prompts.beeps;
+        QTest::mouseClick(w.B_Abschliesen, Qt::LeftButton);
+        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
+        QCOMPARE(QApplication::focusWidget(), w.DBEdit_PUEW_DAUER);
+        QCOMPARE(h.prompts.all, QStringList());
+        QCOMPARE(h.prompts.beeps, beeps + 1);
+        QCOMPARE(h.dm().CountInterrupted(), 1);
+
+        // Corrected and clicked as quickly: stored and completed.
+        QTest::keyClick(w.DBEdit_PUEW_DAUER, Qt::Key_Backspace);
+        QTest::keyClick(w.DBEdit_PUEW_DAUER, Qt::Key_Backspace);
+        type(w.DBEdit_PUEW_DAUER, QStringLiteral("30"), false);
+        QTest::mouseClick(w.B_Abschliesen, Qt::LeftButton);
         QCOMPARE(h.prompts.infos, QStringList());
         QCOMPARE(h.prompts.errors, QStringList());
         QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Browse);
         QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 2"));
+        {
+            auto q =
+                h.dm().openQuery(QStringLiteral("SELECT s.NAME, s.IS_CHECHKED, d.AN_DAUER, d.SN_DAUER, "
+                                                "d.PUEW_DAUER, d.ALTER_PAT FROM SURK_QZ3_STAMMDATA s JOIN "
+                                                "SURK_QZ3_DATA d ON d.EINTRAG_ID = s.EINTRAG_ID "
+                                                "WHERE s.EINTRAG_ID = 2"));
+            QVERIFY(q->next());
+            QCOMPARE(QString::fromLatin1(q->value(0).toByteArray()).trimmed(), QStringLiteral("Müller"));
+            QCOMPARE(q->value(1).toInt(), 1);
+            QCOMPARE(q->value(2).toInt(), 95);
+            QCOMPARE(q->value(3).toInt(), 60);
+            QCOMPARE(q->value(4).toInt(), 30);
+            QCOMPARE(q->value(5).toInt(), 59);
+        }
 
         // The real export of 2010 from the menu.
         const QString file = h.path(QStringLiteral("export.Txt"));

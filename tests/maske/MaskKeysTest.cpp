@@ -185,6 +185,9 @@ TEST_F(MaskeTest, ExitCheck) {
         {"D 10;TT.MM.JJJJ", "..2010", false, "..2010"},
         {"D 10;TT.MM.JJJJ", "12.03.010", false, "12.03.010"},
         {"D 10;TT.MM.JJJJ", "12.03.201", false, "12.03.201"},
+        // Not typeable, but a stored value can hold it.
+        {"D 10;TT.MM.JJJJ", "abc", false, "abc"},
+        {"D 10;TT.MM.JJJJ", "1a.02.2010", false, "1a.02.2010"},
         // Shortened on purpose: completed (century rule, missing trailing parts count 1).
         {"D 10;TT.MM.JJJJ", "1.2.60", true, "01.02.2060"},
         {"D 10;TT.MM.JJJJ", "12.03.2", true, "12.03.2002"},
