@@ -1,3 +1,4 @@
+#include "AccessibleWidgets.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "QtPrompts.h"
@@ -24,6 +25,7 @@ QIcon programIcon() {
 
 int main(int argc, char** argv) {
     ErrorApplication app(argc, argv);
+    installAccessibleWidgets();
     QApplication::setApplicationName(QStringLiteral("SURK_QZ3"));
     // Ties the windows to the menu entry that scripts/install-user writes.
     QApplication::setDesktopFileName(QStringLiteral("velk-surk-qz3"));

@@ -2,8 +2,10 @@
 
 #include "ErrorApplication.h"
 #include "Prompts.h"
+#include "VELKComponents.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -11,8 +13,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -45,6 +49,7 @@ TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent)
     buildMenu();
     buildOverviewTab();
     buildRecordTabs();
+    setReadingTabOrder();
     connectHandlers();
 }
 
@@ -57,6 +62,7 @@ void TFormSURK_QZ3::buildFrame() {
 
     m_pages = new QTabWidget(central);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->setAccessibleName(QStringLiteral("Registerkarten"));
     TabSh_Ueberblick = makePage(m_pages, "TabSh_Ueberblick", QStringLiteral("Überblick"));
     TabSh_Stammdaten = makePage(m_pages, "TabSh_Stammdaten", QStringLiteral("Stammdaten"));
     TabSh_Daten_01 = makePage(m_pages, "TabSh_Daten_01", QStringLiteral("Daten (1)"));
@@ -82,9 +88,11 @@ void TFormSURK_QZ3::buildFrame() {
         bar->addWidget(m_panels[i], widths[i] > 0 ? 0 : 1);
     }
     m_panels[0]->setText(QStringLiteral("Einr_ID"));
-    m_panels[0]->setAccessibleName(QStringLiteral("Einrichtungs-ID"));
-    m_panels[1]->setAccessibleName(QStringLiteral("Anzahl"));
-    m_panels[2]->setAccessibleName(QStringLiteral("Datensatz"));
+    // No accessible names: a panel is then read by its current text, and Qt announces every
+    // change of that text to screen readers.
+    m_panels[0]->setAccessibleDescription(QStringLiteral("Einrichtungs-ID"));
+    m_panels[1]->setAccessibleDescription(QStringLiteral("Anzahl der Datensätze"));
+    m_panels[2]->setAccessibleDescription(QStringLiteral("Bearbeiteter Datensatz"));
 }
 
 QWidget* TFormSURK_QZ3::buildButtonPanel() {
@@ -164,6 +172,25 @@ void TFormSURK_QZ3::buildMenu() {
     connect(Versorgungsstufendern1, &QAction::triggered, this,
             [this] { guarded([this] { Versorgungsstufendern1Click(); }); });
     connect(SURKExport1, &QAction::triggered, this, [this] { guarded([this] { SURKExport1Click(); }); });
+}
+
+void TFormSURK_QZ3::setReadingTabOrder() {
+    // Tab runs as the window reads: the tabs, the page in front, then the buttons below it.
+    // The pages are filled after the button panel is built, so the order is set here; hidden
+    // pages and disabled controls are skipped by Qt.
+    const auto chain = [](std::initializer_list<QWidget*> widgets) {
+        QWidget* previous = nullptr;
+        for (QWidget* w : widgets) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    };
+    chain({m_pages->tabBar(), DBGrid1, RB_Daten_Alle, RB_Daten_Unterbr, RB_Daten_Abgeschl,
+           RB_Daten_Exportiert, RB_Daten_NoExort, CB_Fall_Einschr, B_Search});
+    // The last control of the record pages, then the panel.
+    chain({DBEdit_Version, NavFirst, NavPrior, NavNext, NavLast, B_Neuer, B_Abschliesen, B_Unterbrechen,
+           B_Aendern, B_Rueckgaengig, B_Delete});
 }
 
 QWidget* TFormSURK_QZ3::page(const QString& objectName) const {

@@ -173,6 +173,7 @@ private:
     void buildOverviewTab();
     void buildRecordTabs();
     void connectHandlers();
+    void setReadingTabOrder();
     void openOverview(const QString& modeCondition);
     // Buttons, navigator and overview tab for Browse (false) or New/Change (true).
     void setEditingControls(bool editing);

@@ -154,7 +154,8 @@ void TFormSURK_QZ3::leaveEditing() {
     m_pages->setCurrentWidget(TabSh_Ueberblick);
     ShowDataTabs(false);
     setEditingControls(false);
-    statusPanel(2)->clear();
+    // setText, unlike clear, tells screen readers that the panel is empty now.
+    statusPanel(2)->setText(QString());
     CanClose = true;
     RefreshOverview();
 }

@@ -291,6 +291,13 @@ void TFormSURK_QZ3::buildRecordTabs() {
                                {"RG_Standby", "Standby/Moni.Care", "STANDBY"}});
         left->addWidget(procedures);
 
+        // Built before the right column, so that Tab reaches it right after the procedures.
+        auto* operation = makeGroup(p, "GB_Operationsart", QStringLiteral("Operationsart"));
+        auto* of = makeForm(operation);
+        CoB_Tracer = makeCombo(operation, "CoB_Tracer");
+        addRow(of, operation, QStringLiteral("&Tracer"), CoB_Tracer);
+        left->addWidget(operation);
+
         auto* airway = makeGroup(p, "GB_Luftweg", QStringLiteral("Luftweg"));
         yesNoGrid(airway, {{"RG_Maske", "Maske", "MASKE"},
                            {"RG_Supragl_LW", "Supragl. Luftweg", "SUPRAG_LW"},
@@ -314,11 +321,6 @@ void TFormSURK_QZ3::buildRecordTabs() {
                                {"RG_Ultraschall_ZVK", "Ultras. bei ZVK", "ULTRAS_ZVK"}});
         right->addWidget(monitoring);
 
-        auto* operation = makeGroup(p, "GB_Operationsart", QStringLiteral("Operationsart"));
-        auto* of = makeForm(operation);
-        CoB_Tracer = makeCombo(operation, "CoB_Tracer");
-        addRow(of, operation, QStringLiteral("&Tracer"), CoB_Tracer);
-        left->addWidget(operation);
         left->addStretch(1);
         right->addStretch(1);
     }

@@ -1,6 +1,7 @@
 #include "VELKComponents.h"
 
 #include "Cp1252.h"
+#include "MaskDescription.h"
 #include "Prompts.h"
 #include "SurkError.h"
 #include "TableCursor.h"
@@ -124,6 +125,7 @@ void TVELKCostomEdit::SetMaske(const TVELKMaske* source) {
         m_maske.MaskeRecord().Assign(nullptr);
         m_maske.SetColor(TVELKMaske::DefaultColor());
     }
+    setAccessibleDescription(describeMaskFormat(m_maske.record()));
 }
 
 QString TVELKCostomEdit::Text() const {
@@ -211,6 +213,8 @@ void TVELKCostomEdit::MaskChanged() {
     }
     if (hasMaskKind())
         m_autoTrim = false;
+    // The template is only drawn; screen readers get the format as the description.
+    setAccessibleDescription(describeMaskFormat(m_maske.record()));
     if (m_templateState && !m_maske.PartialMask().isEmpty()) {
         ShowMaskTemplate(false);
         ShowMaskTemplate(true);

@@ -1,0 +1,556 @@
+// The program as screen readers and automation tools meet it: the accessible tree of the main
+// window in every state and of every dialog, against a table of what each control must say.
+
+#include "A11yProbe.h"
+#include "AccessibleWidgets.h"
+#include "CaptureFixture.h"
+#include "DLG_About_VELK.h"
+#include "DLG_Einr_ID.h"
+#include "DLG_SURK_Export.h"
+#include "DLG_Search.h"
+#include "DLG_SortOrder.h"
+#include "DLG_VersStufe.h"
+#include "DLG_disclosure.h"
+#include "QtPrompts.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+using namespace a11y;
+using Role = QAccessible::Role;
+
+namespace {
+
+enum class Check { Any, Off, On };
+
+// What one control must tell. A null value or description is not looked at.
+struct Expect {
+    const char* object;
+    Role role;
+    const char* name;
+    const char* value = nullptr;
+    const char* description = nullptr;
+    Check checked = Check::Any;
+};
+
+QString describe(QAccessibleInterface* i) {
+    QObject* o = i->object();
+    return (o ? o->objectName() + QStringLiteral(" (") + QString::fromLatin1(o->metaObject()->className()) +
+                    QStringLiteral(")")
+              : QStringLiteral("item")) +
+           QStringLiteral(" \"") + i->text(QAccessible::Name) + u'"';
+}
+
+// The rules every control of a window follows, whatever its state.
+void checkEveryControl(QWidget* window) {
+    for (QAccessibleInterface* i : visibleTree(of(window))) {
+        auto* w = qobject_cast<QWidget*>(i->object());
+        if (!w)
+            continue;
+        const QString name = i->text(QAccessible::Name);
+        if (i->state().focusable)
+            QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("focusable without a name: ") + describe(i)));
+        if (QLabel* label = buddyLabel(w))
+            QVERIFY2(labelName(name) == labelName(label->text()),
+                     qPrintable(describe(i) + QStringLiteral(" has the label \"") + label->text() + u'"'));
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QCOMPARE(i->role(), QAccessible::ComboBox);
+            QCOMPARE(i->text(QAccessible::Value), combo->currentText());
+            QVERIFY2(i->textInterface(), qPrintable(describe(i)));
+            QCOMPARE(i->textInterface()->text(0, i->textInterface()->characterCount()), combo->currentText());
+        }
+        if (w->inherits("TRadioGroup")) {
+            auto* g = static_cast<TRadioGroup*>(w);
+            QCOMPARE(i->role(), QAccessible::Grouping);
+            QCOMPARE(name, g->title());
+            QCOMPARE(i->text(QAccessible::Value),
+                     g->itemIndex() >= 0 ? g->button(g->itemIndex())->text() : QString());
+            for (int k = 0; k < g->count(); ++k) {
+                QAccessibleInterface* item = of(g->button(k));
+                QCOMPARE(item->role(), QAccessible::RadioButton);
+                QCOMPARE(item->text(QAccessible::Name), g->item(k).Text);
+                QCOMPARE(item->parent()->object(), g);
+                QVERIFY(item->state().checkable);
+                QCOMPARE(bool(item->state().checked), k == g->itemIndex());
+            }
+        }
+        if (auto* e = qobject_cast<TVELKCostomEdit*>(w)) {
+            const quint8 kind = e->Maske().MaskKind();
+            if (kind == mkDate || kind == mkInteger)
+                QVERIFY2(!i->text(QAccessible::Description).isEmpty(), qPrintable(describe(i)));
+        }
+    }
+}
+
+void checkExpectations(QWidget* window, const std::vector<Expect>& expects) {
+    const QList<QAccessibleInterface*> tree = visibleTree(of(window));
+    for (const Expect& e : expects) {
+        const QString object = QString::fromLatin1(e.object);
+        QAccessibleInterface* found = nullptr;
+        for (QAccessibleInterface* i : tree)
+            if (i->object() && i->object()->objectName() == object)
+                found = i;
+        QVERIFY2(found, qPrintable(object + QStringLiteral(" is not in the accessible tree")));
+        QVERIFY2(found->role() == e.role,
+                 qPrintable(object + QStringLiteral(": role 0x") + QString::number(found->role(), 16)));
+        QCOMPARE(found->text(QAccessible::Name), QString::fromUtf8(e.name));
+        if (e.value)
+            QCOMPARE(found->text(QAccessible::Value), QString::fromUtf8(e.value));
+        if (e.description)
+            QCOMPARE(found->text(QAccessible::Description), QString::fromUtf8(e.description));
+        if (e.checked != Check::Any)
+            QVERIFY2(bool(found->state().checked) == (e.checked == Check::On), qPrintable(object));
+    }
+}
+
+// Tab from the first stop around the window and back to it.
+void checkTabCycle(QWidget* first, const QStringList& expected) {
+    first->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(tabCycle(), expected);
+}
+
+const QStringList kRecordButtons{"B_Abschliesen", "B_Unterbrechen", "B_Rueckgaengig"};
+
+struct WindowState {
+    const char* page; // object name of the page in front
+    std::vector<Expect> expects;
+    QStringList tabStops; // from the tab bar on
+};
+
+// Fills a few controls of the page in front, so that values can be read back.
+void fillPage(CaptureFixture& f, const QString& page) {
+    TFormSURK_QZ3& w = f.w();
+    if (page == QLatin1String("TabSh_Stammdaten")) {
+        w.DBEdit_Name->SetText(QStringLiteral("Muster"));
+        f.choose(w.CoB_Geschlecht1, 1);
+    } else if (page == QLatin1String("TabSh_Daten_01")) {
+        f.choose(w.CoB_ASA, 2);
+        w.SetRadioIndex(f.group("RG_Herz"), 1);
+        w.SetRadioIndex(f.group("RG_Lunge"), -1);
+        w.DBEdit_AN_DAUER->SetText(QStringLiteral("90"));
+    } else if (page == QLatin1String("TabSh_AVB")) {
+        w.SetRadioIndex(w.RG_AVB_vorh, 1);
+        w.CoB_AVB1_Art->setCurrentIndex(0);
+    }
+}
+
+const std::vector<WindowState>& windowStates() {
+    static const std::vector<WindowState> states{
+        {"TabSh_Ueberblick",
+         {{"PageControl1", Role::Client, "Registerkarten"},
+          {"DBGrid1", Role::Table, "Datensätze"},
+          {"RB_Daten_Alle", Role::RadioButton, "Alle Datensätze", nullptr, nullptr, Check::On},
+          {"RB_Daten_NoExort", Role::RadioButton, "Nicht exp. Datensätze", nullptr, nullptr, Check::Off},
+          {"CB_Fall_Einschr", Role::CheckBox, "Anzeige Einschränken"},
+          {"B_Search", Role::Button, "Suchparameter"},
+          {"NavFirst", Role::Button, "Erster Datensatz"},
+          {"B_Neuer", Role::Button, "Neuer"},
+          {"B_Aendern", Role::Button, "Ändern"},
+          {"StatusPanel1", Role::StaticText, "Einrichtungs-ID: 4711"},
+          {"StatusPanel2", Role::StaticText, "Anzahl: 2"}},
+         {"Reiter", "DBGrid1", "RB_Daten_Alle", "CB_Fall_Einschr", "NavFirst", "NavPrior", "NavNext",
+          "NavLast", "B_Neuer", "B_Aendern", "B_Delete"}},
+        {"TabSh_Stammdaten",
+         {{"DBEdit_Name", Role::EditableText, "Name", "Muster", ""},
+          {"BEdit_Vorname", Role::EditableText, "Vorname", ""},
+          {"DBEdit_GebDatum", Role::EditableText, "Geburtsdatum", "", "TT.MM.JJJJ"},
+          {"CoB_Geschlecht1", Role::ComboBox, "Geschlecht", "männlich"},
+          {"DBEdit_An_Datum1", Role::EditableText, "Anästhesiedatum", "", "TT.MM.JJJJ"},
+          {"DBEdit_Alter1", Role::EditableText, "Alter in Jahren", nullptr, "ganze Zahl von 0 bis 130"},
+          {"DBEdit_PatNummer", Role::EditableText, "PatNummer", ""},
+          {"B_Abschliesen", Role::Button, "Abschließen"}},
+         QStringList{"Reiter", "DBEdit_Name", "BEdit_Vorname", "DBEdit_GebDatum", "CoB_Geschlecht1",
+                     "DBEdit_An_Datum1", "DBEdit_PatNummer", "DBEdit_FallNummer"} +
+             kRecordButtons},
+        {"TabSh_Daten_01",
+         {{"DBEdit_Einr_ID", Role::EditableText, "Einrichtungs-ID", "4711"},
+          {"CoB_VersStufe", Role::ComboBox, "Versorgungsstufe", "Schwerpunktversorgung"},
+          {"CoB_Fallart", Role::ComboBox, "Fallart", ""},
+          {"CoB_ASA", Role::ComboBox, "ASA", "ASA II"},
+          {"RG_Herz", Role::Grouping, "Herz", "Ja"},
+          {"RG_Herz_0", Role::RadioButton, "Nein", nullptr, nullptr, Check::Off},
+          {"RG_Herz_1", Role::RadioButton, "Ja", nullptr, nullptr, Check::On},
+          {"RG_Lunge", Role::Grouping, "Lunge", ""},
+          {"RG_Lunge_0", Role::RadioButton, "Nein", nullptr, nullptr, Check::Off},
+          {"RG_Lunge_1", Role::RadioButton, "Ja", nullptr, nullptr, Check::Off},
+          {"RG_Kreislauf", Role::Grouping, "Kreislauf", "Nein"},
+          {"DBEdit_AN_DAUER", Role::EditableText, "Arztbindungszeit", "90", "ganze Zahl von 1 bis 2160"},
+          {"DBEdit_Schnitt_Naht", Role::EditableText, "Schnitt-Naht Dauer", "", "ganze Zahl von 0 bis 2160"},
+          {"DBEdit_PUEW_DAUER", Role::EditableText, "Post.An./AWR-Dauer", "", "ganze Zahl von 0 bis 2160"}},
+         // The header fields hold the site's values and are locked.
+         QStringList{"Reiter", "CoB_Fallart", "CoB_Fachabteilung", "CoB_Dringlich", "CoB_ASA", "RG_Herz",
+                     "RG_Lunge", "RG_Kreislauf", "RG_Neurol_ZNS", "RG_Stoffechs", "RG_Adipositas",
+                     "DBEdit_AN_DAUER", "DBEdit_Schnitt_Naht", "DBEdit_PUEW_DAUER"} +
+             kRecordButtons},
+        {"TabSh_Daten_02",
+         {{"RG_TIVA", Role::Grouping, "TIVA", "Nein"},
+          {"RG_TIVA_0", Role::RadioButton, "Nein", nullptr, nullptr, Check::On},
+          {"RG_Standby", Role::Grouping, "Standby/Moni.Care", "Nein"},
+          {"CoB_Tracer", Role::ComboBox, "Tracer", ""},
+          {"RG_Ultraschall_ZVK", Role::Grouping, "Ultras. bei ZVK", "Nein"}},
+         QStringList{"Reiter",
+                     "RG_TIVA",
+                     "RG_BalancAN",
+                     "RG_RSI",
+                     "RG_SpinalAn",
+                     "RG_EDA_lumbal",
+                     "RG_EDA_thorakal",
+                     "RG_periph_Regio",
+                     "RG_Region_Kath",
+                     "RG_AnalgosSed",
+                     "RG_Standby",
+                     "CoB_Tracer",
+                     "RG_Maske",
+                     "RG_Supragl_LW",
+                     "RG_Intratrach_LW",
+                     "RG_Endobr_LW",
+                     "RG_SpontanAtm",
+                     "RG_unterst_Beatm",
+                     "RG_kontroll_Beatm",
+                     "RG_Sonst_Beatm",
+                     "RG_invasiv_Blutdrm",
+                     "RG_erweit_Monit",
+                     "RG_ZNS_Monit",
+                     "RG_Ultraschall_Herz",
+                     "RG_Ultraschall_RA",
+                     "RG_Ultraschall_ZVK"} +
+             kRecordButtons},
+        {"TabSh_AVB",
+         {{"RG_AVB_vorh", Role::Grouping, "AVB vorhanden", "Ja"},
+          {"GroupBox_AVB1", Role::Grouping, "AVB 1"},
+          {"CoB_AVB1_Art", Role::ComboBox, "AVB-Art:", "Hypoxämie"},
+          {"CoB_AVB1_SG", Role::ComboBox, "Schweregrad:", ""},
+          {"CoB_AVB3_ZP", Role::ComboBox, "Zeitpunkt:", ""},
+          {"B_AVB2_Clear", Role::Button, "AVB2 Löschen"}},
+         QStringList{"Reiter", "RG_AVB_vorh", "CoB_AVB1_Art", "CoB_AVB1_SG", "CoB_AVB1_ZP", "CoB_AVB2_Art",
+                     "CoB_AVB2_SG", "CoB_AVB2_ZP", "B_AVB2_Clear", "CoB_AVB3_Art", "CoB_AVB3_SG",
+                     "CoB_AVB3_ZP", "B_AVB3_Clear"} +
+             kRecordButtons},
+        {"TabSh_Entlassung",
+         {{"RG_AWR", Role::Grouping, "Aufwachraum", "Nein"},
+          {"CoB_Verlegung", Role::ComboBox, "Verlegung", ""},
+          {"RG_Awareness", Role::Grouping, "Awareness", "Nein"},
+          {"DBEdit_DatensatzNr", Role::EditableText, "Datensatz Nummer", "3"},
+          {"DBEdit_ErfassSyst", Role::EditableText, "Erfassungssystem",
+           "VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"},
+          {"DBEdit_Version", Role::EditableText, "Version", "3.0"}},
+         QStringList{"Reiter", "RG_AWR", "CoB_Verlegung", "RG_Uebelkeit", "RG_Erbrechen", "RG_Zittern",
+                     "RG_Hypothermie", "RG_Schmerzen", "RG_Part_Eff", "RG_Unzur_Eff", "RG_Awareness",
+                     "DBEdit_DatensatzNr", "DBEdit_ErfassSyst"} +
+             kRecordButtons},
+    };
+    return states;
+}
+
+// A dialog with its table, built on demand.
+struct DialogCase {
+    const char* name;
+    std::function<QDialog*(CaptureFixture&)> make;
+    std::vector<Expect> expects;
+    QStringList tabStops; // from the first control the dialog focuses on
+};
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installAccessibleWidgets(); }
+
+    // --- The main window in every state ------------------------------------------------------
+
+    void mainWindowReadsAsItShows_data() {
+        QTest::addColumn<int>("state");
+        for (int i = 0; i < static_cast<int>(windowStates().size()); ++i)
+            QTest::newRow(windowStates()[i].page) << i;
+    }
+
+    void mainWindowReadsAsItShows() {
+        QFETCH(int, state);
+        const WindowState& s = windowStates()[state];
+        CaptureFixture f({QStringLiteral("4711"), 2});
+        TFormSURK_QZ3& w = f.w();
+        f.addRecord(1, QStringLiteral("Muster"), 0, 0);
+        f.addRecord(2, QStringLiteral("Beispiel"), 1, 0);
+        w.ShowFacilityId(w.Einr_ID);
+        w.RefreshOverview();
+        QWidget* page = w.page(QString::fromLatin1(s.page));
+        QVERIFY(page);
+        if (page != w.TabSh_Ueberblick) {
+            f.click(w.B_Neuer);
+            w.pageControl()->setCurrentWidget(page);
+            fillPage(f, QString::fromLatin1(s.page));
+        }
+        QApplication::processEvents();
+
+        checkEveryControl(&w);
+        checkExpectations(&w, s.expects);
+        checkTabCycle(w.pageControl()->tabBar(), s.tabStops);
+        QCOMPARE(accessKeyClashes(&w), QStringList());
+        QVERIFY(f.prompts.all.isEmpty());
+    }
+
+    // --- The status bar ----------------------------------------------------------------------
+
+    void statusPanelsReadAndAnnounceTheirText() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        QAccessibleInterface* id = of(w.statusPanel(0));
+        QAccessibleInterface* count = of(w.statusPanel(1));
+        QAccessibleInterface* record = of(w.statusPanel(2));
+        QCOMPARE(id->parent()->role(), QAccessible::StatusBar);
+        QCOMPARE(id->text(QAccessible::Name), QStringLiteral("Einr_ID"));
+        QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Anzahl: 0"));
+        QCOMPARE(record->text(QAccessible::Name), QString());
+
+        w.ShowFacilityId(QStringLiteral("1234"));
+        QCOMPARE(id->text(QAccessible::Name), QStringLiteral("Einrichtungs-ID: 1234"));
+
+        f.addRecord(7, QStringLiteral("Muster"), 0, 0);
+        w.RefreshOverview();
+        QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Anzahl: 1"));
+
+        f.click(w.B_Aendern);
+        QCOMPARE(record->text(QAccessible::Name),
+                 QStringLiteral("ID: 7; Name: Muster; Vorname: Max; GebDatum: 01.02.1970; "));
+    }
+
+    // --- Yes/no groups and choice lists ------------------------------------------------------
+
+    void yesNoGroupsAreChosenThroughTheirRadioButtons() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        QCOMPARE(w.yesNoFields().size(), 40);
+        for (const auto& field : w.yesNoFields()) {
+            TRadioGroup* g = field.group;
+            QAccessibleInterface* group = of(g);
+            QAccessibleInterface* nein = of(g->button(0));
+            QAccessibleInterface* ja = of(g->button(1));
+            QCOMPARE(group->text(QAccessible::Value), QStringLiteral("Nein"));
+            QVERIFY(group->indexOfChild(nein) >= 0 && group->indexOfChild(ja) >= 0);
+
+            // Choosing "Ja" as an automation tool does: the group follows, "Nein" is released.
+            QVERIFY(
+                ja->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            ja->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(g->itemIndex(), 1);
+            QVERIFY(ja->state().checked && !nein->state().checked);
+            QCOMPARE(group->text(QAccessible::Value), QStringLiteral("Ja"));
+            // Choosing the chosen item again keeps it.
+            ja->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(g->itemIndex(), 1);
+
+            // "Nothing selected" stays possible for the program.
+            w.SetRadioIndex(g, -1);
+            QVERIFY(!ja->state().checked && !nein->state().checked);
+            QCOMPARE(group->text(QAccessible::Value), QString());
+        }
+        // A disabled group cannot be changed from outside.
+        TRadioGroup* herz = f.group("RG_Herz");
+        herz->setEnabled(false);
+        of(herz->button(1))->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(herz->itemIndex(), -1);
+    }
+
+    void choiceListsKeepTheirNameWhenAnEntryIsChosen() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        QAccessibleInterface* combo = of(w.CoB_Fachabteilung);
+        QCOMPARE(combo->text(QAccessible::Name), QStringLiteral("Fachabteilung"));
+        QCOMPARE(combo->text(QAccessible::Value), QString());
+
+        f.choose(w.CoB_Fachabteilung, 1);
+        QVERIFY(!w.CoB_Fachabteilung->currentText().isEmpty());
+        QCOMPARE(combo->text(QAccessible::Name), QStringLiteral("Fachabteilung"));
+        QCOMPARE(combo->text(QAccessible::Value), w.CoB_Fachabteilung->currentText());
+
+        // The drop-down list is the box's child and opens and closes by the box's action.
+        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
+        QApplication::processEvents();
+        QAccessibleInterface* list = combo->child(0);
+        QVERIFY(list);
+        QCOMPARE(list->object(), w.CoB_Fachabteilung->view());
+        QCOMPARE(combo->indexOfChild(list), 0);
+        QCOMPARE(list->childCount() > 0, true);
+        combo->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(w.CoB_Fachabteilung->view()->isVisible());
+        QVERIFY(combo->state().expanded);
+        combo->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(!w.CoB_Fachabteilung->view()->isVisible());
+    }
+
+    // --- Dialogs and message boxes -----------------------------------------------------------
+
+    void dialogsReadAsTheyShow_data() {
+        QTest::addColumn<int>("dialog");
+        for (int i = 0; i < static_cast<int>(dialogCases().size()); ++i)
+            QTest::newRow(dialogCases()[i].name) << i;
+    }
+
+    void dialogsReadAsTheyShow() {
+        QFETCH(int, dialog);
+        const DialogCase& c = dialogCases()[dialog];
+        CaptureFixture f({QStringLiteral("4711"), 2});
+        std::unique_ptr<QDialog> d(c.make(f));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        checkEveryControl(d.get());
+        checkExpectations(d.get(), c.expects);
+        QWidget* first = d->findChild<QWidget*>(c.tabStops.first());
+        QVERIFY(first);
+        checkTabCycle(first, c.tabStops);
+        QCOMPARE(accessKeyClashes(d.get()), QStringList());
+        d->hide();
+    }
+
+    void messageBoxesReadTheirTextAndButtons() {
+        QtPrompts prompts(TFormSURK_QZ3::captureSystemText());
+        QStringList texts, clashes;
+        QString unnamed;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            for (QAccessibleInterface* i : visibleTree(of(box))) {
+                texts << i->text(QAccessible::Name) << i->text(QAccessible::Value);
+                if (i->state().focusable && i->text(QAccessible::Name).isEmpty())
+                    unnamed = describe(i);
+            }
+            clashes = accessKeyClashes(box);
+            // Answered by its access key.
+            QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+        });
+        poll.start();
+        QVERIFY(!prompts.ask(QStringLiteral("Erste Zeile\r\nzweite Zeile")));
+        QVERIFY2(texts.contains(QStringLiteral("Erste Zeile\nzweite Zeile")), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(QStringLiteral("Ja")) && texts.contains(QStringLiteral("Nein")));
+        QCOMPARE(unnamed, QString());
+        QCOMPARE(clashes, QStringList());
+    }
+
+    // --- Masked edits ------------------------------------------------------------------------
+
+    void maskedEditsDescribeTheirCurrentFormat() {
+        TVELKEdit edit;
+        edit.setObjectName(QStringLiteral("Feld"));
+        QAccessibleInterface* i = of(&edit);
+        QCOMPARE(i->text(QAccessible::Description), QString());
+        edit.Maske().SetStr(QStringLiteral("D 10;TT.MM.JJJJ"));
+        QCOMPARE(i->text(QAccessible::Description), QStringLiteral("TT.MM.JJJJ"));
+        edit.Maske().SetStr(QStringLiteral("I 00;(>1;<2160)"));
+        QCOMPARE(i->text(QAccessible::Description), QStringLiteral("ganze Zahl von 1 bis 2160"));
+        // A value is read as the value, the template never.
+        edit.SetText(QStringLiteral("15"));
+        QCOMPARE(i->text(QAccessible::Value), QStringLiteral("15"));
+        edit.SetMaske(nullptr);
+        QCOMPARE(i->text(QAccessible::Description), QString());
+    }
+
+private:
+    static const std::vector<DialogCase>& dialogCases();
+};
+
+const std::vector<DialogCase>& AccessibilityTest::dialogCases() {
+    static const std::vector<DialogCase> cases{
+        {"Einrichtungs-ID",
+         [](CaptureFixture&) {
+             auto* d = new TEinr_ID_Dlg;
+             d->Einr_ID = QStringLiteral("4711");
+             return d;
+         },
+         {{"Einr_ID_Dlg", Role::Dialog, "Festlegung der Einrichtungs-ID"},
+          {"VELKEdit_Einr_ID", Role::EditableText, "Einrichtungs-ID", "4711"},
+          {"OKBtn", Role::Button, "OK"}},
+         {"VELKEdit_Einr_ID", "OKBtn"}},
+        {"Versorgungsstufe",
+         [](CaptureFixture& f) {
+             auto* d = new TVersStufeDlg;
+             d->CopyItemsFrom(f.w().CoB_VersStufe);
+             d->VersStufe = 8;
+             return d;
+         },
+         {{"VersStufeDlg", Role::Dialog, "Versorgungsstufe ändern"},
+          {"CoB_VersorgStufe", Role::ComboBox, "Versorgungsstufe", "Fachklinik"},
+          {"OKBtn", Role::Button, "OK"}},
+         {"CoB_VersorgStufe", "OKBtn"}},
+        {"Suche",
+         [](CaptureFixture&) { return new TSearch_Dlg; },
+         {{"Search_Dlg", Role::Dialog, "Parameter für den Patientensuchdialog"},
+          {"B_ClearValues", Role::Button, "Lösche alle vorgegebenen Werte"},
+          {"Edit_Nachname", Role::EditableText, "Nachname", ""},
+          {"CB_NachName_Like", Role::CheckBox, "(im Namen enthalten)", nullptr, nullptr, Check::Off},
+          {"Edit_VorgNr", Role::EditableText, "Eintrags-ID"},
+          {"GroupBox_AnZeitraum", Role::Grouping, "Anästhesie-Zeitraum"},
+          {"Edit_An_Von", Role::EditableText, "Von", "", "TT.MM.JJJJ"},
+          {"Edit_An_Bis", Role::EditableText, "Bis", "", "TT.MM.JJJJ"},
+          {"Edit_GebDatum", Role::EditableText, "Geburtsdatum", "", "TT.MM.JJJJ"},
+          {"Edit_SAP_FallNummer", Role::EditableText, "Fallnummer"}},
+         {"B_ClearValues", "Edit_Nachname", "CB_NachName_Like", "Edit_Vorname", "CB_Vorname_Like",
+          "Edit_VorgNr", "Edit_An_Von", "Edit_An_Bis", "Edit_GebDatum", "Edit_SAP_PatNummer",
+          "Edit_SAP_FallNummer", "OKBtn"}},
+        {"Sortierung",
+         [](CaptureFixture&) {
+             auto* d = new TSortOrderDlg;
+             d->SortOrder = QStringLiteral("NAME;EINTRAG_ID");
+             return d;
+         },
+         {{"SortOrderDlg", Role::Dialog, "Festlegung der Sortierungsparameter"},
+          {"GroupBox_SortiertNach", Role::Grouping, "Sortiert nach.."},
+          {"CB_Name", Role::CheckBox, "Name", nullptr, nullptr, Check::On},
+          {"CB_GebDatum", Role::CheckBox, "Geb-Datum", nullptr, nullptr, Check::Off},
+          {"LB_SortOrder", Role::List, "Sortierreihenfolge"},
+          {"B_Reset", Role::Button, "Reset"}},
+         {"CB_ID", "CB_Name", "CB_Vorname", "CB_GebDatum", "CB_AnDatum", "CB_Patnummer", "CB_Fallnummer",
+          "B_Reset", "OKBtn"}},
+        {"Export",
+         [](CaptureFixture& f) {
+             auto* d = new TSURK_Export_Dlg(&f.dm);
+             d->prepare(2010, QStringLiteral("4711"));
+             return d;
+         },
+         {{"SURK_Export_Dlg", Role::Dialog, "Festlegung der Parameter für den SURK-Export"},
+          {"GroupBox_Grob", Role::Grouping, "Zeitraum (grobe Festlegung)"},
+          {"RB_Jahr", Role::RadioButton, "Gesamtjahr"},
+          {"SpinEdit_Jahr", Role::SpinBox, "Jahr", "2010"},
+          {"CB_Von", Role::ComboBox, "Von Anfang:"},
+          {"Edit_Zeitraum", Role::EditableText, "Gewählter Zeitraum"},
+          {"VELKEdit_Von", Role::EditableText, "Von:", nullptr, "TT.MM.JJJJ"},
+          {"RB_Exp_NoneExport", Role::RadioButton,
+           "Export der Datensätze, die bislang noch NICHT exportiert wurden.", nullptr, nullptr, Check::On},
+          {"Edit_Exp_F_Name", Role::EditableText, "Export-Datei:"},
+          {"CB_Testlauf", Role::CheckBox,
+           "Nur Testlauf: D.h. exportierte Datensätze werden nicht als exportiert registriert!"},
+          {"B_Export", Role::Button, "Erstelle Export-Datei"}},
+         // The coarse choice is one Tab stop, entered at its first button.
+         {"SpinEdit_Jahr", "B_RB_Reset", "Edit_Zeitraum", "Button_Freischalten", "RB_Exp_NoneExport",
+          "Edit_Exp_F_Name", "B_Browser", "CB_Testlauf", "B_Export", "RB_1Quartal"}},
+        {"Über",
+         [](CaptureFixture&) { return new TFRMAboutVELK(nullptr); },
+         {{"Button2", Role::Button, "Disclosure"}, {"Button1", Role::Button, "Schließen"}},
+         {"Button2", "Button1"}},
+        {"Disclosure",
+         [](CaptureFixture&) { return new TDLGDisclosure(qEnvironmentVariable("SURK_STAGE_DIR")); },
+         {{"DLGDisclosure", Role::Dialog,
+           "Disclosure – weitere Informationen auf den Internetseiten von VELK"},
+          {"RichEdit1", Role::StaticText, "Rechtliche Hinweise"},
+          {"OKBtn", Role::Button, "Schließen"}},
+         {"RichEdit1", "OKBtn"}},
+    };
+    return cases;
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "AccessibilityTest.moc"

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Reads the running program through AT-SPI, the way a screen reader or an automation tool
+does. Started by screen_check.sh inside a private D-Bus session on a virtual screen.
+
+    screen_check.py PROGRAM WORK_FOLDER
+
+Checks, all from outside the process:
+- the status bar tells "Anzahl: 0" and the facility id "Einrichtungs-ID: 4711";
+- after pressing "Neuer" through its accessible action: the choice list "Geschlecht" is named
+  by its label, the birth date field describes its format "TT.MM.JJJJ", and the yes/no group
+  "Herz" holds two radio buttons of which "Nein" is checked.
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+PROGRAM, WORK = sys.argv[1], sys.argv[2]
+TIMEOUT = 90
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def nodes(root, depth=0):
+    """Every accessible below root (depth first), tolerating objects that vanish."""
+    if root is None or depth > 40:
+        return
+    yield root
+    try:
+        count = root.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = root.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from nodes(child, depth + 1)
+
+
+def find_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        try:
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "SURK_QZ3":
+                return app
+        except Exception:
+            pass
+    return None
+
+
+def wait_for(what, probe, program):
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        if program.poll() is not None:
+            sys.exit(f"FAIL: Das Programm endete vorzeitig ({program.returncode}), während auf {what} gewartet wurde")
+        try:
+            found = probe()
+        except Exception:
+            found = None
+        if found:
+            return found
+        time.sleep(0.5)
+    return None
+
+
+def role(node):
+    try:
+        return node.getRole()
+    except Exception:
+        return None
+
+
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def named(app, name, wanted_role=None):
+    for n in nodes(app):
+        try:
+            if n.name == name and (wanted_role is None or role(n) == wanted_role):
+                return n
+        except Exception:
+            pass
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() in ("press", "click"):
+            action.doAction(i)
+            return True
+    return False
+
+
+def status_texts(app):
+    out = []
+    for n in nodes(app):
+        if role(n) == pyatspi.ROLE_STATUS_BAR:
+            out += [c.name for c in nodes(n) if c is not n]
+    return out
+
+
+def main():
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    with open(os.path.join(WORK, "program.log"), "w") as out:
+        program = subprocess.Popen([PROGRAM], cwd=os.path.dirname(PROGRAM), env=env, stdout=out,
+                                   stderr=subprocess.STDOUT)
+    failures = []
+    try:
+        app = wait_for("das Programm im AT-SPI-Baum", find_app, program)
+        if app is None:
+            sys.exit("FAIL: Das Programm erscheint nicht auf dem AT-SPI-Bus")
+
+        wanted = ["Anzahl: 0", "Einrichtungs-ID: 4711"]
+        texts = wait_for("die Statusleiste",
+                         lambda: (lambda t: t if all(w in t for w in wanted) else None)(status_texts(app)),
+                         program)
+        if texts is None:
+            failures.append(f"Statusleiste liest sich als {status_texts(app)!r}, erwartet {wanted!r}")
+        else:
+            log(f"Statusleiste: {texts!r}")
+
+        neuer = named(app, "Neuer", pyatspi.ROLE_PUSH_BUTTON)
+        if neuer is None or not press(neuer):
+            failures.append("Knopf \"Neuer\" nicht gefunden oder ohne Aktion")
+        else:
+            combo = wait_for("die Auswahlliste Geschlecht",
+                             lambda: named(app, "Geschlecht", pyatspi.ROLE_COMBO_BOX), program)
+            if combo is None:
+                failures.append("keine Auswahlliste mit dem Namen \"Geschlecht\"")
+            date = named(app, "Geburtsdatum", pyatspi.ROLE_TEXT)
+            if date is None or date.description != "TT.MM.JJJJ":
+                failures.append("Geburtsdatum ohne Formatbeschreibung \"TT.MM.JJJJ\": "
+                                + (repr(date.description) if date else "nicht gefunden"))
+            herz = named(app, "Herz")
+            items = [c for c in nodes(herz) if role(c) == pyatspi.ROLE_RADIO_BUTTON] if herz else []
+            if [c.name for c in items] != ["Nein", "Ja"]:
+                failures.append(f"Gruppe \"Herz\" hat nicht die Optionsfelder Nein, Ja: {[c.name for c in items]!r}")
+            elif not checked(items[0]) or checked(items[1]):
+                failures.append("in der Gruppe \"Herz\" ist nicht \"Nein\" gewählt")
+            else:
+                log("Neuer Datensatz: Geschlecht, Geburtsdatum (TT.MM.JJJJ), Herz (Nein gewählt) gelesen")
+    finally:
+        program.terminate()
+        try:
+            program.wait(10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+        wm.terminate()
+        wm.wait()
+
+    if failures:
+        for f in failures:
+            print("FAIL: " + f)
+        with open(os.path.join(WORK, "program.log")) as f:
+            print("--- Programmausgabe ---\n" + f.read())
+        sys.exit(1)
+    log("OK")
+
+
+main()
