@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTabBar>
@@ -105,6 +106,21 @@ inline QStringList accessKeyClashes(QWidget* window) {
             if (a->isVisible() && a->isEnabled())
                 add(a->text(), m, a->text());
     QStringList clashes;
+    // An open menu is a state of its own: its items' keys must differ among themselves.
+    for (QMenuBar* m : window->findChildren<QMenuBar*>())
+        for (QAction* a : m->actions())
+            if (QMenu* menu = a->menu()) {
+                QMultiMap<QString, QString> items;
+                for (QAction* item : menu->actions()) {
+                    const QKeySequence key = QKeySequence::mnemonic(item->text());
+                    if (!key.isEmpty() && item->isVisible())
+                        items.insert(key.toString(), item->text());
+                }
+                for (const QString& key : items.uniqueKeys())
+                    if (items.count(key) > 1)
+                        clashes << key + QStringLiteral(": ") +
+                                       QStringList(items.values(key)).join(QStringLiteral(", "));
+            }
     for (const QString& key : owners.uniqueKeys())
         if (owners.count(key) > 1)
             clashes << key + QStringLiteral(": ") +

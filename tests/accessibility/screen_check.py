@@ -8,7 +8,8 @@ Checks, all from outside the process:
 - the status bar tells "Anzahl: 0" and the facility id "Einrichtungs-ID: 4711";
 - after pressing "Neuer" through its accessible action: the choice list "Geschlecht" is named
   by its label, the birth date field describes its format "TT.MM.JJJJ", and the yes/no group
-  "Herz" holds two radio buttons of which "Nein" is checked.
+  "Herz" holds two radio buttons of which "Nein" is checked;
+- after pressing "Unterbrechen" the record count announces its new text "Anzahl: 1".
 """
 import os
 import subprocess
@@ -16,6 +17,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import Atspi, GLib
 
 PROGRAM, WORK = sys.argv[1], sys.argv[2]
 TIMEOUT = 90
@@ -54,9 +56,17 @@ def find_app():
     return None
 
 
+def pump():
+    """Delivers the AT-SPI events that have arrived."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
 def wait_for(what, probe, program):
     deadline = time.monotonic() + TIMEOUT
     while time.monotonic() < deadline:
+        pump()
         if program.poll() is not None:
             sys.exit(f"FAIL: Das Programm endete vorzeitig ({program.returncode}), während auf {what} gewartet wurde")
         try:
@@ -119,6 +129,17 @@ def main():
         app = wait_for("das Programm im AT-SPI-Baum", find_app, program)
         if app is None:
             sys.exit("FAIL: Das Programm erscheint nicht auf dem AT-SPI-Bus")
+        # Read every value afresh instead of trusting the client-side cache.
+        app.set_cache_mask(Atspi.Cache.NONE)
+        names_announced = []
+
+        def name_changed(event):
+            try:
+                names_announced.append(event.source.name)
+            except Exception:
+                pass
+
+        pyatspi.Registry.registerEventListener(name_changed, "object:property-change:accessible-name")
 
         wanted = ["Anzahl: 0", "Einrichtungs-ID: 4711"]
         texts = wait_for("die Statusleiste",
@@ -149,6 +170,15 @@ def main():
                 failures.append("in der Gruppe \"Herz\" ist nicht \"Nein\" gewählt")
             else:
                 log("Neuer Datensatz: Geschlecht, Geburtsdatum (TT.MM.JJJJ), Herz (Nein gewählt) gelesen")
+
+            unterbrechen = named(app, "Unterbrechen", pyatspi.ROLE_PUSH_BUTTON)
+            if unterbrechen is None or not press(unterbrechen):
+                failures.append("Knopf \"Unterbrechen\" nicht gefunden oder ohne Aktion")
+            elif wait_for("die Ansage der neuen Anzahl", lambda: "Anzahl: 1" in names_announced, program):
+                log("Angesagt: Anzahl: 1")
+            else:
+                failures.append(f"\"Anzahl: 1\" nicht angesagt; angesagte Namen: {names_announced!r}, "
+                                f"Statusleiste: {status_texts(app)!r}")
     finally:
         program.terminate()
         try:

@@ -7,7 +7,6 @@
 # pyatspi are not installed. Needs no display of its own; works as root.
 set -u
 stage=${1:?program folder}
-here=$(cd "$(dirname "$0")" && pwd)
 
 skip() { echo "SKIP: $*"; exit 77; }
 python=/usr/bin/python3
@@ -18,6 +17,7 @@ done
 [ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi2-core fehlt"
 "$python" -c 'import pyatspi' >/dev/null 2>&1 || skip "python3-pyatspi fehlt"
 [ -x "$stage/SURK_QZ3" ] || { echo "Programm fehlt: $stage/SURK_QZ3" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
 xvfb=
@@ -51,6 +51,6 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 
 export DISPLAY=":$(head -n1 "$work/display")"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/runtime" NO_AT_BRIDGE=0
+export XDG_RUNTIME_DIR="$work/runtime"
 unset QT_QPA_PLATFORM SESSION_MANAGER
 dbus-run-session -- "$python" "$here/screen_check.py" "$work/prog/SURK_QZ3" "$work"
