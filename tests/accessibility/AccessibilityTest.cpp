@@ -300,7 +300,8 @@ private slots:
 
     // --- The status bar ----------------------------------------------------------------------
 
-    void statusPanelsReadAndAnnounceTheirText() {
+    // That a change is announced needs a platform bridge; screen_check.py listens for it.
+    void statusPanelsReadTheirCurrentText() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
         QAccessibleInterface* id = of(w.statusPanel(0));
@@ -321,6 +322,9 @@ private slots:
         f.click(w.B_Aendern);
         QCOMPARE(record->text(QAccessible::Name),
                  QStringLiteral("ID: 7; Name: Muster; Vorname: Max; GebDatum: 01.02.1970; "));
+        f.click(w.B_Unterbrechen);
+        QCOMPARE(record->text(QAccessible::Name), QString());
+        QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Anzahl: 1"));
     }
 
     // --- Yes/no groups and choice lists ------------------------------------------------------
