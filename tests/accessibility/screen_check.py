@@ -90,6 +90,10 @@ def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def enabled(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_ENABLED)
+
+
 def named(app, name, wanted_role=None):
     for n in nodes(app):
         try:
@@ -153,9 +157,11 @@ def main():
         neuer = named(app, "Neuer", pyatspi.ROLE_PUSH_BUTTON)
         if neuer is None or not press(neuer):
             failures.append("Knopf \"Neuer\" nicht gefunden oder ohne Aktion")
+        elif not wait_for("den neuen Datensatz", lambda: enabled(named(app, "Abschließen", pyatspi.ROLE_PUSH_BUTTON)),
+                          program):
+            failures.append("nach \"Neuer\" wird \"Abschließen\" nicht bedienbar")
         else:
-            combo = wait_for("die Auswahlliste Geschlecht",
-                             lambda: named(app, "Geschlecht", pyatspi.ROLE_COMBO_BOX), program)
+            combo = named(app, "Geschlecht", pyatspi.ROLE_COMBO_BOX)
             if combo is None:
                 failures.append("keine Auswahlliste mit dem Namen \"Geschlecht\"")
             date = named(app, "Geburtsdatum", pyatspi.ROLE_TEXT)
