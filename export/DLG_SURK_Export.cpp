@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -217,15 +218,27 @@ void TSURK_Export_Dlg::build() {
         named(new QPushButton(QStringLiteral("Erstelle Export-Datei"), this), QStringLiteral("B_Export"));
     B_Export->setAccessibleName(B_Export->text());
     B_Export->setAutoDefault(false);
-    top->addWidget(B_Export);
 
+    // The progress shows beside the start button in room the row always keeps for it, so the
+    // dialog neither grows while it shows nor keeps an empty strip afterwards.
     Label_ProgressBar = named(new QLabel(this), QStringLiteral("Label_ProgressBar"));
     ProgressBar1 = named(new QProgressBar(this), QStringLiteral("ProgressBar1"));
     Label_ProgressBar->setBuddy(ProgressBar1);
-    Label_ProgressBar->setVisible(false);
-    ProgressBar1->setVisible(false);
-    top->addWidget(Label_ProgressBar);
-    top->addWidget(ProgressBar1);
+    int captionWidth = 0;
+    for (const QString& caption : {SurkExport::writingCaption(), SurkExport::registeringCaption()})
+        captionWidth = std::max(captionWidth, Label_ProgressBar->fontMetrics().horizontalAdvance(caption));
+    Label_ProgressBar->setMinimumWidth(captionWidth);
+    for (QWidget* w : {static_cast<QWidget*>(Label_ProgressBar), static_cast<QWidget*>(ProgressBar1)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->setVisible(false);
+    }
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(B_Export);
+    runRow->addWidget(Label_ProgressBar);
+    runRow->addWidget(ProgressBar1, 1);
+    top->addLayout(runRow);
 
     // Never shown: the window's close button and Escape close the dialog.
     OKBtn = named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("OKBtn"), QStringLiteral("OK"));
@@ -425,16 +438,11 @@ void TSURK_Export_Dlg::SpinEdit_JahrChange() {
     m_periodEnd = fromDatum(LeiEdit_Bis->AsDatum());
     if (m_periodStart.year() != m_periodEnd.year())
         return;
-    // Day and month move to the new year; a 29 February becomes the 28th in a common year,
-    // so a February period keeps ending at the month's end.
+    // Day and month move to the new year. A period that ends on a month's last day ends on
+    // that month's last day in the new year too, so February keeps or gains its 29th.
     const int year = SpinEdit_Jahr->value();
-    const auto moved = [year](const QDate& d) {
-        const int last = QDate(year, d.month(), 1).daysInMonth();
-        return twoDigits(std::min(d.day(), last)) + u'.' + twoDigits(d.month()) + u'.' +
-               QString::number(year);
-    };
-    LeiEdit_Von->SetText(moved(m_periodStart));
-    LeiEdit_Bis->SetText(moved(m_periodEnd));
+    LeiEdit_Von->SetText(SurkPeriod::dateText(SurkPeriod::inYear(m_periodStart, year, false)));
+    LeiEdit_Bis->SetText(SurkPeriod::dateText(SurkPeriod::inYear(m_periodEnd, year, true)));
     B_ZeitraumOKClick();
 }
 
@@ -498,8 +506,10 @@ void TSURK_Export_Dlg::B_ExportClick() {
     if (writeLine)
         exporter.writeLine = writeLine;
     if (aroundStatement)
-        exporter.executeStatement = [this, normal = exporter.executeStatement](
-                                        const SurkExport::RegistrationStatement& st) { aroundStatement(st, normal); };
+        exporter.executeStatement =
+            [this, normal = exporter.executeStatement](const SurkExport::RegistrationStatement& st) {
+                aroundStatement(st, normal);
+            };
     exporter.run(p);
 }
 
@@ -509,10 +519,21 @@ void TSURK_Export_Dlg::start(const QString& caption, int maximum) {
     ProgressBar1->setValue(0);
     Label_ProgressBar->setVisible(true);
     ProgressBar1->setVisible(true);
+    paintProgress(true);
 }
 
 void TSURK_Export_Dlg::step() {
     ProgressBar1->setValue(ProgressBar1->value() + 1);
+    paintProgress(false);
+}
+
+void TSURK_Export_Dlg::paintProgress(bool now) {
+    // The run holds the event loop; letting it paint (and nothing the user does, which waits
+    // until the run is over) a few times a second keeps the progress visible.
+    if (!now && m_paintClock.isValid() && m_paintClock.elapsed() < 100)
+        return;
+    m_paintClock.start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TSURK_Export_Dlg::finish() {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 
@@ -117,6 +118,8 @@ private:
     void start(const QString& caption, int maximum) override;
     void step() override;
     void finish() override;
+    // Lets the progress be painted: now, or when it was last painted a while ago.
+    void paintProgress(bool now);
 
     void build();
     void coarseClick(SurkPeriod::CoarseChoice choice);
@@ -140,4 +143,5 @@ private:
     QString m_periodTag;
     QString m_einrId;
     int m_individualApplied = 0; // counts applications of the individual period
+    QElapsedTimer m_paintClock;
 };

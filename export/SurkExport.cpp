@@ -73,19 +73,47 @@ Described describeRange(const QDate& start, const QDate& end, const QString& sta
             QString::number(y1) + u'_' + mm(m1) + u'_' + mm(m2)};
 }
 
+QDate inYear(const QDate& date, int year, bool keepMonthEnd) {
+    const int last = QDate(year, date.month(), 1).daysInMonth();
+    const bool monthEnd = keepMonthEnd && date.day() == date.daysInMonth();
+    return QDate(year, date.month(), monthEnd ? last : std::min(date.day(), last));
+}
+
+QString fileNamePart(const QString& text) {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString part = text;
+    for (QChar& c : part)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c))
+            c = u'_';
+    return part;
+}
+
 QString defaultFileName(const QString& current, const QString& einrId, const QString& tag) {
-    qsizetype cut = -1;
-    for (QChar sep : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
-        cut = std::max(cut, current.lastIndexOf(sep));
-    QString folder = current.left(cut + 1);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + u'/';
-    return folder + einrId + QStringLiteral("_SURK_QZ3_Exp_") + tag + QStringLiteral(".Txt");
+    const QString name =
+        fileNamePart(einrId) + QStringLiteral("_SURK_QZ3_Exp_") + tag + QStringLiteral(".Txt");
+    const QString path = SurkExport::absoluteFileName(current);
+    if (path.isEmpty())
+        return QDir(QDir::homePath()).filePath(name);
+    // The folder is taken as a path, never by looking for separators in the text: a "/"
+    // inside a facility id that an older name holds does not add a folder.
+    const bool isFolder = current.trimmed().endsWith(u'/') || QFileInfo(path).isDir();
+    return QDir(isFolder ? path : QFileInfo(path).path()).filePath(name);
 }
 
 } // namespace SurkPeriod
 
 namespace SurkExport {
+
+QString absoluteFileName(const QString& typed) {
+    QString name = typed.trimmed();
+    if (name.isEmpty())
+        return {};
+    if (name == u'~' || name.startsWith(QStringLiteral("~/")))
+        name = QDir::homePath() + name.mid(1);
+    if (QDir::isRelativePath(name))
+        name = QDir(QDir::homePath()).filePath(name);
+    return QDir::cleanPath(name);
+}
 
 QString modeFilter(TExportMode mode) {
     switch (mode) {
@@ -242,7 +270,17 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
         return {Outcome::Refused, 0};
     }
 
-    const QString fileName = p.fileName;
+    // Every message names the file with its full path, so the user finds it.
+    const QString fileName = SurkExport::absoluteFileName(p.fileName);
+    if (fileName.isEmpty()) {
+        prompts().info(QStringLiteral("Bitte den Namen der Export-Datei angeben!"));
+        return {Outcome::Refused, 0};
+    }
+    if (QFileInfo(fileName).isDir()) {
+        prompts().info(QStringLiteral("\"%1\" ist ein Ordner.\r\nBitte den Namen der Export-Datei angeben!")
+                           .arg(fileName));
+        return {Outcome::Refused, 0};
+    }
     if (QFileInfo::exists(fileName) &&
         !prompts().ask(
             QStringLiteral(
@@ -278,7 +316,7 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw SurkError(fileErrorMessage(file.errorString(), fileName));
 
-        progressStart(QStringLiteral("Export-Datei wird geschrieben..."), rows);
+        progressStart(SurkExport::writingCaption(), rows);
         struct Finish {
             TSurkExporter* self;
             ~Finish() { self->progressFinish(); }
@@ -333,8 +371,7 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
 bool TSurkExporter::registerExported(const QList<int>& ids) {
     const QString today = SurkPeriod::dateText(appclock::today());
 
-    progressStart(QStringLiteral("Exportierte Datensätze werden registriert..."),
-                  static_cast<int>(ids.size()));
+    progressStart(SurkExport::registeringCaption(), static_cast<int>(ids.size()));
     struct Finish {
         TSurkExporter* self;
         ~Finish() { self->progressFinish(); }

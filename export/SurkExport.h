@@ -53,13 +53,27 @@ Described describeCoarse(CoarseChoice choice, const QString& year);
 Described describeRange(const QDate& start, const QDate& end, const QString& startText,
                         const QString& endText);
 
-// Folder part of the current file name, facility id, "_SURK_QZ3_Exp_", tag, ".Txt". The
-// folder part ends at the last '/', '\\' or ':'; without one the home folder is used.
+// The same day and month in another year. A day past the month's end there becomes the
+// month's last day (29.02.2012 gives 28.02.2011); with keepMonthEnd the last day of a month
+// stays the last day (28.02.2011 gives 29.02.2012).
+QDate inYear(const QDate& date, int year, bool keepMonthEnd);
+
+// The text as it can stand in a file name on Linux and on Windows: every character that one
+// of them refuses in a name (the control characters and / \ : * ? " < > |) becomes "_".
+QString fileNamePart(const QString& text);
+
+// The folder of the current file name (see SurkExport::absoluteFileName; a name ending in
+// "/" or naming a folder is that folder), then the facility id as a file name part,
+// "_SURK_QZ3_Exp_", the tag and ".Txt". An empty name gives the home folder.
 QString defaultFileName(const QString& current, const QString& einrId, const QString& tag);
 
 } // namespace SurkPeriod
 
 namespace SurkExport {
+
+// The export file a typed name stands for: blanks around it dropped, a leading "~" or a
+// relative name taken from the home folder, "." and ".." resolved. Empty for an empty name.
+QString absoluteFileName(const QString& typed);
 
 // "AND S.IS_EXPORTED = 0 " and so on.
 QString modeFilter(TExportMode mode);
@@ -91,6 +105,15 @@ QList<RegistrationStatement> registrationStatements(const QList<int>& ids, const
 
 inline constexpr int kIdsPerStatement = 20;
 
+// Captions of the progress display while the file is written and while the records are
+// registered.
+inline QString writingCaption() {
+    return QStringLiteral("Export-Datei wird geschrieben...");
+}
+inline QString registeringCaption() {
+    return QStringLiteral("Exportierte Datensätze werden registriert...");
+}
+
 } // namespace SurkExport
 
 // The progress display of the dialog; the export and the registration drive it.
@@ -109,7 +132,7 @@ public:
         QDate start;
         QDate end;
         TExportMode mode = TExportMode::NoneExport;
-        QString fileName;
+        QString fileName; // as typed; see SurkExport::absoluteFileName
         bool testRun = true;
     };
     enum class Outcome { Refused, NotOverwritten, NoData, TestRunWritten, Registered, RegistrationFailed };

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,49 @@ QString period(const TSURK_Export_Dlg& d) {
            SurkPeriod::dateText(d.periodEnd());
 }
 
+// The user's way through the dialog: clicks, arrow keys in the month lists, a year typed and
+// confirmed with Enter, a file name typed.
+void click(QAbstractButton* b) {
+    // Near the left edge: a radio button or check box takes clicks on its indicator and
+    // caption only, not on the rest of its layout cell.
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(std::min(8, b->width() / 2), b->height() / 2));
+}
+// Arrow keys choose a month as they move; a month already shown is chosen by moving away
+// and back (fine for the start list, where every month is a valid choice).
+void pickMonth(QComboBox* cb, int month) {
+    if (cb->currentIndex() == month - 1)
+        QTest::keyClick(cb, month < 12 ? Qt::Key_Down : Qt::Key_Up);
+    for (int i = 0; i < 12 && cb->currentIndex() < month - 1; ++i)
+        QTest::keyClick(cb, Qt::Key_Down);
+    for (int i = 0; i < 12 && cb->currentIndex() > month - 1; ++i)
+        QTest::keyClick(cb, Qt::Key_Up);
+}
+void typeYear(QSpinBox* spin, int year) {
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QString::number(year));
+    QTest::keyClick(spin, Qt::Key_Return);
+}
+void typeFileName(QLineEdit* edit, const QString& name) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, name);
+}
+
+// Points the home folder at a temporary one while it lives.
+class TemporaryHome {
+public:
+    TemporaryHome() : m_old(qgetenv("HOME")) { qputenv("HOME", m_dir.path().toLocal8Bit()); }
+    ~TemporaryHome() { qputenv("HOME", m_old); }
+    QString path() const { return QDir::homePath(); }
+    QString filePath(const QString& name) const { return QDir(path()).filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
 } // namespace
 
 class ExportDialogTest : public QObject {
@@ -55,6 +99,9 @@ class ExportDialogTest : public QObject {
         dlg->hide();
         dlg->prepare(year, einrId);
         dlg->show();
+        // Mouse clicks reach only a window that is on the screen.
+        if (!QTest::qWaitForWindowExposed(dlg.get()))
+            qWarning("export dialog not exposed");
     }
 
 private slots:
@@ -144,7 +191,7 @@ private slots:
                  QCOMPARE(d.VELKEdit_Bis->Text(), QStringLiteral("01.01.2011"));
              },
              "01.01.2011 to 01.01.2011", "Januar 2011 (01.01.2011 -- 01.01.2011)", "2011_01"},
-            // The February end follows the year instead of becoming an impossible date.
+            // A month period ends on its month's last day in whatever year it moves to.
             {"Februar 2012, then 2011", 2012,
              [](TSURK_Export_Dlg& d) {
                  d.B_RB_Reset->click();
@@ -152,6 +199,21 @@ private slots:
                  d.SpinEdit_Jahr->setValue(2011);
              },
              "01.02.2011 to 28.02.2011", "Februar 2011 (01.02.2011 -- 28.02.2011)", "2011_02"},
+            {"Februar 2011, then 2012", 2011,
+             [](TSURK_Export_Dlg& d) {
+                 d.B_RB_Reset->click();
+                 chooseMonth(d.CB_Von, 2);
+                 d.SpinEdit_Jahr->setValue(2012);
+             },
+             "01.02.2012 to 29.02.2012", "Februar 2012 (01.02.2012 -- 29.02.2012)", "2012_02"},
+            {"Januar -- Februar 2011, then 2012", 2011,
+             [](TSURK_Export_Dlg& d) {
+                 d.B_RB_Reset->click();
+                 chooseMonth(d.CB_Von, 1);
+                 chooseMonth(d.CB_Bis, 2);
+                 d.SpinEdit_Jahr->setValue(2012);
+             },
+             "01.01.2012 to 29.02.2012", "Januar -- Februar 2012 (01.01.2012 -- 29.02.2012)", "2012_01_02"},
         };
         for (const Case& c : cases) {
             TSURK_Export_Dlg& d = openIn(c.year);
@@ -165,6 +227,59 @@ private slots:
             QCOMPARE(d.Edit_Exp_F_Name->text(), QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_") +
                                                     QString::fromLatin1(c.tag) + QStringLiteral(".Txt"));
         }
+    }
+
+    // Every month, chosen by keys, keeps ending on its last day while the year is typed
+    // forwards and backwards, across leap years and the century years 2000 and 2100.
+    void monthPeriodEndsOnItsLastDayInEveryYear() {
+        const QList<QList<int>> yearPaths = {{2011, 2012},       {2012, 2011},       {2011, 2012, 2011},
+                                             {2012, 2011, 2012}, {2100, 2000, 2100}, {2000, 2100, 2000}};
+        for (int month = 1; month <= 12; ++month) {
+            for (const QList<int>& years : yearPaths) {
+                TSURK_Export_Dlg& d = openIn(years.first());
+                click(d.B_RB_Reset);
+                pickMonth(d.CB_Von, month);
+                QCOMPARE(d.CB_Von->currentIndex(), month - 1);
+                for (int y : years.mid(1))
+                    typeYear(d.SpinEdit_Jahr, y);
+                const int year = years.last();
+                QCOMPARE(d.SpinEdit_Jahr->value(), year);
+                const QDate start(year, month, 1);
+                const QDate end(year, month, start.daysInMonth());
+                const QString texts =
+                    SurkPeriod::dateText(start) + QStringLiteral(" -- ") + SurkPeriod::dateText(end);
+                const QString where = QStringLiteral("month %1, years %2").arg(month).arg(years.size());
+                QVERIFY2(d.periodStart() == start && d.periodEnd() == end,
+                         qPrintable(where + u' ' + period(d)));
+                QCOMPARE(d.LeiEdit_Bis->Text(), SurkPeriod::dateText(end));
+                QCOMPARE(d.VELKEdit_Bis->Text(), SurkPeriod::dateText(end));
+                QCOMPARE(d.Edit_Zeitraum->text(), SurkPeriod::monthName(month) + u' ' +
+                                                      QString::number(year) + QStringLiteral(" (") + texts +
+                                                      u')');
+                QCOMPARE(d.periodTag(),
+                         QStringLiteral("%1_%2").arg(year).arg(month, 2, 10, QLatin1Char('0')));
+                QVERIFY2(prompts.all.isEmpty(), qPrintable(prompts.all.join(u'|')));
+            }
+        }
+    }
+
+    // The day the February period used to lose: a record of 29.02.2012 belongs to a
+    // "Februar" chosen in 2011 and moved to 2012, and is exported.
+    void februaryMovedIntoALeapYearExportsItsTwentyNinth() {
+        ExportDb x;
+        x.add({{1, QByteArray("28.02.2012")}, {2, QByteArray("29.02.2012")}, {3, QByteArray("01.03.2012")}});
+        QTemporaryDir dir;
+        TSURK_Export_Dlg& d = openIn(2011, QStringLiteral("KH1"), &x.dm);
+        typeFileName(d.Edit_Exp_F_Name, dir.filePath(QStringLiteral("x.Txt")));
+        click(d.B_RB_Reset);
+        pickMonth(d.CB_Von, 2);
+        typeYear(d.SpinEdit_Jahr, 2012);
+        QCOMPARE(d.Edit_Zeitraum->text(), QStringLiteral("Februar 2012 (01.02.2012 -- 29.02.2012)"));
+        click(d.B_Export);
+        const QByteArray written = readFile(dir.filePath(QStringLiteral("KH1_SURK_QZ3_Exp_2012_02.Txt")));
+        QCOMPARE(written.count("\r\n"), 2);
+        QVERIFY(written.contains(";29.02.2012;"));
+        QVERIFY(!written.contains(";01.03.2012;"));
     }
 
     void coarseChoiceShowsItsDatesAndMonths() {
@@ -330,24 +445,133 @@ private slots:
         QCOMPARE(d.einrId(), QStringLiteral("123"));
     }
 
-    void defaultFileNameKeepsTheFolderPart() {
+    // The folder of the current name is taken as a path: a Windows-style name is one bare
+    // name on Linux, and a bare name, "~" or a name ending in "/" say where the folder is.
+    void defaultFileNameKeepsTheFolderOfTheCurrentName() {
+        TemporaryHome home;
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Export")));
+        const QString name = QStringLiteral("123_SURK_QZ3_Exp_2010_1Q.Txt");
         const struct {
             const char* current;
-            const char* expected;
+            QString folder;
         } cases[] = {
-            {"D:\\Export\\alt.Txt", "D:\\Export\\123_SURK_QZ3_Exp_2010_1Q.Txt"},
-            {"/home/anna/Export/alt.Txt", "/home/anna/Export/123_SURK_QZ3_Exp_2010_1Q.Txt"},
-            {"/", "/123_SURK_QZ3_Exp_2010_1Q.Txt"},
-            {"D:alt.Txt", "D:123_SURK_QZ3_Exp_2010_1Q.Txt"},
+            {"/daten/Export/alt.Txt", QStringLiteral("/daten/Export")},
+            {"/", QStringLiteral("/")},
+            {"/daten/", QStringLiteral("/daten")},
+            {"/daten/alt/../neu/alt.Txt", QStringLiteral("/daten/neu")},
+            {"  /daten/alt.Txt ", QStringLiteral("/daten")},
+            {"alt.Txt", home.path()},
+            {"", home.path()},
+            {"D:\\Export\\alt.Txt", home.path()},
+            {"Export/alt.Txt", home.filePath(QStringLiteral("Export"))},
+            {"Export", home.filePath(QStringLiteral("Export"))}, // an existing folder
+            {"~/Export/alt.Txt", home.filePath(QStringLiteral("Export"))},
+            {"~", home.path()},
         };
         for (const auto& c : cases)
             QCOMPARE(SurkPeriod::defaultFileName(QString::fromLatin1(c.current), QStringLiteral("123"),
                                                  QStringLiteral("2010_1Q")),
-                     QString::fromLatin1(c.expected));
-        for (const char* noFolder : {"alt.Txt", ""})
-            QCOMPARE(
-                SurkPeriod::defaultFileName(QString::fromLatin1(noFolder), QString(), QStringLiteral("2011")),
-                QDir::homePath() + QStringLiteral("/_SURK_QZ3_Exp_2011.Txt"));
+                     QDir(c.folder).filePath(name));
+    }
+
+    // Ids with characters a file name cannot hold on Linux or Windows: every period change
+    // keeps the name in the folder the user typed, and the export writes the file there.
+    void facilityIdBecomesOneFileNamePart() {
+        ExportDb x;
+        x.add({{1, QByteArray("05.04.2012")}});
+        const struct {
+            const char* id;
+            const char* part;
+        } cases[] = {
+            {"KH/01", "KH_01"},         {"KH\\01", "KH_01"},       {"C:01", "C_01"},     {"KH;01", "KH;01"},
+            {"Ärzte-Süd", "Ärzte-Süd"}, {"a*?\"<>|b", "a______b"}, {"K\tH\x7f", "K_H_"}, {"..", ".."},
+        };
+        for (const auto& c : cases) {
+            QTemporaryDir dir;
+            TSURK_Export_Dlg& d = openIn(2011, QString::fromUtf8(c.id), &x.dm);
+            typeFileName(d.Edit_Exp_F_Name, dir.filePath(QStringLiteral("x.Txt")));
+            click(d.RB_1Quartal);
+            click(d.RB_2Quartal);
+            typeYear(d.SpinEdit_Jahr, 2012);
+            const QString expected =
+                dir.filePath(QString::fromUtf8(c.part) + QStringLiteral("_SURK_QZ3_Exp_2012_2Q.Txt"));
+            QCOMPARE(d.Edit_Exp_F_Name->text(), expected);
+            prompts.clear();
+            click(d.B_Export);
+            QVERIFY2(
+                prompts.infos.value(0).contains(QStringLiteral("\r\n") + expected + QStringLiteral("\r\n")),
+                qPrintable(prompts.all.join(u'|')));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(expected).fileName()});
+            QCOMPARE(readFile(expected).count("\r\n"), 1);
+        }
+    }
+
+    // A name typed without a folder lands in the home folder, like the default name, and
+    // every message names the file with its full path.
+    void relativeNameLandsInTheHomeFolder() {
+        TemporaryHome home;
+        ExportDb x;
+        x.add({{1, QByteArray("05.03.2011")}});
+        TSURK_Export_Dlg& d = openIn(2011, QStringLiteral("KH1"), &x.dm);
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("sub")));
+        const QString full = home.filePath(QStringLiteral("sub/bare.Txt"));
+        const QString done =
+            qs("SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: "
+               "1\r\n\r\n"
+               "Achtung: Nur Testlauf:\r\nDie Datensätze wurden NICHT als exportiert registriert!")
+                .arg(full);
+        for (const char* typed : {"sub/bare.Txt", "~/sub/bare.Txt", " sub/./bare.Txt "}) {
+            prompts.clear();
+            QFile::remove(full);
+            typeFileName(d.Edit_Exp_F_Name, QString::fromLatin1(typed));
+            click(d.B_Export);
+            QCOMPARE(prompts.all, QStringList{done});
+            QCOMPARE(readFile(full).count("\r\n"), 1);
+            QCOMPARE(d.Edit_Exp_F_Name->text(), QString::fromLatin1(typed)); // the typed name stays
+        }
+
+        // Overwriting is asked with the full path too.
+        prompts.clear();
+        prompts.setNextAnswer(false);
+        click(d.B_Export);
+        QCOMPARE(prompts.questions, QStringList{qs("Die Datei \r\n\r\n\"%1\"\r\n\r\nexistiert bereits! \r\n"
+                                                   "Soll die Datei überschrieben werden?")
+                                                    .arg(full)});
+        QCOMPARE(prompts.infos, QStringList());
+
+        // A failing file names its full path as well.
+        prompts.clear();
+        typeFileName(d.Edit_Exp_F_Name, QStringLiteral("fehlt/x.Txt"));
+        click(d.B_Export);
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY2(prompts.errors[0].endsWith(QStringLiteral(" bei der Datei ") +
+                                            home.filePath(QStringLiteral("fehlt/x.Txt"))),
+                 qPrintable(prompts.errors[0]));
+
+        // A folder or no name at all is refused before anything is written.
+        const struct {
+            const char* typed;
+            QString message;
+        } refused[] = {
+            {"sub", qs("\"%1\" ist ein Ordner.\r\nBitte den Namen der Export-Datei angeben!")
+                        .arg(home.filePath(QStringLiteral("sub")))},
+            {"  ", qs("Bitte den Namen der Export-Datei angeben!")},
+        };
+        for (const auto& r : refused) {
+            prompts.clear();
+            typeFileName(d.Edit_Exp_F_Name, QString::fromLatin1(r.typed));
+            click(d.B_Export);
+            QCOMPARE(prompts.all, QStringList{r.message});
+        }
+
+        // A period change puts the default name into the folder the bare name stands for.
+        typeFileName(d.Edit_Exp_F_Name, QStringLiteral("bare.Txt"));
+        click(d.RB_3Quartal);
+        QCOMPARE(d.Edit_Exp_F_Name->text(), home.filePath(QStringLiteral("KH1_SURK_QZ3_Exp_2011_3Q.Txt")));
+        typeFileName(d.Edit_Exp_F_Name, QStringLiteral("sub"));
+        click(d.RB_4Quartal);
+        QCOMPARE(d.Edit_Exp_F_Name->text(),
+                 home.filePath(QStringLiteral("sub/KH1_SURK_QZ3_Exp_2011_4Q.Txt")));
     }
 
     void controlsCarryNamesAndCaptions() {
@@ -470,6 +694,54 @@ private slots:
         QVERIFY(prompts.infos.value(0).endsWith(qs("Die Datensätze wurden als exportiert registriert!")));
         QCOMPARE(x.exported(), (QList<QPair<int, QByteArray>>{{1, "20.05.2011"}, {2, "20.05.2011"}}));
         QVERIFY(!d.ProgressBar1->isVisible());
+    }
+
+    // The progress label and bar appear in room the dialog keeps for them: its size is the
+    // same before, while the file is written, while the records are registered and after.
+    void dialogKeepsItsSizeThroughAnExport() {
+        ExportDb x;
+        x.add({{1, QByteArray("05.03.2011")}, {2, QByteArray("06.07.2011")}});
+        QTemporaryDir dir;
+        TSURK_Export_Dlg& d = openIn(2011, QStringLiteral("KH1"), &x.dm);
+        typeFileName(d.Edit_Exp_F_Name, dir.filePath(QStringLiteral("x.Txt")));
+        click(d.CB_Testlauf);
+        const auto settle = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        };
+        settle();
+        const QSize before = d.size();
+        QStringList seen;
+        const auto look = [&] {
+            settle();
+            const auto inside = [&](QWidget* w) {
+                return d.rect().contains(QRect(w->mapTo(&d, QPoint()), w->size())) && w->isVisible();
+            };
+            seen << QStringLiteral("%1 %2x%3 %4 %5")
+                        .arg(d.Label_ProgressBar->text())
+                        .arg(d.width())
+                        .arg(d.height())
+                        .arg(inside(d.Label_ProgressBar) && inside(d.ProgressBar1))
+                        .arg(d.Label_ProgressBar->width() >= d.Label_ProgressBar->sizeHint().width());
+        };
+        d.writeLine = [&](QFileDevice& f, const QByteArray& line) {
+            look();
+            f.write(line);
+        };
+        d.aroundStatement = [&](const SurkExport::RegistrationStatement& st,
+                                const TSurkExporter::StatementRunner& normal) {
+            look();
+            normal(st);
+        };
+        click(d.B_Export);
+        settle();
+        const QString size = QStringLiteral("%1x%2").arg(before.width()).arg(before.height());
+        QCOMPARE(seen, (QStringList{QStringLiteral("Export-Datei wird geschrieben... %1 1 1").arg(size),
+                                    QStringLiteral("Export-Datei wird geschrieben... %1 1 1").arg(size),
+                                    qs("Exportierte Datensätze werden registriert... %1 1 1").arg(size)}));
+        QCOMPARE(d.size(), before);
+        QVERIFY(!d.ProgressBar1->isVisible());
+        QVERIFY(prompts.infos.value(0).endsWith(qs("Die Datensätze wurden als exportiert registriert!")));
     }
 
     void fileThatCannotBeCreatedGoesToTheErrorBox() {
