@@ -1,6 +1,7 @@
 #include "DLG_Einr_ID.h"
 
 #include "DialogButtons.h"
+#include "Prompts.h"
 #include "VELKComponents.h"
 
 #include <QFrame>
@@ -29,6 +30,18 @@ void TEinr_ID_Dlg::FormShow() {
     VELKEdit_Einr_ID->setFocus();
 }
 
+const QString TEinr_ID_Dlg::kRefusedMessage =
+    QStringLiteral("Die Einrichtungs-ID darf kein Semikolon (;) und keine Steuerzeichen enthalten!\r\n"
+                   "Bitte korrigieren Sie die Einrichtungs-ID.");
+
+bool TEinr_ID_Dlg::isAcceptable(const QString& id) {
+    // The id becomes the first field of every exported line, whose fields end with ";".
+    for (QChar c : id)
+        if (c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
 void TEinr_ID_Dlg::OKBtnClick() {
     // Enter presses OK without leaving the edit: its leave (the trimming of blanks) runs first.
     if (!TVELKCostomEdit::commitInputs(this))
@@ -36,6 +49,11 @@ void TEinr_ID_Dlg::OKBtnClick() {
     const QString text = VELKEdit_Einr_ID->Text();
     if (text.isEmpty()) {
         reject();
+        return;
+    }
+    if (!isAcceptable(text)) {
+        prompts().info(kRefusedMessage);
+        VELKEdit_Einr_ID->setFocus();
         return;
     }
     Einr_ID = text;

@@ -9,13 +9,19 @@ class QPushButton;
 class TVELKEdit;
 
 // Entry of the site's facility id. The caller sets Einr_ID, shows the dialog modally and
-// reads Einr_ID back after a confirmation; an empty id is never handed back.
+// reads Einr_ID back after a confirmation; an empty id is never handed back, nor one that
+// would break the fields of an exported line.
 class TEinr_ID_Dlg : public QDialog {
     Q_OBJECT
 public:
     explicit TEinr_ID_Dlg(QWidget* parent = nullptr);
 
     QString Einr_ID;
+
+    // An id with a ";" or a control character is refused with this message; the dialog stays
+    // open.
+    static bool isAcceptable(const QString& id);
+    static const QString kRefusedMessage;
 
     void FormShow();
     void OKBtnClick();

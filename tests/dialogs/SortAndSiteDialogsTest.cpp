@@ -4,6 +4,7 @@
 #include "DLG_Einr_ID.h"
 #include "DLG_SortOrder.h"
 #include "DLG_VersStufe.h"
+#include "RecordingPrompts.h"
 #include "VELKComponents.h"
 
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -146,6 +149,80 @@ private Q_SLOTS:
         QCOMPARE(d.VELKEdit_Einr_ID->Text(), QStringLiteral("1234567890"));
         d.OKBtnClick();
         QCOMPARE(d.Einr_ID, QStringLiteral("1234567890"));
+    }
+
+    // A ";" or a control character would split or break the first field of every exported
+    // line: such an id is refused with a message by Enter and by OK, and the dialog stays
+    // open until the id is corrected. Characters a file name cannot hold are fine here.
+    void facilityIdWithSemicolonOrControlCharacterIsRefused() {
+        RecordingPrompts prompts;
+        const QString refused = QStringLiteral(
+            "Die Einrichtungs-ID darf kein Semikolon (;) und keine Steuerzeichen enthalten!\r\n"
+            "Bitte korrigieren Sie die Einrichtungs-ID.");
+        TEinr_ID_Dlg d;
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        const auto retype = [&](const QString& text) {
+            d.VELKEdit_Einr_ID->setFocus();
+            QTest::keyClick(d.VELKEdit_Einr_ID, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(d.VELKEdit_Einr_ID, Qt::Key_Delete);
+            for (QChar c : text) // umlauts too
+                QTest::sendKeyEvent(QTest::Click, d.VELKEdit_Einr_ID, Qt::Key_unknown, QString(c), {});
+        };
+        const auto pressEnter = [&] { QTest::keyClick(d.VELKEdit_Einr_ID, Qt::Key_Return); };
+        const auto clickOk = [&] { QTest::mouseClick(d.OKBtn, Qt::LeftButton); };
+        const auto reopen = [&](const QString& id) {
+            d.Einr_ID = id;
+            d.setResult(0);
+            d.show();
+            QApplication::setActiveWindow(&d);
+            return QTest::qWaitForWindowActive(&d);
+        };
+        const struct {
+            const char* name;
+            const char* typed;  // typed into the edit, or
+            const char* stored; // an id offered from the settings
+            std::function<void()> confirm;
+        } cases[] = {
+            {"semicolon, Enter", "KH;01", nullptr, pressEnter},
+            {"semicolon, OK", ";", nullptr, clickOk},
+            {"tab inside, Enter", nullptr, "KH\t01", pressEnter},
+            {"tab inside, OK", nullptr, "KH\t01", clickOk},
+            {"line feed at the end, Enter", nullptr, "KH01\n", pressEnter},
+            {"escape character, OK", nullptr, "K\x1bH", clickOk},
+        };
+        for (const auto& c : cases) {
+            prompts.clear();
+            QVERIFY(reopen(c.stored ? QString::fromLatin1(c.stored) : QStringLiteral("alt")));
+            if (c.typed)
+                retype(QString::fromLatin1(c.typed));
+            c.confirm();
+            QVERIFY2(d.isVisible() && d.result() != QDialog::Accepted, c.name);
+            QCOMPARE(prompts.all, QStringList{refused});
+            QVERIFY2(d.VELKEdit_Einr_ID->hasFocus(), c.name);
+            QCOMPARE(d.Einr_ID, c.stored ? QString::fromLatin1(c.stored) : QStringLiteral("alt"));
+            // Corrected, the id is taken.
+            retype(QStringLiteral("KH01"));
+            c.confirm();
+            QVERIFY2(!d.isVisible() && d.result() == QDialog::Accepted, c.name);
+            QCOMPARE(d.Einr_ID, QStringLiteral("KH01"));
+        }
+
+        // Blanks and control characters around the id are trimmed when OK takes the focus;
+        // slashes, colons and umlauts are ordinary id characters.
+        prompts.clear();
+        for (const char* id : {"KH/01", "KH\\01", "C:01", "Ärzte-Süd"}) {
+            QVERIFY(reopen(QStringLiteral("alt")));
+            retype(QString::fromUtf8(id));
+            pressEnter();
+            QVERIFY2(!d.isVisible() && d.result() == QDialog::Accepted, id);
+            QCOMPARE(d.Einr_ID, QString::fromUtf8(id));
+        }
+        QVERIFY(reopen(QStringLiteral("\tKH01 ")));
+        clickOk();
+        QCOMPARE(d.Einr_ID, QStringLiteral("KH01"));
+        QCOMPARE(prompts.all, QStringList());
     }
 
     void careLevelSelectionFollowsTheCode_data() {
