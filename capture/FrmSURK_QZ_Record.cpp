@@ -5,19 +5,25 @@
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
+#include "Prompts.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,6 +61,48 @@ int widthForChars(const QWidget* w, int chars) {
     return fm.horizontalAdvance(QString(chars, QLatin1Char('0'))) + 16;
 }
 
+bool refusedInExportField(QChar c) {
+    return c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+bool refusedInExportField(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return refusedInExportField(c); });
+}
+
+// An edit for a text column that the export writes as one field of a line whose fields end
+// with ";": a semicolon, or a control character pasted in, is refused like any other
+// character the column cannot take.
+class TExportFieldEdit final : public TVELKDBEdit {
+public:
+    using TVELKDBEdit::TVELKDBEdit;
+
+    static bool isFor(const QString& column) {
+        return column == u"EINR_ID" || column == u"DATENSATZNR" || column == u"ERFASSSYS";
+    }
+
+protected:
+    void InheritedKeyPress(QChar& ch) override {
+        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && refusedInExportField(ch)) {
+            prompts().beep();
+            ch = QChar();
+            return;
+        }
+        TVELKDBEdit::InheritedKeyPress(ch);
+    }
+    void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override {
+        QKeyEvent probe(QEvent::KeyPress, key, shift);
+        if (!isReadOnly() && probe.matches(QKeySequence::Paste) &&
+            refusedInExportField(QGuiApplication::clipboard()->text())) {
+            prompts().beep();
+            key = 0;
+            return;
+        }
+        TVELKDBEdit::InheritedKeyDown(key, shift);
+    }
+    bool AcceptsPlatformEdit(const QString& newText) const override {
+        return !refusedInExportField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
+    }
+};
+
 } // namespace
 
 enum class Trim { Off, On };
@@ -64,7 +112,7 @@ enum class Trim { Off, On };
 // what was typed. Every mask with a kind switches trimming off anyway.
 static TVELKDBEdit* makeEdit(QWidget* parent, const char* name, TableCursor* cursor, const QString& column,
                              const QString& mask, int maxChars, Trim trim = Trim::Off) {
-    auto* e = new TVELKDBEdit(parent);
+    auto* e = TExportFieldEdit::isFor(column) ? new TExportFieldEdit(parent) : new TVELKDBEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->SetAutoTrim(trim == Trim::On);
     if (!mask.isEmpty())

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -311,10 +313,10 @@ private slots:
     // the focus). Corrected, the same command stores.
     void refusedTextStoresNothing_data() {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("before");  // the field's text before typing
-        QTest::addColumn<int>("replace");     // characters at the start that the typing replaces
+        QTest::addColumn<QString>("before"); // the field's text before typing
+        QTest::addColumn<int>("replace");    // characters at the start that the typing replaces
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("shown");   // the refused text, kept as typed
+        QTest::addColumn<QString>("shown"); // the refused text, kept as typed
         QTest::addColumn<QString>("corrected");
         QTest::addColumn<QString>("command"); // the button's object name
         QTest::addColumn<bool>("shortcut");
@@ -367,8 +369,8 @@ private slots:
         auto start = [&] {
             if (shortcut) {
                 QSignalSpy clicked(button, &QPushButton::clicked);
-                QTest::keyClick(QApplication::focusWidget(), command == u"B_Abschliesen" ? Qt::Key_A : Qt::Key_U,
-                                Qt::AltModifier);
+                QTest::keyClick(QApplication::focusWidget(),
+                                command == u"B_Abschliesen" ? Qt::Key_A : Qt::Key_U, Qt::AltModifier);
                 QTRY_COMPARE(clicked.count(), 1); // a mnemonic clicks after a short animation
             } else {
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -394,7 +396,8 @@ private slots:
         QCOMPARE(w.editState(), State::Browse);
         const bool complete = command == u"B_Abschliesen";
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), complete ? 1 : 0);
-        const char* table = edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
+        const char* table =
+            edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
         QCOMPARE(f.stored(table, 1, edit->dataField().toLatin1().constData()).toString(), corrected);
     }
 
@@ -411,7 +414,8 @@ private slots:
         };
         for (const auto& [update, field] : values)
             for (const bool shortcut : {false, true})
-                QTest::addRow("%s by %s", field, shortcut ? "shortcut" : "button") << update << field << shortcut;
+                QTest::addRow("%s by %s", field, shortcut ? "shortcut" : "button")
+                    << update << field << shortcut;
     }
     void storedValueTheFieldRefusesKeepsTheRow() {
         QFETCH(QString, update);
@@ -503,6 +507,51 @@ private slots:
                                 {QByteArray("4711")});
         QVERIFY(q->next());
         QCOMPARE(q->value(0).toInt(), 1);
+    }
+
+    // The facility id, record number and capture system become fields of the exported line,
+    // whose fields end with ";": a semicolon is refused there like any refused keystroke,
+    // typed or pasted, while a field the export does not write takes it.
+    void exportedTextFieldsRefuseSemicolons() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(w.B_Neuer);
+        const auto pageOf = [&](QWidget* field) {
+            for (int i = 0; i < w.pageControl()->count(); ++i)
+                if (w.pageControl()->widget(i)->isAncestorOf(field))
+                    return w.pageControl()->widget(i);
+            return static_cast<QWidget*>(nullptr);
+        };
+        for (TVELKDBEdit* e : {w.DBEdit_Einr_ID, w.DBEdit_DatensatzNr, w.DBEdit_ErfassSyst}) {
+            w.pageControl()->setCurrentWidget(pageOf(e));
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_End);
+            const QString before = e->Text();
+            const int beeps = f.prompts.beeps;
+            QTest::keyClicks(e, QStringLiteral("A;B"));
+            QCOMPARE(e->Text(), before + QStringLiteral("AB"));
+            QCOMPARE(f.prompts.beeps, beeps + 1);
+        }
+        for (const char* pasted : {"K;H", "K\tH"}) {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(pasted));
+            const int beeps = f.prompts.beeps;
+            w.DBEdit_Einr_ID->setFocus();
+            QTest::keyClick(w.DBEdit_Einr_ID, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(w.DBEdit_Einr_ID->Text(), QStringLiteral("AB"));
+            QCOMPARE(f.prompts.beeps, beeps + 1);
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral("KH/01"));
+        w.DBEdit_Einr_ID->selectAll();
+        QTest::keyClick(w.DBEdit_Einr_ID, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.DBEdit_Einr_ID->Text(), QStringLiteral("KH/01"));
+
+        w.pageControl()->setCurrentWidget(w.TabSh_Stammdaten);
+        w.DBEdit_Name->setFocus();
+        QTest::keyClicks(w.DBEdit_Name, QStringLiteral("A;B"));
+        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("A;B"));
+        f.click(w.B_Unterbrechen);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "EINR_ID").toString(), QStringLiteral("KH/01"));
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "DATENSATZNR").toString(), QStringLiteral("1AB"));
     }
 
     void completeChecksFirstAndStoresCompleted() {
