@@ -68,6 +68,18 @@ void typeFileName(QLineEdit* edit, const QString& name) {
     QTest::keyClicks(edit, name);
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 // Points the home folder at a temporary one while it lives.
 class TemporaryHome {
 public:
@@ -501,7 +513,8 @@ private slots:
             QVERIFY2(
                 prompts.infos.value(0).contains(QStringLiteral("\r\n") + expected + QStringLiteral("\r\n")),
                 qPrintable(prompts.all.join(u'|')));
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(expected).fileName()});
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QFileInfo(expected).fileName()});
             QCOMPARE(readFile(expected).count("\r\n"), 1);
         }
     }
@@ -711,9 +724,15 @@ private slots:
         };
         settle();
         const QSize before = d.size();
+        // The run holds the event loop; the progress must still be painted when it starts.
+        PaintCounter labelPaints(d.Label_ProgressBar);
+        int paintsSeen = labelPaints.count;
+        QList<bool> paintedSinceLastLook;
         QStringList seen;
         const auto look = [&] {
+            paintedSinceLastLook << (labelPaints.count > paintsSeen);
             settle();
+            paintsSeen = labelPaints.count;
             const auto inside = [&](QWidget* w) {
                 return d.rect().contains(QRect(w->mapTo(&d, QPoint()), w->size())) && w->isVisible();
             };
@@ -742,6 +761,7 @@ private slots:
         QCOMPARE(d.size(), before);
         QVERIFY(!d.ProgressBar1->isVisible());
         QVERIFY(prompts.infos.value(0).endsWith(qs("Die Datensätze wurden als exportiert registriert!")));
+        QVERIFY(paintedSinceLastLook.value(0) && paintedSinceLastLook.value(2));
     }
 
     void fileThatCannotBeCreatedGoesToTheErrorBox() {
