@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGroupBox>
 #include <QGuiApplication>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -313,10 +313,10 @@ private slots:
     // the focus). Corrected, the same command stores.
     void refusedTextStoresNothing_data() {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("before"); // the field's text before typing
-        QTest::addColumn<int>("replace");    // characters at the start that the typing replaces
+        QTest::addColumn<QString>("before");  // the field's text before typing
+        QTest::addColumn<int>("replace");     // characters at the start that the typing replaces
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("shown"); // the refused text, kept as typed
+        QTest::addColumn<QString>("shown");   // the refused text, kept as typed
         QTest::addColumn<QString>("corrected");
         QTest::addColumn<QString>("command"); // the button's object name
         QTest::addColumn<bool>("shortcut");
@@ -369,8 +369,8 @@ private slots:
         auto start = [&] {
             if (shortcut) {
                 QSignalSpy clicked(button, &QPushButton::clicked);
-                QTest::keyClick(QApplication::focusWidget(),
-                                command == u"B_Abschliesen" ? Qt::Key_A : Qt::Key_U, Qt::AltModifier);
+                QTest::keyClick(QApplication::focusWidget(), command == u"B_Abschliesen" ? Qt::Key_A : Qt::Key_U,
+                                Qt::AltModifier);
                 QTRY_COMPARE(clicked.count(), 1); // a mnemonic clicks after a short animation
             } else {
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -396,8 +396,7 @@ private slots:
         QCOMPARE(w.editState(), State::Browse);
         const bool complete = command == u"B_Abschliesen";
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), complete ? 1 : 0);
-        const char* table =
-            edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
+        const char* table = edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
         QCOMPARE(f.stored(table, 1, edit->dataField().toLatin1().constData()).toString(), corrected);
     }
 
@@ -414,8 +413,7 @@ private slots:
         };
         for (const auto& [update, field] : values)
             for (const bool shortcut : {false, true})
-                QTest::addRow("%s by %s", field, shortcut ? "shortcut" : "button")
-                    << update << field << shortcut;
+                QTest::addRow("%s by %s", field, shortcut ? "shortcut" : "button") << update << field << shortcut;
     }
     void storedValueTheFieldRefusesKeepsTheRow() {
         QFETCH(QString, update);
