@@ -189,7 +189,7 @@ private Q_SLOTS:
             {"semicolon, OK", ";", nullptr, clickOk},
             {"tab inside, Enter", nullptr, "KH\t01", pressEnter},
             {"tab inside, OK", nullptr, "KH\t01", clickOk},
-            {"line feed at the end, Enter", nullptr, "KH01\n", pressEnter},
+            {"line feed inside, Enter", nullptr, "KH\n01", pressEnter},
             {"escape character, OK", nullptr, "K\x1bH", clickOk},
         };
         for (const auto& c : cases) {
@@ -209,8 +209,8 @@ private Q_SLOTS:
             QCOMPARE(d.Einr_ID, QStringLiteral("KH01"));
         }
 
-        // Blanks and control characters around the id are trimmed when OK takes the focus;
-        // slashes, colons and umlauts are ordinary id characters.
+        // Slashes, colons and umlauts are ordinary id characters; blanks and control
+        // characters around the id are trimmed before it is judged, by OK and by Enter.
         prompts.clear();
         for (const char* id : {"KH/01", "KH\\01", "C:01", "Ärzte-Süd"}) {
             QVERIFY(reopen(QStringLiteral("alt")));
@@ -219,9 +219,13 @@ private Q_SLOTS:
             QVERIFY2(!d.isVisible() && d.result() == QDialog::Accepted, id);
             QCOMPARE(d.Einr_ID, QString::fromUtf8(id));
         }
-        QVERIFY(reopen(QStringLiteral("\tKH01 ")));
-        clickOk();
-        QCOMPARE(d.Einr_ID, QStringLiteral("KH01"));
+        for (const std::function<void()>& confirm :
+             {std::function<void()>(clickOk), std::function<void()>(pressEnter)}) {
+            QVERIFY(reopen(QStringLiteral("\tKH01 \n")));
+            confirm();
+            QVERIFY(!d.isVisible() && d.result() == QDialog::Accepted);
+            QCOMPARE(d.Einr_ID, QStringLiteral("KH01"));
+        }
         QCOMPARE(prompts.all, QStringList());
     }
 
