@@ -477,7 +477,8 @@ void TSURK_Export_Dlg::CB_TestlaufClick() {
 }
 
 void TSURK_Export_Dlg::B_BrowserClick() {
-    const QString current = Edit_Exp_F_Name->text();
+    // The dialog opens where the export would write: a bare name in the home folder.
+    const QString current = SurkExport::absoluteFileName(Edit_Exp_F_Name->text());
     const QString chosen = prompts().saveFileName(
         QStringLiteral("Export-Datei"), current,
         QStringLiteral("Text-Datei (*.Txt);;Daten-Datei (*.Dat);;csv-Datei (*.csv);;Alle Dateien (*.*)"));

@@ -660,6 +660,12 @@ private slots:
         prompts.setNextFileName(QStringLiteral("/daten/export.csv"));
         d.B_Browser->click();
         QCOMPARE(d.Edit_Exp_F_Name->text(), QStringLiteral("/daten/export.csv"));
+
+        // A bare name opens the dialog where the export would write it.
+        typeFileName(d.Edit_Exp_F_Name, QStringLiteral("bare.Txt"));
+        click(d.B_Browser);
+        QCOMPARE(prompts.lastSavePreset, QDir::homePath() + QStringLiteral("/bare.Txt"));
+        QCOMPARE(d.Edit_Exp_F_Name->text(), QStringLiteral("bare.Txt"));
     }
 
     void exportFromTheDialogShowsProgressAndRegisters() {
