@@ -136,19 +136,22 @@ void SurkApplication::readConfigurationAndConnect() {
         return;
     }
 
-    // 2d: a relative database path is taken relative to the program's folder.
-    const QString dbName = databasePath(
-        m_programDir, ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), QString()));
+    // 2d: a relative database path is taken relative to the program's folder; a database on
+    // a server is named as the server knows it: never resolved here, and no template.
+    const QString configuredName =
+        ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), QString());
     const QString user = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("User_Name"), QString());
     const QString password = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("Password"), QString());
+    const bool onServer = DatabaseName::classify(configuredName).isServer();
+    const QString dbName = onServer ? configuredName.trimmed() : databasePath(m_programDir, configuredName);
 
     // 2e: a name that cannot be a database file is as broken an installation as a missing
     // database; otherwise put the template in place when the database file is missing.
-    if (!canBeDatabaseFile(dbName)) {
+    if (!onServer && !canBeDatabaseFile(dbName)) {
         endProgram(installationMessage(dbName));
         return;
     }
-    if (!QFileInfo::exists(dbName)) {
+    if (!onServer && !QFileInfo::exists(dbName)) {
         const QString templatePath = QFileInfo(dbName).absoluteDir().filePath(kTemplateName);
         if (!QFileInfo::exists(templatePath)) {
             endProgram(installationMessage(templatePath));

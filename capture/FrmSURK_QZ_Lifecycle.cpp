@@ -62,7 +62,13 @@ void TFormSURK_QZ3::B_AendernClick() {
     DetailCursor& data = m_dm->IBTab_SURK_QZ3_DATA();
     if (!master.hasCurrentRow())
         return;
-    master.edit();
+    try {
+        master.edit();
+    } catch (const RecordConflictError&) {
+        // Deleted at another workstation: the list shows what is there now.
+        RefreshOverview();
+        throw;
+    }
     try {
         data.edit();
         m_state = EditState::Change;
@@ -184,7 +190,13 @@ void TFormSURK_QZ3::B_DeleteClick() {
                           .arg(pers->Name, pers->Vorname, pers->GebDatum, pers->PatNr, pers->FallNr));
     if (!yes)
         return;
-    m_dm->DeleteRecord(pers->ID);
+    try {
+        m_dm->DeleteRecord(pers->ID);
+    } catch (const RecordConflictError&) {
+        // Nothing deleted; the list shows the record as another workstation left it.
+        RefreshOverview();
+        throw;
+    }
     m_pages->setCurrentWidget(TabSh_Ueberblick);
     ShowDataTabs(false);
     RefreshOverview();

@@ -415,7 +415,17 @@ void TSurkExporter::executePrepared(const SurkExport::RegistrationStatement& st)
     QVariantList params{st.date};
     for (int id : st.ids)
         params << id;
-    stmt->execute(tra, params);
+    try {
+        stmt->execute(tra, params);
+    } catch (const FbError& e) {
+        // Another workstation holds one of the records.
+        if (fb::isConcurrencyConflict(e))
+            throw RecordConflictError(RecordConflictError::Action::Register);
+        throw;
+    }
+    // A record deleted at another workstation since the export read it.
+    if (stmt->affectedRows() != st.ids.size())
+        throw RecordConflictError(RecordConflictError::Action::Register);
 }
 
 bool TSurkExporter::executeRegistration(const QList<SurkExport::RegistrationStatement>& statements) {

@@ -4,7 +4,7 @@ fb::Transaction& AutoTransaction::get() {
     if (!m_tra.isActive()) {
         if (!m_att || !m_att->isAttached())
             throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
-        m_tra.start(*m_att);
+        m_tra.start(*m_att, m_options);
     }
     return m_tra;
 }

@@ -9,6 +9,8 @@ public:
     explicit AutoTransaction(fb::Attachment* att = nullptr) : m_att(att) {}
 
     void setAttachment(fb::Attachment* att) { m_att = att; }
+    // Parameters of the transactions started from now on.
+    void setOptions(const fb::TransactionOptions& options) { m_options = options; }
 
     // The running transaction, started if necessary.
     fb::Transaction& get();
@@ -26,6 +28,7 @@ public:
 
 private:
     fb::Attachment* m_att;
+    fb::TransactionOptions m_options;
     fb::Transaction m_tra;
     int m_users = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 
+#include <algorithm>
+
 TDataModule_QZ3* DataModule_QZ3 = nullptr;
 
 namespace {
@@ -11,6 +13,7 @@ const QString kEintragId = QStringLiteral("EINTRAG_ID");
 TDataModule_QZ3::TDataModule_QZ3(QObject* parent)
     : QObject(parent), m_default(&m_att), m_stamm(new MasterCursor(QString::fromLatin1(kTableStammData))),
       m_data(new DetailCursor(QString::fromLatin1(kTableData), m_stamm)) {
+    m_default.setOptions(transactionOptions());
     m_stamm->bind(&m_att, &m_default);
     m_data->bind(&m_att, &m_default);
     m_stamm->afterInsertHook = [this] { IBTab_StammDataAfterInsert(); };
@@ -34,8 +37,34 @@ TDataModule_QZ3::~TDataModule_QZ3() {
 void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, const QString& password) {
     if (m_att.isAttached())
         Disconnect();
-    m_att = fb::Attachment::attach(dbName, userName, password);
+    const DatabaseName name = DatabaseName::classify(dbName);
+    try {
+        m_att = fb::Attachment::attach(dbName, userName, password);
+    } catch (const FbError& e) {
+        if (!name.isServer())
+            throw;
+        throw FbError(name.connectionFailedLine() + QStringLiteral("\r\n\r\n") + e.message(), e.codes());
+    }
+    m_shared = name.isServer();
+    m_default.setOptions(transactionOptions());
     SetTablesActive(true);
+}
+
+fb::TransactionOptions TDataModule_QZ3::transactionOptions() const {
+    // A database file opened here has no other user: Firebird's default transaction. On a
+    // server, read committed: every refresh shows what other workstations have stored, and a
+    // row that another workstation holds is waited for only so long.
+    fb::TransactionOptions o;
+    if (m_shared) {
+        o.readCommitted = true;
+        o.lockTimeoutSeconds = m_lockTimeout;
+    }
+    return o;
+}
+
+void TDataModule_QZ3::setLockTimeout(int seconds) {
+    m_lockTimeout = seconds;
+    m_default.setOptions(transactionOptions());
 }
 
 void TDataModule_QZ3::Disconnect() {
@@ -143,35 +172,88 @@ void TDataModule_QZ3::IBTab_StammDataAfterCancel() {
 void TDataModule_QZ3::StoreRecord() {
     if (!m_stamm->isEditing() || !m_data->isEditing())
         throw SurkError(QStringLiteral("Es wird kein Datensatz bearbeitet."));
-    try {
-        m_data->writeRow();
-        m_stamm->writeRow();
-        m_default.commitRetaining();
-    } catch (...) {
+    const bool inserting = m_stamm->state() == CursorState::Insert;
+    auto rollBack = [this] {
         // Both rows or neither: a data row written before a failing master row must not
         // stay, or storing again would meet it as a duplicate.
         try {
             m_default.rollbackRetaining();
         } catch (...) {
         }
-        throw;
+    };
+    for (int attempt = 1;; ++attempt) {
+        try {
+            m_data->writeRow();
+            m_stamm->writeRow();
+            m_default.commitRetaining();
+            break;
+        } catch (const FbError& e) {
+            rollBack();
+            if (!m_shared || !inserting || !fb::isKeyCollision(e) || attempt >= kMaxIdAttempts)
+                throw;
+        } catch (...) {
+            rollBack();
+            throw;
+        }
+        takeNextFreeId(m_stamm->intValue(kEintragId), attempt);
     }
     m_data->finishPost();
     m_stamm->finishPost();
 }
 
+void TDataModule_QZ3::takeNextFreeId(int collidedId, int attempt) {
+    // Another workstation stored (or is storing) a record with this id. Its row may not be
+    // committed yet, so the next id is at least one above the one that collided. A
+    // workstation that collides again steps further ahead, so that it does not keep meeting
+    // the next record of a faster one.
+    int id = queryInt(QStringLiteral("Select Max(EINTRAG_ID)+1 As New_ID From SURK_QZ3_STAMMDATA"));
+    id = std::max(id, collidedId + 1) + (attempt - 1);
+    const QString oldNumber = QString::number(collidedId);
+    const QString number = m_data->text(QStringLiteral("DATENSATZNR"));
+    m_stamm->setInt(kEintragId, id);
+    m_data->setInt(kEintragId, id);
+    if (number.isEmpty() || number == oldNumber)
+        m_data->setText(QStringLiteral("DATENSATZNR"), QString::number(id));
+}
+
+void TDataModule_QZ3::checkUnchanged(TableCursor& cursor, const QVector<QVariant>& expected, int id) {
+    QVector<QVariant> now;
+    if (!cursor.readLockedRow(m_del, id, now) || !cursor.sameValues(now, expected))
+        throw RecordConflictError(RecordConflictError::Action::Delete);
+}
+
 void TDataModule_QZ3::DeleteRecord(int id) {
+    // The record as the user saw it when confirming, if it is the current one.
+    const bool current = m_stamm->hasCurrentRow() && m_stamm->intValue(kEintragId) == id;
+    const QVector<QVariant> master = current ? m_stamm->currentValues() : QVector<QVariant>();
+    const QVector<QVariant> data =
+        current && m_data->hasCurrentRow() ? m_data->currentValues() : QVector<QVariant>();
     SetTablesActive(false);
     try {
-        m_del.start(m_att);
-        for (const char* table : {kTableData, kTableStammData}) {
-            fb::Statement stmt(m_att, m_del,
-                               QStringLiteral("DELETE FROM \"%1\" WHERE EINTRAG_ID = %2")
-                                   .arg(QString::fromLatin1(table))
-                                   .arg(id));
-            stmt.execute(m_del);
+        try {
+            m_del.start(m_att, transactionOptions());
+            if (!master.isEmpty())
+                checkUnchanged(*m_stamm, master, id);
+            if (!data.isEmpty())
+                checkUnchanged(*m_data, data, id);
+            qint64 masterRows = 0;
+            for (const char* table : {kTableData, kTableStammData}) {
+                fb::Statement stmt(m_att, m_del,
+                                   QStringLiteral("DELETE FROM \"%1\" WHERE EINTRAG_ID = %2")
+                                       .arg(QString::fromLatin1(table))
+                                       .arg(id));
+                stmt.execute(m_del);
+                masterRows = stmt.affectedRows();
+            }
+            // Gone already: deleted at another workstation.
+            if (current && masterRows == 0)
+                throw RecordConflictError(RecordConflictError::Action::Delete);
+            m_del.commit();
+        } catch (const FbError& e) {
+            if (fb::isConcurrencyConflict(e))
+                throw RecordConflictError(RecordConflictError::Action::Delete);
+            throw;
         }
-        m_del.commit();
     } catch (...) {
         try {
             m_del.rollback();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AutoTransaction.h"
+#include "DatabaseName.h"
 #include "FbApi.h"
+#include "RecordConflict.h"
 #include "TableCursor.h"
 
 #include <QDate>
@@ -48,11 +50,15 @@ public:
     explicit TDataModule_QZ3(QObject* parent = nullptr);
     ~TDataModule_QZ3() override;
 
-    // Attaches to the database file and opens both cursors. Firebird's errors pass on.
+    // Attaches to the database (a local file, or a database on a server, see DatabaseName)
+    // and opens both cursors. Firebird's errors pass on; when a server database cannot be
+    // opened, a line naming the server and the database precedes Firebird's text.
     void Connect(const QString& dbName, const QString& userName, const QString& password);
     // Closes the cursors (committing the default transaction) and detaches.
     void Disconnect();
     bool isConnected() const { return m_att.isAttached(); }
+    // True when connected to a database on a server, which other workstations may use too.
+    bool isShared() const { return m_shared; }
 
     // Opens or closes the master cursor, then the detail cursor. Opening uses the master
     // cursor's last condition and order.
@@ -66,14 +72,21 @@ public:
 
     int CountInterrupted();
     // Deletes both rows of the record in IBTransact_Del; the cursors are closed meanwhile and
-    // open again afterwards, also when the delete fails (then nothing is deleted).
+    // open again afterwards, also when the delete fails (then nothing is deleted). When the
+    // record is the current one, it must still be as the cursors show it: a record changed,
+    // deleted or held at another workstation meanwhile raises RecordConflictError.
     void DeleteRecord(int id);
 
     // Stores the record being inserted or changed: posts the data row, then the master row,
     // then commits the default transaction retaining it. If a step fails, nothing of it stays
     // in the database, the error propagates and both cursors stay in Insert/Edit with their
     // values.
+    // On a server, a new record whose id another workstation has taken meanwhile gets the
+    // next free id (DATENSATZNR follows it while it still names the old id) and is stored
+    // again, at most kMaxIdAttempts times. A changed record that another workstation has changed or deleted
+    // meanwhile raises RecordConflictError.
     void StoreRecord();
+    static constexpr int kMaxIdAttempts = 10;
 
     // Run by the master cursor right after insert() and right after cancel().
     void IBTab_StammDataAfterInsert();
@@ -99,10 +112,19 @@ public:
     int VersStufe = 0;
     TFormatSettings FormatSettings;
 
+    // How long a statement waits for a row that another workstation holds before it gives up
+    // with a conflict; applies to transactions started afterwards.
+    void setLockTimeout(int seconds);
+
 private:
     int queryInt(const QString& sql);
+    fb::TransactionOptions transactionOptions() const;
+    void takeNextFreeId(int collidedId, int attempt);
+    void checkUnchanged(TableCursor& cursor, const QVector<QVariant>& expected, int id);
 
     fb::Attachment m_att;
+    bool m_shared = false;
+    int m_lockTimeout = 10;
     AutoTransaction m_default;
     fb::Transaction m_del; // IBTransact_Del: started for each delete
     MasterCursor* m_stamm;

@@ -34,11 +34,16 @@ struct Status {
     char buf[2048];
     IStatus* st = e.getStatus();
     master()->getUtilInterface()->formatStatus(buf, sizeof buf, st);
-    long code = 0;
+    // The vector is a list of (argument type, value) pairs; strings and numbers of a message
+    // follow its code, and isc_arg_end closes it.
+    QList<long> codes;
     const ISC_STATUS* v = st->getErrors();
-    if (v && v[0] == isc_arg_gds)
-        code = static_cast<long>(v[1]);
-    throw FbError(QString::fromLocal8Bit(buf).trimmed(), code);
+    while (v && *v != isc_arg_end) {
+        if (v[0] == isc_arg_gds)
+            codes.append(static_cast<long>(v[1]));
+        v += v[0] == isc_arg_cstring ? 3 : 2;
+    }
+    throw FbError(QString::fromLocal8Bit(buf).trimmed(), codes);
 }
 
 // 8-byte aligned message buffer.
@@ -308,15 +313,34 @@ Transaction::~Transaction() {
     }
 }
 
-void Transaction::start(Attachment& att) {
+void Transaction::start(Attachment& att, const TransactionOptions& options) {
     if (m_tra)
         throw SurkError(QStringLiteral("Transaktion läuft bereits"));
     if (!att.raw())
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
     Status st;
+    IXpbBuilder* tpb = nullptr;
     try {
-        m_tra = att.raw()->startTransaction(&st, 0, nullptr);
+        if (!options.readCommitted && options.lockTimeoutSeconds <= 0) {
+            m_tra = att.raw()->startTransaction(&st, 0, nullptr);
+            return;
+        }
+        tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_wait);
+        if (options.readCommitted) {
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, isc_tpb_rec_version);
+        } else {
+            tpb->insertTag(&st, isc_tpb_concurrency);
+        }
+        if (options.lockTimeoutSeconds > 0)
+            tpb->insertInt(&st, isc_tpb_lock_timeout, options.lockTimeoutSeconds);
+        m_tra = att.raw()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        tpb->dispose();
     } catch (const FbException& e) {
+        if (tpb)
+            tpb->dispose();
         raise(e);
     }
 }
@@ -542,6 +566,17 @@ void Statement::execute(Transaction& tra, const QVariantList& params) {
     }
 }
 
+qint64 Statement::affectedRows() const {
+    if (!m_stmt)
+        return 0;
+    Status st;
+    try {
+        return static_cast<qint64>(m_stmt->getAffectedRecords(&st));
+    } catch (const FbException& e) {
+        raise(e);
+    }
+}
+
 void Statement::open(Transaction& tra, const QVariantList& params) {
     close();
     InputMessage in;
@@ -656,6 +691,18 @@ QVariantList Statement::row() const {
     for (int i = 0; i < m_columns.size(); ++i)
         r.append(value(i));
     return r;
+}
+
+bool isConcurrencyConflict(const FbError& e) {
+    for (long code :
+         {isc_update_conflict, isc_deadlock, isc_lock_conflict, isc_lock_timeout, isc_concurrent_transaction})
+        if (e.hasCode(code))
+            return true;
+    return false;
+}
+
+bool isKeyCollision(const FbError& e) {
+    return e.hasCode(isc_unique_key_violation) || e.hasCode(isc_no_dup) || isConcurrencyConflict(e);
 }
 
 QVariant selectScalar(Attachment& att, Transaction& tra, const QString& sql, const QVariantList& params) {

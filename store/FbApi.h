@@ -20,14 +20,19 @@ class IStatus;
 } // namespace Firebird
 
 // A failure reported by Firebird. message() is Firebird's own text; gdsCode() is the first
-// error code of the status vector (0 when the error did not come from Firebird).
+// error code of the status vector (0 when the error did not come from Firebird), codes() all
+// of its error codes in order.
 class FbError : public SurkError {
 public:
-    explicit FbError(const QString& message, long gdsCode = 0) : SurkError(message), m_gdsCode(gdsCode) {}
-    long gdsCode() const { return m_gdsCode; }
+    explicit FbError(const QString& message, long gdsCode = 0) : SurkError(message), m_codes{gdsCode} {}
+    FbError(const QString& message, const QList<long>& codes)
+        : SurkError(message), m_codes(codes.isEmpty() ? QList<long>{0} : codes) {}
+    long gdsCode() const { return m_codes.first(); }
+    const QList<long>& codes() const { return m_codes; }
+    bool hasCode(long code) const { return m_codes.contains(code); }
 
 private:
-    long m_gdsCode;
+    QList<long> m_codes;
 };
 
 // Thin RAII layer over Firebird's object-oriented API (embedded engine, SQL dialect 3).
@@ -90,11 +95,19 @@ private:
     Firebird::IAttachment* m_att = nullptr;
 };
 
-// Default parameters: concurrency (snapshot), read-write, wait.
+// How a transaction sees other transactions' work and waits for their locks. The default is
+// Firebird's own: concurrency (snapshot), read-write, wait without limit.
+struct TransactionOptions {
+    // Read committed (record versions): every statement sees what others have committed.
+    bool readCommitted = false;
+    // Seconds to wait for a row another transaction holds; 0 waits without limit.
+    int lockTimeoutSeconds = 0;
+};
+
 class Transaction {
 public:
     Transaction() = default;
-    explicit Transaction(Attachment& att) { start(att); }
+    explicit Transaction(Attachment& att, const TransactionOptions& options = {}) { start(att, options); }
     Transaction(Transaction&& other) noexcept;
     Transaction& operator=(Transaction&& other) noexcept;
     Transaction(const Transaction&) = delete;
@@ -102,7 +115,7 @@ public:
     // Rolls back a transaction that is still active.
     ~Transaction();
 
-    void start(Attachment& att);
+    void start(Attachment& att, const TransactionOptions& options = {});
     bool isActive() const { return m_tra != nullptr; }
     void commit();
     void commitRetaining();
@@ -133,6 +146,8 @@ public:
 
     // Executes a statement that returns no rows (or one row from EXECUTE PROCEDURE, ignored).
     void execute(Transaction& tra, const QVariantList& params = {});
+    // Rows inserted, changed or deleted by the last execute().
+    qint64 affectedRows() const;
 
     // Opens the cursor; rows are fetched one by one with next().
     void open(Transaction& tra, const QVariantList& params = {});
@@ -158,6 +173,13 @@ private:
     QList<Column> m_columns;
     std::unique_ptr<Buffer> m_out;
 };
+
+// Errors that mean another transaction holds or has just changed the same row: an update
+// conflict, a deadlock, a lock conflict or a lock wait that ran out.
+bool isConcurrencyConflict(const FbError& e);
+// A new row whose key another transaction has stored (or is storing) meanwhile: a duplicate
+// in a unique index, or a concurrency conflict with the other's uncommitted row.
+bool isKeyCollision(const FbError& e);
 
 // Convenience: the first column of the first row, or an invalid QVariant when there is none.
 QVariant selectScalar(Attachment& att, Transaction& tra, const QString& sql, const QVariantList& params = {});

@@ -3,6 +3,7 @@
 #include "AutoTransaction.h"
 #include "Cp1252.h"
 #include "FbApi.h"
+#include "RecordConflict.h"
 
 namespace {
 
@@ -213,10 +214,52 @@ void TableCursor::edit() {
     setState(CursorState::Edit);
 }
 
+bool TableCursor::readLockedRow(fb::Transaction& tra, int key, QVector<QVariant>& out) {
+    fb::Statement stmt(
+        *m_att, tra,
+        QStringLiteral("SELECT %1 FROM %2 WHERE EINTRAG_ID = ? WITH LOCK").arg(selectList(), m_table));
+    stmt.open(tra, {key});
+    if (!stmt.next())
+        return false;
+    out = rowFrom(stmt, m_columns);
+    stmt.close();
+    return true;
+}
+
+bool TableCursor::sameValues(const QVector<QVariant>& a, const QVector<QVariant>& b) const {
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i].isValid() != b[i].isValid())
+            return false;
+        if (!a[i].isValid())
+            continue;
+        if (m_columns.value(i).isText) {
+            if (rightTrimmed(a[i].toByteArray()) != rightTrimmed(b[i].toByteArray()))
+                return false;
+        } else if (a[i].toLongLong() != b[i].toLongLong()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void TableCursor::writeRow() {
     if (!isEditing())
         throw SurkError(QStringLiteral("Die Tabelle %1 ist nicht im Bearbeitungsmodus.").arg(m_table));
     fb::Transaction& tra = m_tra->get();
+    if (m_state == CursorState::Edit) {
+        // Another workstation may have changed or deleted the row since it was read here.
+        try {
+            QVector<QVariant> now;
+            if (!readLockedRow(tra, m_originalKey, now) || !sameValues(now, m_original))
+                throw RecordConflictError(RecordConflictError::Action::Store);
+        } catch (const FbError& e) {
+            if (fb::isConcurrencyConflict(e))
+                throw RecordConflictError(RecordConflictError::Action::Store);
+            throw;
+        }
+    }
     QVariantList params;
     for (const QVariant& v : m_current)
         params.append(v);
@@ -236,7 +279,13 @@ void TableCursor::writeRow() {
         params.append(m_originalKey);
     }
     fb::Statement stmt(*m_att, tra, sql);
-    stmt.execute(tra, params);
+    try {
+        stmt.execute(tra, params);
+    } catch (const FbError& e) {
+        if (m_state == CursorState::Edit && fb::isConcurrencyConflict(e))
+            throw RecordConflictError(RecordConflictError::Action::Store);
+        throw;
+    }
     m_written = true;
 }
 
@@ -470,6 +519,20 @@ void MasterCursor::insert() {
     setCurrent(emptyRow(), true);
     if (afterInsertHook)
         afterInsertHook();
+}
+
+void MasterCursor::edit() {
+    if (m_state == CursorState::Browse && m_hasRow && m_currentIndex >= 0 && m_currentIndex < rowCount()) {
+        QVector<QVariant> now;
+        if (!readRow(keyOf(m_current), now))
+            throw RecordConflictError(RecordConflictError::Action::Open);
+        if (!sameValues(now, m_current)) {
+            m_rows[m_currentIndex] = now;
+            setCurrent(now, true);
+            emit rowDataChanged(m_currentIndex);
+        }
+    }
+    TableCursor::edit();
 }
 
 void MasterCursor::cancel() {

@@ -15,6 +15,7 @@
 namespace fb {
 class Attachment;
 class Statement;
+class Transaction;
 } // namespace fb
 class AutoTransaction;
 
@@ -73,7 +74,10 @@ public:
     // is not browsing.
     virtual void edit();
     // Writes the row (INSERT or UPDATE by EINTRAG_ID) and returns to Browse. On failure the
-    // error propagates and the cursor stays in Insert/Edit with its values.
+    // error propagates and the cursor stays in Insert/Edit with its values. A changed row is
+    // written only while the table still holds it as it was when edit() began (it is locked
+    // for the transaction meanwhile); otherwise RecordConflictError, as for a row that
+    // another transaction holds.
     virtual void post();
     // Abandons the insert or change and returns to Browse.
     virtual void cancel();
@@ -82,6 +86,15 @@ public:
     // finishes the post once the transaction has been committed.
     void writeRow();
     void finishPost();
+
+    // The values of the current row, in column order.
+    const QVector<QVariant>& currentValues() const { return m_current; }
+    // Reads the row with this key as the table holds it now and locks it for tra (SELECT ...
+    // WITH LOCK); false when there is no such row.
+    bool readLockedRow(fb::Transaction& tra, int key, QVector<QVariant>& out);
+    // True when both rows hold the same values; texts are compared without the blanks that
+    // pad them to their column width.
+    bool sameValues(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
 
 signals:
     // A different row became current, the current row's values were reloaded, or there is
@@ -166,6 +179,9 @@ public:
 
     // Starts a new row at the current position in Insert and runs the after-insert hook.
     void insert();
+    // Reads the current row again before putting it into Edit, so a change stored at another
+    // workstation is what gets edited. RecordConflictError when the row has gone.
+    void edit() override;
 
     // Hooks of the data module, run right after insert() and right after cancel().
     std::function<void()> afterInsertHook;

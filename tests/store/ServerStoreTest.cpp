@@ -1,0 +1,383 @@
+// Several workstations on one database on a private Firebird server: each data module is a
+// workstation with its own connection, logged in as the database's dedicated user.
+
+#include "Clock.h"
+#include "DM_QZ3.h"
+#include "FirebirdServer.h"
+#include "RecordingPrompts.h"
+#include "SurkExport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const QString kName = QStringLiteral("NAME");
+
+class ServerStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(9, 30)));
+        dbName = server.createRecordDatabase();
+    }
+    void TearDown() override { appclock::setFixed({}); }
+
+    std::unique_ptr<TDataModule_QZ3> workstation() {
+        auto dm = std::make_unique<TDataModule_QZ3>();
+        dm->setLockTimeout(1);
+        dm->Connect(dbName, FirebirdServer::user(), server.password());
+        return dm;
+    }
+
+    // "Neuer" at workstation `tag` for its n-th record: the master row names the workstation
+    // and the number, the data row carries the number and the workstation's sex code, so a
+    // data row stored under another record's id shows.
+    static void startRecord(TDataModule_QZ3& dm, const QString& tag, int n) {
+        dm.IBTab_StammData().insert();
+        const int sex = tag == QLatin1String("A") ? 1 : 2;
+        dm.SetFieldText(tag, kName, tsStammData);
+        dm.SetFieldText(QString::number(n), QStringLiteral("PATNUMMER"), tsStammData);
+        dm.SetFieldInt(sex, QStringLiteral("GESCHLECHT"), tsStammData);
+        dm.SetFieldInt(sex, QStringLiteral("GESCHLECHT"), tsData);
+        dm.SetFieldInt(n, QStringLiteral("AN_DAUER"), tsData);
+    }
+
+    // "Ändern" on the record with this id.
+    static void change(TDataModule_QZ3& dm, int id) {
+        dm.SetTablesActive(false);
+        dm.SetTablesActive(true);
+        ASSERT_TRUE(dm.IBTab_StammData().locate(id));
+        dm.IBTab_StammData().edit();
+        dm.IBTab_SURK_QZ3_DATA().edit();
+    }
+
+    QVariant scalar(const QString& sql) {
+        fb::Attachment att = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
+        fb::Transaction tra(att);
+        return fb::selectScalar(att, tra, sql);
+    }
+    int count(const QString& table, const QString& where = QStringLiteral("1 = 1")) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+    }
+    QString nameOf(int id) {
+        return QString::fromLatin1(
+            scalar(QStringLiteral("SELECT NAME FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID = %1").arg(id))
+                .toByteArray()
+                .trimmed());
+    }
+
+    FirebirdServer server;
+    QString dbName;
+};
+
+TEST_F(ServerStore, TwoWorkstationsStoreFiveHundredRecordsEachAtTheSameTime) {
+    constexpr int kPerWorkstation = 500;
+    std::atomic<int> ready{0};
+    QStringList failures;
+    std::mutex failuresLock;
+    auto run = [&](const QString& tag) {
+        try {
+            auto dm = workstation();
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            for (int n = 1; n <= kPerWorkstation; ++n) {
+                startRecord(*dm, tag, n);
+                if (n % 7 == 0) { // "Rückgängig", then the record again
+                    dm->IBTab_SURK_QZ3_DATA().cancel();
+                    dm->IBTab_StammData().cancel();
+                    startRecord(*dm, tag, n);
+                }
+                // Every third one "Abschließen", the others "Unterbrechen".
+                dm->SetFieldInt(n % 3 == 0 ? 1 : 0, QStringLiteral("IS_CHECHKED"), tsStammData);
+                dm->StoreRecord();
+            }
+        } catch (const std::exception& e) {
+            const std::lock_guard<std::mutex> lock(failuresLock);
+            failures << tag + QStringLiteral(": ") + QString::fromStdString(e.what());
+        }
+    };
+    std::thread a(run, QStringLiteral("A"));
+    std::thread b(run, QStringLiteral("B"));
+    a.join();
+    b.join();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA")), 2 * kPerWorkstation);
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_DATA")), 2 * kPerWorkstation);
+    for (const char* tag : {"A", "B"}) {
+        const QString where = QStringLiteral("NAME = '%1'").arg(QLatin1String(tag));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(DISTINCT PATNUMMER) FROM SURK_QZ3_STAMMDATA WHERE ") + where)
+                .toInt(),
+            kPerWorkstation)
+            << tag;
+        EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), where + QStringLiteral(" AND IS_CHECHKED = 1")),
+                  kPerWorkstation / 3)
+            << tag;
+    }
+    // Every data row belongs to its master row, and the record number follows the id.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA S JOIN SURK_QZ3_DATA D "
+                                    "ON D.EINTRAG_ID = S.EINTRAG_ID WHERE D.GESCHLECHT = S.GESCHLECHT "
+                                    "AND D.AN_DAUER = CAST(S.PATNUMMER AS INTEGER) "
+                                    "AND TRIM(D.DATENSATZNR) = CAST(S.EINTRAG_ID AS VARCHAR(16))"))
+                  .toInt(),
+              2 * kPerWorkstation);
+}
+
+TEST_F(ServerStore, NewIdTakenMeanwhileMovesOnToTheNextFreeId) {
+    auto a = workstation();
+    auto b = workstation();
+
+    // Both start record 1; B stores first.
+    startRecord(*a, QStringLiteral("A"), 1);
+    startRecord(*b, QStringLiteral("B"), 1);
+    EXPECT_EQ(a->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 1);
+    EXPECT_EQ(b->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 1);
+    b->StoreRecord();
+    a->StoreRecord();
+    EXPECT_EQ(a->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 2);
+    EXPECT_EQ(a->GetFieldText(QStringLiteral("DATENSATZNR"), tsData), QStringLiteral("2"));
+    EXPECT_EQ(nameOf(1), QStringLiteral("B"));
+    EXPECT_EQ(nameOf(2), QStringLiteral("A"));
+
+    // A record number the user typed in stays as it is.
+    startRecord(*a, QStringLiteral("A"), 2);
+    startRecord(*b, QStringLiteral("B"), 2);
+    b->SetFieldText(QStringLiteral("KH-0815"), QStringLiteral("DATENSATZNR"), tsData);
+    a->StoreRecord();
+    b->StoreRecord();
+    EXPECT_EQ(b->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TRIM(DATENSATZNR) FROM SURK_QZ3_DATA WHERE EINTRAG_ID = 4")),
+              QVariant(QByteArray("KH-0815")));
+
+    // A third workstation is storing id 5 right now (not yet committed): B waits for it,
+    // gives up after its lock timeout and takes 6; the other record is kept when it commits.
+    startRecord(*b, QStringLiteral("B"), 3);
+    ASSERT_EQ(b->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 5);
+    fb::Attachment other = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
+    fb::Transaction pending(other);
+    for (const char* sql : {"INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, VERSION) VALUES (5, '3.0')",
+                            "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, IS_EXPORTED, "
+                            "IS_DELETED) VALUES (5, 'C', 0, 0, 0)"}) {
+        fb::Statement s(other, pending, QString::fromLatin1(sql));
+        s.execute(pending);
+    }
+    b->StoreRecord();
+    pending.commit();
+    EXPECT_EQ(b->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 6);
+    EXPECT_EQ(nameOf(5), QStringLiteral("C"));
+    EXPECT_EQ(nameOf(6), QStringLiteral("B"));
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_DATA")), 6);
+}
+
+TEST_F(ServerStore, RecordChangedOrDeletedElsewhereIsNotOverwrittenAndKeepsTheInput) {
+    for (const bool deleteIt : {false, true}) {
+        SCOPED_TRACE(deleteIt ? "deleted at B" : "changed at B");
+        auto a = workstation();
+        auto b = workstation();
+        startRecord(*a, QStringLiteral("Erst"), 1);
+        a->StoreRecord();
+        const int id = a->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData);
+
+        change(*a, id);
+        a->SetFieldText(QStringLiteral("Von A"), kName, tsStammData);
+        a->SetFieldInt(40, QStringLiteral("ALTER_PAT"), tsData);
+        change(*b, id);
+        if (deleteIt) {
+            b->IBTab_SURK_QZ3_DATA().cancel();
+            b->IBTab_StammData().cancel();
+            b->DeleteRecord(id);
+        } else {
+            b->SetFieldText(QStringLiteral("Von B"), kName, tsStammData);
+            b->StoreRecord();
+        }
+
+        try {
+            a->StoreRecord();
+            FAIL() << "stored over the other workstation's change";
+        } catch (const RecordConflictError& e) {
+            EXPECT_EQ(e.action(), RecordConflictError::Action::Store);
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(
+                "Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz geändert oder gelöscht.")));
+        }
+        // The input is still there, nothing of it reached the database.
+        EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Edit);
+        EXPECT_EQ(a->GetFieldText(kName, tsStammData), QStringLiteral("Von A"));
+        EXPECT_EQ(a->GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 40);
+        const QString thisOne = QStringLiteral("EINTRAG_ID = %1").arg(id);
+        EXPECT_EQ(count(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("ALTER_PAT = 40")), 0);
+        EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), thisOne), deleteIt ? 0 : 1);
+
+        // "Rückgängig" brings back what is stored now.
+        a->IBTab_SURK_QZ3_DATA().cancel();
+        a->IBTab_StammData().cancel();
+        a->SetTablesActive(false);
+        a->SetTablesActive(true);
+        EXPECT_EQ(a->IBTab_StammData().locate(id), !deleteIt);
+        if (!deleteIt) {
+            EXPECT_EQ(a->GetFieldText(kName, tsStammData), QStringLiteral("Von B"));
+        }
+    }
+}
+
+TEST_F(ServerStore, ChangeStartsFromTheStoredStateAndRefusesARecordDeletedElsewhere) {
+    auto a = workstation();
+    auto b = workstation();
+    for (int n = 1; n <= 2; ++n) {
+        startRecord(*a, QStringLiteral("A"), n);
+        a->StoreRecord();
+    }
+    a->SetTablesActive(false);
+    a->SetTablesActive(true); // A's list: records 1 and 2, as they were
+
+    change(*b, 1);
+    b->SetFieldText(QStringLiteral("Geändert"), kName, tsStammData);
+    b->SetFieldInt(77, QStringLiteral("ALTER_PAT"), tsData);
+    b->StoreRecord();
+    b->DeleteRecord(2);
+
+    ASSERT_TRUE(a->IBTab_StammData().locate(1));
+    a->IBTab_StammData().edit();
+    a->IBTab_SURK_QZ3_DATA().edit();
+    EXPECT_EQ(a->GetFieldText(kName, tsStammData), QStringLiteral("Geändert"));
+    EXPECT_EQ(a->GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 77);
+    a->SetFieldText(QStringLiteral("Weiter"), QStringLiteral("VORNAME"), tsStammData);
+    a->StoreRecord(); // no conflict: the change started from B's state
+    EXPECT_EQ(nameOf(1), QStringLiteral("Geändert"));
+
+    ASSERT_TRUE(a->IBTab_StammData().locate(2));
+    EXPECT_THROW(a->IBTab_StammData().edit(), RecordConflictError);
+    EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Browse);
+}
+
+TEST_F(ServerStore, DeletingARecordChangedOrDeletedElsewhereDeletesNothing) {
+    auto a = workstation();
+    auto b = workstation();
+    for (int n = 1; n <= 3; ++n) {
+        startRecord(*a, QStringLiteral("A"), n);
+        a->StoreRecord();
+    }
+    // A confirms the deletion of the record as its list shows it; meanwhile B changes (1)
+    // or deletes (2) it.
+    for (const int id : {1, 2}) {
+        SCOPED_TRACE(id);
+        a->IBTab_StammData().reopen();
+        ASSERT_TRUE(a->IBTab_StammData().locate(id));
+        if (id == 1) {
+            change(*b, id);
+            b->SetFieldText(QStringLiteral("Geändert"), kName, tsStammData);
+            b->StoreRecord();
+        } else {
+            b->DeleteRecord(id);
+        }
+        try {
+            a->DeleteRecord(id);
+            FAIL() << "deleted";
+        } catch (const RecordConflictError& e) {
+            EXPECT_EQ(e.action(), RecordConflictError::Action::Delete);
+        }
+        EXPECT_TRUE(a->IBTab_StammData().isActive());
+    }
+    EXPECT_EQ(nameOf(1), QStringLiteral("Geändert"));
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_DATA")), 2);
+
+    // Unchanged elsewhere: deleted as usual.
+    ASSERT_TRUE(a->IBTab_StammData().locate(3));
+    a->DeleteRecord(3);
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA")), 1);
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_DATA")), 1);
+}
+
+TEST_F(ServerStore, RefreshShowsWhatOtherWorkstationsStored) {
+    auto a = workstation();
+    auto b = workstation();
+    EXPECT_EQ(b->CountInterrupted(), 0);
+    EXPECT_EQ(b->IBTab_StammData().totalCount(), 0);
+
+    startRecord(*a, QStringLiteral("A"), 1);
+    a->StoreRecord();
+
+    // B's list was open all the time; a refresh shows A's record.
+    EXPECT_EQ(b->CountInterrupted(), 1);
+    b->IBTab_StammData().reopen();
+    EXPECT_EQ(b->IBTab_StammData().totalCount(), 1);
+    EXPECT_EQ(b->GetFieldText(kName, tsStammData), QStringLiteral("A"));
+    EXPECT_EQ(b->GetFieldInt(QStringLiteral("AN_DAUER"), tsData), 1);
+}
+
+TEST_F(ServerStore, RegistrationIsAllOrNothingWhileAnotherWorkstationHoldsARecord) {
+    auto a = workstation();
+    for (int n = 1; n <= 3; ++n) {
+        startRecord(*a, QStringLiteral("A"), n);
+        a->SetFieldInt(1, QStringLiteral("IS_CHECHKED"), tsStammData);
+        a->StoreRecord();
+    }
+    RecordingPrompts prompts;
+    TSurkExporter exporter(*a);
+
+    {
+        // Another workstation is storing record 2 at this moment.
+        fb::Attachment other = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
+        fb::Transaction holding(other);
+        fb::Statement s(other, holding,
+                        QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = 'X' WHERE EINTRAG_ID = 2"));
+        s.execute(holding);
+
+        EXPECT_FALSE(exporter.registerExported({1, 2, 3}));
+        ASSERT_EQ(prompts.infos.size(), 1);
+        EXPECT_TRUE(prompts.infos[0].startsWith(QStringLiteral(
+            "Fehler bei der Registrierung der exportierten Datensätze:\r\nError: Der Datensatz wurde "
+            "inzwischen an einem anderen Arbeitsplatz geändert oder gelöscht.\r\n\r\nSQL-Statement:")))
+            << prompts.infos[0].toStdString();
+        holding.rollback();
+    }
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("IS_EXPORTED = 1")), 0);
+
+    // A record deleted elsewhere since the export read it: nothing registered either.
+    auto b = workstation();
+    b->DeleteRecord(3);
+    prompts.clear();
+    EXPECT_FALSE(exporter.registerExported({1, 2, 3}));
+    EXPECT_EQ(prompts.infos.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("IS_EXPORTED = 1")), 0);
+
+    prompts.clear();
+    EXPECT_TRUE(exporter.registerExported({1, 2}));
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("IS_EXPORTED = 1")), 2);
+}
+
+TEST_F(ServerStore, FailedConnectionNamesServerAndDatabaseButNeverThePassword) {
+    const QString file = QDir(server.root()).filePath(QStringLiteral("SURK_QZ3.FDB"));
+    const struct {
+        QString name, password, firebirdSays;
+    } cases[] = {
+        {QStringLiteral("127.0.0.1/%1:%2").arg(FirebirdServer::freePort()).arg(file), server.password(),
+         QStringLiteral("network request")},
+        {dbName, QStringLiteral("Falsch-Geheim-123"), QStringLiteral("user name and password")},
+        {server.databaseName(QStringLiteral("Fehlt.FDB")), server.password(), QStringLiteral("Fehlt.FDB")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TDataModule_QZ3 dm;
+        try {
+            dm.Connect(c.name, FirebirdServer::user(), c.password);
+            FAIL() << "connected";
+        } catch (const FbError& e) {
+            const DatabaseName n = DatabaseName::classify(c.name);
+            EXPECT_TRUE(
+                e.message().startsWith(QStringLiteral("Die Datenbank \"%1\" auf dem Server \"%2\" konnte "
+                                                      "nicht geöffnet werden.\r\n\r\n")
+                                           .arg(n.path(), n.server())))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.firebirdSays)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(c.password));
+        }
+        EXPECT_FALSE(dm.isConnected());
+    }
+}
+
+} // namespace
