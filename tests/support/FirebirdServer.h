@@ -2,13 +2,15 @@
 
 // A private Firebird server for tests: Debian's /usr/sbin/firebird as a SuperServer with
 // FIREBIRD pointing at a temporary folder that holds its own firebird.conf (a free port,
-// bound to 127.0.0.1) and its own security database with an administrator and a test user,
-// both with fresh random passwords. The databases it serves live in the same folder. The
-// server is stopped when the object goes, and dies with the test process if that crashes.
+// bound to 127.0.0.1) and its own security database with an administrator. The
+// administrator and the test user get fresh random passwords. The databases it serves live
+// in the same folder. The server is stopped when the object goes, and dies with the test
+// process if that crashes.
 //
-// Record databases are made the way an administrator does it (README): isql-fb creates the
-// database through the server from our schema script and grants the test user the rights
-// on the two record tables, nothing more. The program then connects as that user.
+// Record databases are made the way an administrator does it (README): isql-fb, logged in
+// as the server's administrator, creates the database through the server from our schema
+// script, creates the dedicated user and grants it the rights on the two record tables,
+// nothing more. The program then connects as that user.
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +82,7 @@ public:
                                         "INPUT '%4';\n"
                                         "COMMIT;\n")
                              .arg(name, adminUser(), m_adminPassword, QStringLiteral(SURK_SCHEMA_DDL));
+        script += QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2';\n").arg(user(), m_password);
         for (const char* table : {"SURK_QZ3_STAMMDATA", "SURK_QZ3_DATA"})
             script += QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO USER %2;\n")
                           .arg(QString::fromLatin1(table), user());
@@ -186,13 +189,12 @@ private:
     }
 
     void createSecurityDatabase() {
-        runIsql(QStringLiteral("CREATE DATABASE '%1';\n"
-                               "CREATE USER %2 PASSWORD '%3' USING PLUGIN Srp;\n"
-                               "CREATE USER %4 PASSWORD '%5' USING PLUGIN Srp;\n"
-                               "COMMIT;\n")
-                    .arg(QDir(root()).filePath(QStringLiteral("security3.fdb")), adminUser(), m_adminPassword,
-                         user(), m_password),
-                {QStringLiteral("-user"), adminUser()}, true);
+        runIsql(
+            QStringLiteral("CREATE DATABASE '%1';\n"
+                           "CREATE USER %2 PASSWORD '%3' USING PLUGIN Srp;\n"
+                           "COMMIT;\n")
+                .arg(QDir(root()).filePath(QStringLiteral("security3.fdb")), adminUser(), m_adminPassword),
+            {QStringLiteral("-user"), adminUser()}, true);
     }
 
     void start() {

@@ -1,0 +1,190 @@
+// The whole program on a database on a private Firebird server, as several workstations
+// use it: two program windows in this process for the conversations between them, and two
+// program processes storing records at the same time.
+
+#include "AppHarness.h"
+#include "FirebirdServer.h"
+#include "RegIniFile.h"
+#include "ServerConfig.h"
+#include "VELKComponents.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+const QString kConflict =
+    QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz geändert oder gelöscht.");
+
+// A program folder whose configuration names the server database, with the site settings
+// in place so start-up asks nothing.
+void prepare(AppHarness& h, const QString& dbName, const QString& user, const QString& password) {
+    writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), dbName, user, password);
+    QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
+    RegIniFile reg(h.settingsFile());
+    reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
+    reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
+}
+
+void click(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+} // namespace
+
+class ServerFlowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        try {
+            server = std::make_unique<FirebirdServer>();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    void workstationsSeeEachOthersRecordsAndConflictsKeepTheInput() {
+        const QString db = server->createRecordDatabase(QStringLiteral("Zwei.FDB"));
+        AppHarness h1;
+        AppHarness h2; // its prompts record the messages of both windows
+        QVERIFY(h1.ok && h2.ok);
+        prepare(h1, db, FirebirdServer::user(), server->password());
+        prepare(h2, db, FirebirdServer::user(), server->password());
+        h1.start();
+        h2.start();
+        TFormSURK_QZ3& w1 = h1.window();
+        TFormSURK_QZ3& w2 = h2.window();
+        QVERIFY(h1.dm().isConnected() && h2.dm().isConnected());
+        QCOMPARE(h2.prompts.all, QStringList());
+        // No template was put in place beside a server database.
+        QVERIFY(QFile::exists(h1.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
+        QVERIFY(!QFile::exists(h1.path(QStringLiteral("DBs/SURK_QZ3.FDB"))));
+
+        // A new record at workstation 1 shows at workstation 2 after a refresh.
+        click(w1.B_Neuer);
+        w1.DBEdit_Name->SetText(QStringLiteral("Erster"));
+        click(w1.B_Unterbrechen);
+        QCOMPARE(w2.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        click(w2.RB_Daten_Unterbr);
+        QCOMPARE(w2.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        click(w2.RB_Daten_Alle);
+        QCOMPARE(h2.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Erster"));
+
+        // Both change it; workstation 2 stores first.
+        click(w1.B_Aendern);
+        w1.BEdit_Vorname->SetText(QStringLiteral("Von Eins"));
+        click(w2.B_Aendern);
+        w2.BEdit_Vorname->SetText(QStringLiteral("Von Zwei"));
+        click(w2.B_Unterbrechen);
+        QCOMPARE(h2.prompts.errors, QStringList());
+
+        click(w1.B_Unterbrechen);
+        QCOMPARE(h2.prompts.errors.size(), 1);
+        QVERIFY2(h2.prompts.errors[0].startsWith(kConflict), qPrintable(h2.prompts.errors[0]));
+        QVERIFY(h2.prompts.errors[0].contains(QStringLiteral("\"Rückgängig\"")));
+        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Change);
+        QCOMPARE(w1.BEdit_Vorname->Text(), QStringLiteral("Von Eins"));
+        QCOMPARE(w1.DBEdit_Name->Text(), QStringLiteral("Erster"));
+        QVERIFY(!w1.CanClose);
+
+        // "Rückgängig" shows what workstation 2 stored.
+        h2.prompts.setNextAnswer(true);
+        click(w1.B_Rueckgaengig);
+        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(h1.dm().GetFieldText(QStringLiteral("VORNAME"), tsStammData), QStringLiteral("Von Zwei"));
+
+        // Deleted at workstation 2 while workstation 1 still lists it: changing it is refused
+        // and the list is read again.
+        h2.prompts.clear();
+        h2.prompts.setNextAnswer(true);
+        click(w2.B_Delete);
+        QCOMPARE(w2.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        click(w1.B_Aendern);
+        QCOMPARE(h2.prompts.errors.size(), 1);
+        QVERIFY(h2.prompts.errors[0].startsWith(kConflict));
+        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+    }
+
+    void unreachableServerIsNamedAndNothingIsPutInPlace() {
+        AppHarness h;
+        QVERIFY(h.ok);
+        const int port = FirebirdServer::freePort();
+        const QString db = QStringLiteral("127.0.0.1/%1:/srv/surk/SURK_QZ3.FDB").arg(port);
+        prepare(h, db, FirebirdServer::user(), QStringLiteral("Geheim-4711"));
+        h.start();
+        QCOMPARE(h.prompts.errors.size(), 1);
+        const QString error = h.prompts.errors[0];
+        QVERIFY2(error.startsWith(QStringLiteral("Die Datenbank \"/srv/surk/SURK_QZ3.FDB\" auf dem Server "
+                                                 "\"127.0.0.1/%1\" konnte nicht geöffnet werden.\r\n\r\n")
+                                      .arg(port)),
+                 qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("network request")), qPrintable(error));
+        QVERIFY(!error.contains(QStringLiteral("Geheim-4711")));
+        QVERIFY(!h.dm().isConnected());
+        QVERIFY(h.window().CanClose);
+        QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
+        QVERIFY(!QFile::exists(h.path(QStringLiteral("DBs/SURK_QZ3.FDB"))));
+    }
+
+    void twoProgramsStoreFiveHundredRecordsEachAtTheSameTime() {
+        constexpr int kPerWorkstation = 500;
+        const QString db = server->createRecordDatabase(QStringLiteral("Viele.FDB"));
+        QTemporaryDir dir;
+        const QString startFile = dir.filePath(QStringLiteral("los"));
+        QProcess programs[2];
+        const char* tags[2] = {"A", "B"};
+        for (int i = 0; i < 2; ++i) {
+            QProcess& p = programs[i];
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QStringLiteral(SURK_SERVER_WORKSTATION), {});
+            QVERIFY(p.waitForStarted());
+            p.write(QStringList{db, FirebirdServer::user(), server->password(), QString::fromLatin1(tags[i]),
+                                QString::number(kPerWorkstation),
+                                dir.filePath(QStringLiteral("bereit-") + QLatin1String(tags[i])), startFile}
+                        .join(u'\n')
+                        .toUtf8() +
+                    "\n");
+            p.closeWriteChannel();
+        }
+        // Both programs have started up; now they store at the same time.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("bereit-A"))) &&
+                                     QFile::exists(dir.filePath(QStringLiteral("bereit-B"))),
+                                 120000);
+        QFile(startFile).open(QIODevice::WriteOnly);
+        for (QProcess& p : programs) {
+            QVERIFY(p.waitForFinished(480000));
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), 0);
+        }
+
+        fb::Attachment att = fb::Attachment::attach(db, FirebirdServer::user(), server->password());
+        fb::Transaction tra(att);
+        auto scalar = [&](const QString& sql) { return fb::selectScalar(att, tra, sql).toInt(); };
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA")), 2 * kPerWorkstation);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_DATA")), 2 * kPerWorkstation);
+        for (const char* tag : tags) {
+            const QString where = QStringLiteral(" WHERE NAME = '%1'").arg(QLatin1String(tag));
+            QCOMPARE(
+                scalar(QStringLiteral("SELECT COUNT(DISTINCT PATNUMMER) FROM SURK_QZ3_STAMMDATA") + where),
+                kPerWorkstation);
+            QCOMPARE(scalar(QStringLiteral("SELECT SUM(IS_CHECHKED) FROM SURK_QZ3_STAMMDATA") + where),
+                     kPerWorkstation / 3);
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA S JOIN SURK_QZ3_DATA D "
+                                       "ON D.EINTRAG_ID = S.EINTRAG_ID WHERE D.GESCHLECHT = S.GESCHLECHT "
+                                       "AND D.AN_DAUER = CAST(S.PATNUMMER AS INTEGER) + 1 "
+                                       "AND TRIM(D.DATENSATZNR) = CAST(S.EINTRAG_ID AS VARCHAR(16))")),
+                 2 * kPerWorkstation);
+    }
+
+private:
+    std::unique_ptr<FirebirdServer> server;
+};
+
+QTEST_MAIN(ServerFlowTest)
+#include "ServerFlowTest.moc"

@@ -1,0 +1,121 @@
+// One workstation for the server flow test: the whole program in its own process and its
+// own program folder, configured for a database on the server, storing records through its
+// main window as fast as it can.
+//
+// Standard input, one value a line: database name, user, password, workstation tag ("A" or
+// "B"), number of records, a file to write once started, and a file to wait for before the
+// first record (so that all workstations start together). Exit code 0 when every record was
+// stored without a message.
+//
+// Record n of workstation A: surname "A", patient number n, sex 1, anaesthesia time n + 1
+// (B: sex 2). Every third record is completed with "Abschließen", the others interrupted
+// with "Unterbrechen"; every seventh is first discarded with "Rückgängig" and typed again.
+
+#include "AppHarness.h"
+#include "RegIniFile.h"
+#include "ServerConfig.h"
+#include "TRadioGroup.h"
+#include "VELKComponents.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+void click(QPushButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void choose(TFormSURK_QZ3& w, QComboBox* combo, int code) {
+    combo->setCurrentIndex(w.ComboIndexOfCode(combo, code));
+}
+
+void typeRecord(TFormSURK_QZ3& w, const QString& tag, int n, bool complete) {
+    w.DBEdit_Name->SetText(tag);
+    w.DBEdit_PatNummer->SetText(QString::number(n));
+    choose(w, w.CoB_Geschlecht1, tag == QLatin1String("A") ? 1 : 2);
+    w.CoB_Geschlecht1Exit();
+    w.DBEdit_AN_DAUER->SetText(QString::number(n + 1));
+    if (!complete)
+        return;
+    w.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
+    w.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
+    w.DBEdit_An_Datum1Exit();
+    choose(w, w.CoB_Fallart, 1);
+    choose(w, w.CoB_Fachabteilung, 1);
+    choose(w, w.CoB_Dringlich, 2);
+    choose(w, w.CoB_ASA, 2);
+    choose(w, w.CoB_Tracer, 2);
+    choose(w, w.CoB_Verlegung, 2);
+    for (const char* yes : {"RG_Herz", "RG_TIVA", "RG_kontroll_Beatm", "RG_Intratrach_LW"})
+        w.SetRadioIndex(w.findChild<TRadioGroup*>(QString::fromLatin1(yes)), 1);
+    w.DBEdit_Schnitt_Naht->SetText(QStringLiteral("60"));
+    w.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
+}
+
+int fail(const QString& what) {
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTextStream in(stdin);
+    const QString dbName = in.readLine();
+    const QString user = in.readLine();
+    const QString password = in.readLine();
+    const QString tag = in.readLine();
+    const int count = in.readLine().toInt();
+    const QString readyFile = in.readLine();
+    const QString startFile = in.readLine();
+
+    AppHarness h;
+    if (!h.ok)
+        return fail(QStringLiteral("program folder not prepared"));
+    try {
+        writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), dbName, user, password);
+    } catch (const std::exception& e) {
+        return fail(QString::fromStdString(e.what()));
+    }
+    {
+        QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
+        RegIniFile reg(h.settingsFile());
+        reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
+        reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
+    }
+    h.start();
+    TFormSURK_QZ3& w = h.window();
+    if (!h.dm().isConnected() || !h.prompts.errors.isEmpty())
+        return fail(QStringLiteral("start-up: ") + h.prompts.all.join(u'|'));
+
+    h.prompts.clear();
+    QFile(readyFile).open(QIODevice::WriteOnly);
+    for (int i = 0; i < 3000 && !QFile::exists(startFile); ++i)
+        QThread::msleep(20);
+
+    for (int n = 1; n <= count; ++n) {
+        const bool complete = n % 3 == 0;
+        click(w.B_Neuer);
+        typeRecord(w, tag, n, complete);
+        if (n % 7 == 0) {
+            h.prompts.setNextAnswer(true);
+            click(w.B_Rueckgaengig);
+            click(w.B_Neuer);
+            typeRecord(w, tag, n, complete);
+        }
+        click(complete ? w.B_Abschliesen : w.B_Unterbrechen);
+        if (w.editState() != TFormSURK_QZ3::EditState::Browse || !h.prompts.errors.isEmpty() ||
+            !h.prompts.infos.isEmpty())
+            return fail(QStringLiteral("record %1 not stored: %2").arg(n).arg(h.prompts.all.join(u'|')));
+    }
+    h.stop();
+    return 0;
+}
