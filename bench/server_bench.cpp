@@ -6,7 +6,9 @@
 // Each writer is this program started again with --writer; it connects its own data module
 // and stores its records one after another as "Neuer" and "Unterbrechen" do, with a few
 // fields filled. The figure is all records of a run divided by the time from the common
-// start to the last writer's end. Both databases keep forced writes on, as in use.
+// start to the last writer's end. Each figure is measured with forced writes on, as in use,
+// where every commit waits for the disk, and again with them off (gfix -write async), which
+// shows what the server and the program manage beyond the disk's flushes.
 
 #include "Clock.h"
 #include "DM_QZ3.h"
@@ -91,6 +93,19 @@ double runWriters(const QString& db, const QString& user, const QString& passwor
     return writers * count / (t.nsecsElapsed() / 1e9);
 }
 
+// Switches forced writes of a database off; the credentials go through the environment.
+void writeAsync(const QString& db, const QString& user, const QString& password) {
+    QProcess gfix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    gfix.setProcessEnvironment(env);
+    gfix.setProcessChannelMode(QProcess::ForwardedChannels);
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), db});
+    if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
+        throw std::runtime_error("gfix -write async failed");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,22 +115,33 @@ int main(int argc, char** argv) {
         return writer();
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     try {
-        std::printf("records per writer: %d (forced writes on)\n", count);
-        {
-            FirebirdServer server;
-            for (const int writers : {1, 2, 4}) {
-                const QString db = server.createRecordDatabase(QStringLiteral("Bench%1.FDB").arg(writers));
-                const double rate = runWriters(db, FirebirdServer::user(), server.password(), writers, count);
-                std::printf("server, %d writer process%s: %8.1f records/s\n", writers,
-                            writers == 1 ? "  " : "es", rate);
-                std::fflush(stdout);
+        std::printf("records per writer: %d\n", count);
+        for (const bool forced : {true, false}) {
+            const char* mode = forced ? "forced writes on " : "forced writes off";
+            {
+                FirebirdServer server;
+                for (const int writers : {1, 2, 4}) {
+                    const QString db =
+                        server.createRecordDatabase(QStringLiteral("Bench%1.FDB").arg(writers));
+                    if (!forced)
+                        writeAsync(db, FirebirdServer::adminUser(), server.adminPassword());
+                    const double rate =
+                        runWriters(db, FirebirdServer::user(), server.password(), writers, count);
+                    std::printf("%s  server, %d writer process%s %8.1f records/s\n", mode, writers,
+                                writers == 1 ? ":  " : "es:", rate);
+                    std::fflush(stdout);
+                }
             }
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("SURK_QZ3.FDB"));
+            fb::createDatabaseFromScript(file, QStringLiteral(SURK_SCHEMA_DDL));
+            if (!forced)
+                writeAsync(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+            const double rate =
+                runWriters(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), 1, count);
+            std::printf("%s  embedded, 1 writer process:   %8.1f records/s\n", mode, rate);
+            std::fflush(stdout);
         }
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("SURK_QZ3.FDB"));
-        fb::createDatabaseFromScript(file, QStringLiteral(SURK_SCHEMA_DDL));
-        const double rate = runWriters(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), 1, count);
-        std::printf("embedded, 1 writer process:  %8.1f records/s\n", rate);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "server_bench: %s\n", e.what());
         return 1;

@@ -7,14 +7,24 @@ DatabaseName DatabaseName::classify(const QString& name) {
     const QString s = name.trimmed();
     n.m_path = s;
 
-    static const QRegularExpression url(QStringLiteral("^(?:inet[46]?|wnet|xnet)://([^/]*)/?(.*)$"),
+    static const QRegularExpression url(QStringLiteral("^(?:inet[46]?|wnet)://([^/]*)/?(.*)$"),
                                         QRegularExpression::CaseInsensitiveOption);
+    // The local shared-memory protocol names no server.
+    static const QRegularExpression xnet(QStringLiteral("^xnet://(.*)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression pipe(QStringLiteral(R"(^\\\\([^\\]+)\\(.*)$)"));
     // host, or [IPv6 address], optionally followed by /port or /service, then the colon.
     static const QRegularExpression tcp(
         QStringLiteral(R"(^(\[[0-9A-Fa-f:.%]+\]|[A-Za-z0-9][A-Za-z0-9._-]*)(/[A-Za-z0-9_-]+)?:(.*)$)"));
 
-    QRegularExpressionMatch m = url.match(s);
+    QRegularExpressionMatch m = xnet.match(s);
+    if (m.hasMatch()) {
+        n.m_server = true;
+        n.m_host = QStringLiteral("localhost");
+        n.m_path = m.captured(1);
+        return n;
+    }
+    m = url.match(s);
     if (!m.hasMatch())
         m = pipe.match(s);
     if (m.hasMatch()) {

@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"[::1]/3050:/srv/SURK_QZ3.FDB", true, "[::1]/3050", "/srv/SURK_QZ3.FDB"},
         NameCase{"inet://dbserver:3051//srv/SURK_QZ3.FDB", true, "dbserver:3051", "/srv/SURK_QZ3.FDB"},
         NameCase{"INET4://dbserver/surk", true, "dbserver", "surk"},
+        NameCase{"xnet://surk", true, "localhost", "surk"},
         NameCase{"\\\\dbserver\\d:\\surk.fdb", true, "dbserver", "d:\\surk.fdb"}));
 
 } // namespace

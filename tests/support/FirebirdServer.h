@@ -112,14 +112,13 @@ public:
         return QString::fromLocal8Bit(p.readAll());
     }
 
+    // The server is killed: it does not end on SIGTERM by itself, and its databases go with
+    // the temporary folder anyway.
     void stop() {
         if (m_server.state() == QProcess::NotRunning)
             return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(1500)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
+        m_server.kill();
+        m_server.waitForFinished(5000);
     }
 
 private:
