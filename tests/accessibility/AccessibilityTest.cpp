@@ -14,6 +14,7 @@
 #include "QtPrompts.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
@@ -423,10 +424,21 @@ private slots:
         QString unnamed;
         QTimer poll;
         poll.setInterval(5);
+        QElapsedTimer waited;
+        waited.start();
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
+            // An access key reaches a box only once it is the active window, which can take a
+            // while on a loaded machine; a box that never gets there fails instead of hanging.
+            if (!box->isActiveWindow()) {
+                if (waited.elapsed() > 30000) {
+                    poll.stop();
+                    box->reject();
+                }
+                return;
+            }
             poll.stop();
             for (QAccessibleInterface* i : visibleTree(of(box))) {
                 texts << i->text(QAccessible::Name) << i->text(QAccessible::Value);
