@@ -288,10 +288,23 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
                 .arg(fileName)))
         return {Outcome::NotOverwritten, 0};
 
+    // Other workstations may change or delete a record after the export has read it. On a
+    // server the query and the registration therefore share one snapshot of their own: the
+    // registration of such a record fails, so no record is marked exported while the file
+    // holds an older state of it.
+    fb::Transaction own;
+    if (m_dm.isShared())
+        own.start(m_dm.attachment(), m_dm.snapshotOptions());
+    m_own = own.isActive() ? &own : nullptr;
+    struct Forget {
+        TSurkExporter* self;
+        ~Forget() { self->m_own = nullptr; }
+    } forgetOwn{this};
+
     const QVariantList params = periodParams(p.start, p.end);
     int rows = 0;
     {
-        std::unique_ptr<fb::Statement> count = m_dm.openQuery(countSql(p.mode), params);
+        std::unique_ptr<fb::Statement> count = openQuery(countSql(p.mode), params);
         if (count->next())
             rows = count->value(0).toInt();
     }
@@ -299,7 +312,7 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
     QList<int> ids;
     int written = 0;
     {
-        std::unique_ptr<fb::Statement> query = m_dm.openQuery(exportSql(p.mode), params);
+        std::unique_ptr<fb::Statement> query = openQuery(exportSql(p.mode), params);
         if (!query->next()) {
             prompts().info(QStringLiteral("Keine Daten im betreffendem Zeitraum gefunden!"));
             return {Outcome::NoData, 0};
@@ -401,7 +414,7 @@ bool TSurkExporter::registerExported(const QList<int>& ids) {
 void TSurkExporter::executePrepared(const SurkExport::RegistrationStatement& st) {
     // The same text is prepared once per group size; the values are bound.
     std::unique_ptr<fb::Statement>& stmt = m_prepared[st.ids.size()];
-    fb::Transaction& tra = m_dm.IBTransact_Default().get();
+    fb::Transaction& tra = transaction();
     if (!stmt) {
         QStringList marks;
         for (qsizetype i = 0; i < st.ids.size(); ++i)
@@ -438,18 +451,40 @@ bool TSurkExporter::executeRegistration(const QList<SurkExport::RegistrationStat
                     "Fehler bei der Registrierung der exportierten Datensätze:\r\nError: %1\r\n\r\n"
                     "SQL-Statement:\r\n%2\r\n\r\nDie Registrierung wurde nicht durchgeführt!")
                     .arg(errorText(e), st.sql));
-            m_dm.rollbackRetaining();
+            endRegistration(false);
             return false;
         }
     }
     try {
-        m_dm.commitRetaining();
+        endRegistration(true);
     } catch (...) {
         try {
-            m_dm.rollbackRetaining();
+            endRegistration(false);
         } catch (...) {
         }
         throw;
     }
     return true;
+}
+
+fb::Transaction& TSurkExporter::transaction() {
+    return m_own ? *m_own : m_dm.IBTransact_Default().get();
+}
+
+std::unique_ptr<fb::Statement> TSurkExporter::openQuery(const QString& sql, const QVariantList& params) {
+    fb::Transaction& tra = transaction();
+    auto stmt = std::make_unique<fb::Statement>(m_dm.attachment(), tra, sql);
+    stmt->open(tra, params);
+    return stmt;
+}
+
+void TSurkExporter::endRegistration(bool commit) {
+    if (m_own && commit)
+        m_own->commit();
+    else if (m_own)
+        m_own->rollback();
+    else if (commit)
+        m_dm.commitRetaining();
+    else
+        m_dm.rollbackRetaining();
 }

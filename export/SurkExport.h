@@ -14,7 +14,8 @@
 class QFileDevice;
 namespace fb {
 class Statement;
-}
+class Transaction;
+} // namespace fb
 class TDataModule_QZ3;
 
 // Which records of the period the export takes, by their export flag.
@@ -164,8 +165,13 @@ private:
     void progressFinish();
     bool executeRegistration(const QList<SurkExport::RegistrationStatement>& statements);
     void executePrepared(const SurkExport::RegistrationStatement& statement);
+    // The run's own transaction while there is one, else the default transaction.
+    fb::Transaction& transaction();
+    std::unique_ptr<fb::Statement> openQuery(const QString& sql, const QVariantList& params);
+    void endRegistration(bool commit);
 
     TDataModule_QZ3& m_dm;
+    fb::Transaction* m_own = nullptr;
     TExportProgress* m_progress = nullptr;
     // Prepared UPDATEs by their number of ids, kept for one registration.
     std::map<qsizetype, std::unique_ptr<fb::Statement>> m_prepared;

@@ -62,6 +62,12 @@ fb::TransactionOptions TDataModule_QZ3::transactionOptions() const {
     return o;
 }
 
+fb::TransactionOptions TDataModule_QZ3::snapshotOptions() const {
+    fb::TransactionOptions o;
+    o.lockTimeoutSeconds = m_shared ? m_lockTimeout : 0;
+    return o;
+}
+
 void TDataModule_QZ3::setLockTimeout(int seconds) {
     m_lockTimeout = seconds;
     m_default.setOptions(transactionOptions());

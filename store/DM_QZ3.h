@@ -115,6 +115,10 @@ public:
     // How long a statement waits for a row that another workstation holds before it gives up
     // with a conflict; applies to transactions started afterwards.
     void setLockTimeout(int seconds);
+    // A transaction of its own that reads one state of the database and fails to change a row
+    // that another transaction has changed since it began (snapshot), waiting for a held row
+    // as long as the default transaction does.
+    fb::TransactionOptions snapshotOptions() const;
 
 private:
     int queryInt(const QString& sql);

@@ -3,15 +3,23 @@
 // program processes storing records at the same time.
 
 #include "AppHarness.h"
+#include "Clock.h"
+#include "DLG_SURK_Export.h"
 #include "FirebirdServer.h"
+#include "ModalDriver.h"
 #include "RegIniFile.h"
 #include "ServerConfig.h"
 #include "VELKComponents.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <utility>
 
 namespace {
 
@@ -108,6 +116,94 @@ private Q_SLOTS:
         QVERIFY(h2.prompts.errors[0].startsWith(kConflict));
         QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Browse);
         QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+    }
+
+    void exportedRecordChangedAtAnotherWorkstationIsNotRegistered() {
+        appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(10, 0)));
+        const auto realClock = qScopeGuard([] { appclock::setFixed({}); });
+        const QString db = server->createRecordDatabase(QStringLiteral("Export.FDB"));
+        {
+            // Two completed records of June 2010.
+            fb::Attachment att = fb::Attachment::attach(db, FirebirdServer::user(), server->password());
+            fb::Transaction tra(att);
+            for (int id : {1, 2})
+                for (const QString& sql :
+                     {QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, AN_DATUM, AN_DAUER, VERSION) "
+                                     "VALUES (%1, '14.06.2010', %1, '3.0')"),
+                      QStringLiteral(
+                          "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, AN_DATUM, IS_CHECHKED, "
+                          "IS_EXPORTED, IS_DELETED) VALUES (%1, 'Name %1', '14.06.2010', 1, 0, 0)")}) {
+                    fb::Statement st(att, tra, sql.arg(id));
+                    st.execute(tra);
+                }
+            tra.commit();
+        }
+        AppHarness h1;
+        AppHarness h2;
+        QVERIFY(h1.ok && h2.ok);
+        prepare(h1, db, FirebirdServer::user(), server->password());
+        prepare(h2, db, FirebirdServer::user(), server->password());
+        h1.start();
+        h2.start();
+        TFormSURK_QZ3& w1 = h1.window();
+        TFormSURK_QZ3& w2 = h2.window();
+
+        // Workstation 1 exports for real; when its registration starts, the file written,
+        // workstation 2 has reopened record 1 and stored it as interrupted.
+        const QString file = h1.path(QStringLiteral("export.Txt"));
+        auto exportFromMenu = [&](const std::function<void()>& meanwhile) {
+            ModalDriver driver;
+            driver.then<TSURK_Export_Dlg>([&](TSURK_Export_Dlg& d) {
+                d.CB_Testlauf->setChecked(false);
+                d.RB_Exp_AllExport->setChecked(true);
+                d.Edit_Exp_F_Name->setText(file);
+                bool first = true;
+                d.aroundStatement = [&](const SurkExport::RegistrationStatement& st,
+                                        const TSurkExporter::StatementRunner& normal) {
+                    if (std::exchange(first, false) && meanwhile)
+                        meanwhile();
+                    normal(st);
+                };
+                click(d.B_Export);
+                d.close();
+            });
+            w1.SURKExport1->trigger();
+            QVERIFY(driver.allUsed());
+        };
+        h2.prompts.setNextAnswer(true); // overwrite: none the first time
+        exportFromMenu([&] {
+            QVERIFY(h2.dm().IBTab_StammData().locate(1));
+            click(w2.B_Aendern);
+            w2.BEdit_Vorname->SetText(QStringLiteral("Geändert"));
+            click(w2.B_Unterbrechen);
+            QCOMPARE(w2.editState(), TFormSURK_QZ3::EditState::Browse);
+        });
+        QCOMPARE(h2.prompts.errors, QStringList());
+        QCOMPARE(h2.prompts.infos.size(), 1);
+        const QString said = h2.prompts.infos[0];
+        QVERIFY2(said.startsWith(
+                     QStringLiteral("Fehler bei der Registrierung der exportierten Datensätze:\r\nError: ") +
+                     kConflict),
+                 qPrintable(said));
+        QVERIFY(said.endsWith(QStringLiteral("Die Registrierung wurde nicht durchgeführt!")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count("\r\n"), 2); // the file stays as written
+        f.close();
+        w1.RB_Daten_Exportiert->click();
+        QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+
+        // The next run exports and registers what is completed now: record 2.
+        h2.prompts.clear();
+        h2.prompts.setNextAnswer(true);
+        exportFromMenu({});
+        QCOMPARE(h2.prompts.infos.size(), 1);
+        QVERIFY2(h2.prompts.infos[0].endsWith(QStringLiteral(
+                     "Anzahl der Datensätze: 1\r\n\r\nDie Datensätze wurden als exportiert registriert!")),
+                 qPrintable(h2.prompts.infos[0]));
+        w1.RB_Daten_Exportiert->click();
+        QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        QCOMPARE(h1.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Name 2"));
     }
 
     void unreachableServerIsNamedAndNothingIsPutInPlace() {

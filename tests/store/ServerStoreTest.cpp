@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -348,6 +355,117 @@ TEST_F(ServerStore, RegistrationIsAllOrNothingWhileAnotherWorkstationHoldsARecor
     prompts.clear();
     EXPECT_TRUE(exporter.registerExported({1, 2}));
     EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("IS_EXPORTED = 1")), 2);
+}
+
+TEST_F(ServerStore, ExportRegistersNothingWhenAnExportedRecordChangesElsewhereBeforeItsRegistration) {
+    // What workstation B does after A's export has read and written its records, when A's
+    // registration starts; and whether A may still register them.
+    struct Case {
+        const char* what;
+        std::function<void(TDataModule_QZ3& b)> elsewhere;
+        bool registered;
+    };
+    std::optional<fb::Attachment> holder;
+    std::optional<fb::Transaction> holding;
+    const Case cases[] = {
+        {"nothing", [](TDataModule_QZ3&) {}, true},
+        {"stores a new completed record of the period",
+         [](TDataModule_QZ3& b) {
+             startRecord(b, QStringLiteral("B"), 4);
+             b.SetFieldText(QStringLiteral("01.10.2010"), QStringLiteral("AN_DATUM"), tsData);
+             b.SetFieldInt(1, QStringLiteral("IS_CHECHKED"), tsStammData);
+             b.StoreRecord();
+         },
+         true},
+        {"changes an exported record",
+         [](TDataModule_QZ3& b) {
+             change(b, 2);
+             b.SetFieldInt(99, QStringLiteral("AN_DAUER"), tsData);
+             b.StoreRecord();
+         },
+         false},
+        {"deletes an exported record", [](TDataModule_QZ3& b) { b.DeleteRecord(3); }, false},
+        {"is storing an exported record, not yet committed",
+         [&](TDataModule_QZ3&) {
+             holder.emplace(fb::Attachment::attach(dbName, FirebirdServer::user(), server.password()));
+             holding.emplace(*holder);
+             for (const char* sql : {"UPDATE SURK_QZ3_DATA SET AN_DAUER = 98 WHERE EINTRAG_ID = 1",
+                                     "UPDATE SURK_QZ3_STAMMDATA SET VORNAME = 'X' WHERE EINTRAG_ID = 1"}) {
+                 fb::Statement s(*holder, *holding, QString::fromLatin1(sql));
+                 s.execute(*holding);
+             }
+         },
+         false},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbName = server.createRecordDatabase(QStringLiteral("Export%1.FDB").arg(++n));
+        auto a = workstation();
+        auto b = workstation();
+        for (int i = 1; i <= 3; ++i) {
+            startRecord(*a, QStringLiteral("A"), i);
+            a->SetFieldText(QStringLiteral("01.10.2010"), QStringLiteral("AN_DATUM"), tsData);
+            a->SetFieldInt(1, QStringLiteral("IS_CHECHKED"), tsStammData);
+            a->StoreRecord();
+        }
+
+        RecordingPrompts prompts;
+        TSurkExporter exporter(*a);
+        const auto normal = exporter.executeStatement;
+        bool acted = false;
+        exporter.executeStatement = [&](const SurkExport::RegistrationStatement& st) {
+            if (!std::exchange(acted, true))
+                c.elsewhere(*b);
+            normal(st);
+        };
+        TSurkExporter::Params p;
+        p.start = QDate(2010, 10, 1);
+        p.end = QDate(2010, 10, 31);
+        p.fileName = dir.filePath(QStringLiteral("Export.Txt"));
+        p.testRun = false;
+        prompts.setNextAnswer(true); // overwrite the file of the case before
+        const TSurkExporter::Result r = exporter.run(p);
+        if (holding) {
+            holding->rollback();
+            holding.reset();
+            holder.reset();
+        }
+
+        EXPECT_EQ(r.count, 3);
+        // The file holds the records as they were read, whatever happened afterwards.
+        QFile file(p.fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<int> durations;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                durations << line.split(';').value(15).toInt();
+        std::sort(durations.begin(), durations.end());
+        EXPECT_EQ(durations, QList<int>({1, 2, 3}));
+
+        ASSERT_FALSE(prompts.infos.isEmpty());
+        const QString& said = prompts.infos.last();
+        if (c.registered) {
+            EXPECT_EQ(r.outcome, TSurkExporter::Outcome::Registered);
+            EXPECT_TRUE(said.startsWith(QStringLiteral("SURK-Export durchgeführt!"))) << said.toStdString();
+            // Exactly the records in the file: a record stored meanwhile waits for the next export.
+            EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"),
+                            QStringLiteral("IS_EXPORTED = 1 AND NAME = 'A' AND EXPORT_DATE = '08.10.2010'")),
+                      3);
+            EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("IS_EXPORTED = 1")), 3);
+        } else {
+            EXPECT_EQ(r.outcome, TSurkExporter::Outcome::RegistrationFailed);
+            EXPECT_TRUE(said.startsWith(QStringLiteral(
+                "Fehler bei der Registrierung der exportierten Datensätze:\r\nError: Der Datensatz wurde "
+                "inzwischen an einem anderen Arbeitsplatz geändert oder gelöscht.\r\n\r\nSQL-Statement:")))
+                << said.toStdString();
+            EXPECT_TRUE(said.endsWith(QStringLiteral("Die Registrierung wurde nicht durchgeführt!")));
+            EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("IS_EXPORTED = 1")), 0);
+        }
+        // A's list is open again and shows the current state.
+        EXPECT_TRUE(a->IBTab_StammData().isActive());
+    }
 }
 
 TEST_F(ServerStore, FailedConnectionNamesServerAndDatabaseButNeverThePassword) {
