@@ -82,8 +82,9 @@ QByteArray valueOf(const QByteArray& line, const KeyLine& k) {
     return v;
 }
 
-bool sameName(const QByteArray& stored, const QString& wanted) {
-    return cp1252::decode(stored).compare(wanted, Qt::CaseInsensitive) == 0;
+// Names match without regard to case: they are compared case-folded.
+QString folded(const QByteArray& name) {
+    return cp1252::decode(name).toCaseFolded();
 }
 
 } // namespace
@@ -123,6 +124,34 @@ void TDynBufferIniFile::load() {
     }
     if (!m_lines.isEmpty() && m_lines.front().ending == "\n")
         m_newLineEnding = "\n";
+    reindex();
+}
+
+void TDynBufferIniFile::reindex() {
+    m_sections.clear();
+    m_sectionByName.clear();
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (const auto name = sectionName(m_lines[i].text)) {
+            if (!m_sections.isEmpty())
+                m_sections.back().end = i;
+            m_sections.append(SectionIndex{i, -1, {}, {}});
+            const QString key = folded(*name);
+            if (!m_sectionByName.contains(key))
+                m_sectionByName.insert(key, int(m_sections.size()) - 1);
+            continue;
+        }
+        if (m_sections.isEmpty())
+            continue; // a key before the first section belongs to none
+        if (const auto k = keyLine(m_lines[i].text)) {
+            SectionIndex& section = m_sections.back();
+            section.keyLines.append(i);
+            const QString key = folded(k->key);
+            if (!section.keys.contains(key))
+                section.keys.insert(key, i);
+        }
+    }
+    if (!m_sections.isEmpty())
+        m_sections.back().end = int(m_lines.size());
 }
 
 void TDynBufferIniFile::save(const QList<Line>& lines) const {
@@ -141,35 +170,18 @@ void TDynBufferIniFile::save(const QList<Line>& lines) const {
         fail();
 }
 
-int TDynBufferIniFile::findSection(const QString& Section) const {
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const auto name = sectionName(m_lines[i].text);
-        if (name && sameName(*name, Section))
-            return i;
-    }
-    return -1;
-}
-
-int TDynBufferIniFile::sectionEnd(int headerLine) const {
-    int i = headerLine + 1;
-    while (i < m_lines.size() && !sectionName(m_lines[i].text))
-        ++i;
-    return i;
+const TDynBufferIniFile::SectionIndex* TDynBufferIniFile::findSection(const QString& Section) const {
+    const auto it = m_sectionByName.constFind(Section.toCaseFolded());
+    return it == m_sectionByName.cend() ? nullptr : &m_sections[*it];
 }
 
 TDynBufferIniFile::KeyRef TDynBufferIniFile::find(const QString& Section, const QString& Ident) const {
     KeyRef ref;
-    ref.section = findSection(Section);
-    if (ref.section < 0)
+    const SectionIndex* section = findSection(Section);
+    if (!section)
         return ref;
-    const int end = sectionEnd(ref.section);
-    for (int i = ref.section + 1; i < end; ++i) {
-        const auto k = keyLine(m_lines[i].text);
-        if (k && sameName(k->key, Ident)) {
-            ref.key = i;
-            break;
-        }
-    }
+    ref.section = section->header;
+    ref.key = section->keys.value(Ident.toCaseFolded(), -1);
     return ref;
 }
 
@@ -210,7 +222,7 @@ void TDynBufferIniFile::WriteIniValue(const QString& Section, const QString& Ide
         line.text = line.text.left(keyLine(line.text)->valueStart) + value;
     } else if (ref.section >= 0) {
         // After the section's last non-empty line, so blank separator lines stay last.
-        int at = sectionEnd(ref.section);
+        int at = findSection(Section)->end;
         while (at > ref.section + 1 && trimBlanks(lines[at - 1].text).isEmpty())
             --at;
         if (at == lines.size())
@@ -225,6 +237,7 @@ void TDynBufferIniFile::WriteIniValue(const QString& Section, const QString& Ide
     }
     save(lines);
     m_lines = lines;
+    reindex();
 }
 
 void TDynBufferIniFile::ListSections(QStringList& List) const {
@@ -237,14 +250,11 @@ void TDynBufferIniFile::ListSections(QStringList& List) const {
 
 void TDynBufferIniFile::ListSectionKeys(const QString& Section, QStringList& List) const {
     List.clear();
-    const int header = findSection(Section);
-    if (header < 0)
+    const SectionIndex* section = findSection(Section);
+    if (!section)
         return;
-    const int end = sectionEnd(header);
-    for (int i = header + 1; i < end; ++i) {
-        if (const auto k = keyLine(m_lines[i].text))
-            List << cp1252::decode(k->key);
-    }
+    for (int line : section->keyLines)
+        List << cp1252::decode(keyLine(m_lines[line].text)->key);
 }
 
 void TDynBufferIniFile::ReadSectionLines(const QString& Section, QStringList& List) {
@@ -256,7 +266,7 @@ void TDynBufferIniFile::ReadSectionLines(const QString& Section, QStringList& Li
 }
 
 bool TDynBufferIniFile::SectionExists(const QString& Section) const {
-    return findSection(Section) >= 0;
+    return findSection(Section) != nullptr;
 }
 
 bool TDynBufferIniFile::ValueExists(const QString& Section, const QString& Ident) const {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,16 +70,26 @@ private:
         int section = -1; // index of the section header line, -1 when none
         int key = -1;     // index of the key line, -1 when none
     };
+    // Where the sections and keys are, built once per load or write so that a lookup does
+    // not walk the file. Names are case-folded; of duplicates the first one counts.
+    struct SectionIndex {
+        int header = -1;
+        int end = -1; // the line after the section's last line
+        QList<int> keyLines;
+        QHash<QString, int> keys;
+    };
 
     void load();
     void save(const QList<Line>& lines) const;
+    void reindex();
     KeyRef find(const QString& Section, const QString& Ident) const;
-    int findSection(const QString& Section) const;
-    int sectionEnd(int headerLine) const;
+    const SectionIndex* findSection(const QString& Section) const;
     void noteRead(qsizetype length);
 
     QString m_fileName;
     QList<Line> m_lines;
+    QList<SectionIndex> m_sections; // in file order
+    QHash<QString, int> m_sectionByName;
     QByteArray m_newLineEnding = "\r\n";
     QByteArray m_keyIndent;
     QByteArray m_keySeparator = "=";

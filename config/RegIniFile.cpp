@@ -271,6 +271,9 @@ RegIniFile::Value& RegIniFile::valueForWrite(QList<Group>& groups, const QString
     auto g =
         std::find_if(groups.begin(), groups.end(), [&](const Group& e) { return sameName(e.name, Section); });
     if (g == groups.end()) {
+        // A group name stands on its own line between brackets.
+        if (Section.contains(u'\n'))
+            throw SurkError(QStringLiteral("Ungültiger Gruppenname \"%1\"").arg(Section));
         groups.append(Group{Section, {}});
         g = groups.end() - 1;
     }

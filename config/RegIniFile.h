@@ -57,6 +57,8 @@ public:
         QString name;
         QList<Value> values;
     };
+    // Every group with its values as read (or last written), in file order.
+    const QList<Group>& Groups() const { return m_groups; }
 
 private:
     void load();

@@ -167,34 +167,6 @@ QString countSql(TExportMode mode) {
     return selectFrom(QStringLiteral("Count(*)"), mode);
 }
 
-QByteArray trimmed(const QByteArray& bytes) {
-    qsizetype b = 0, e = bytes.size();
-    while (b < e && static_cast<unsigned char>(bytes[b]) <= 0x20)
-        ++b;
-    while (e > b && static_cast<unsigned char>(bytes[e - 1]) <= 0x20)
-        --e;
-    if (b == 0 && e == bytes.size())
-        return bytes;
-    return bytes.mid(b, e - b);
-}
-
-void appendField(QByteArray& line, const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        break;
-    case QMetaType::QByteArray:
-        line += trimmed(value.toByteArray());
-        break;
-    case QMetaType::LongLong:
-        line += QByteArray::number(value.toLongLong());
-        break;
-    default:
-        line += trimmed(cp1252::encode(value.toString()));
-        break;
-    }
-    line += ';';
-}
-
 QList<RegistrationStatement> registrationStatements(const QList<int>& ids, const QString& date) {
     static const QString sql =
         QStringLiteral("UPDATE SURK_QZ3_STAMMDATA \r\nSET EXPORT_DATE = '%1', IS_EXPORTED = 1 \r\n"
@@ -335,12 +307,12 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
             ~Finish() { self->progressFinish(); }
         } finishProgress{this};
 
-        QByteArray line;
+        QVariantList values;
         do {
-            line.clear();
+            values.clear();
             for (int i : fields)
-                appendField(line, query->value(i));
-            line += "\r\n";
+                values << query->value(i);
+            const QByteArray line = exportLine(values);
             const qint64 lineStart = file.pos();
             try {
                 writeLine(file, line);

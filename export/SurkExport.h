@@ -92,8 +92,11 @@ QString countSql(TExportMode mode);
 
 // Removes leading and trailing blanks and control characters (bytes up to 0x20).
 QByteArray trimmed(const QByteArray& bytes);
-// Appends one field and its ";": NULL empty, integers in decimal, text as its own bytes.
+// Appends one field and its ";": NULL empty, integers in decimal, text as its own bytes
+// (trimmed; a control character inside it, such as a line break, written as a blank).
 void appendField(QByteArray& line, const QVariant& value);
+// One record's line: every value as a field with its ";", then CR LF.
+QByteArray exportLine(const QVariantList& values);
 
 // One registration statement: its text (as shown when it fails) and its values.
 struct RegistrationStatement {

@@ -32,9 +32,10 @@ TEST(ExportFormat, FieldsAreTrimmedBytesDecimalIntegersOrEmpty) {
         {QByteArray("3.0       "), "3.0;"},
         {QByteArray(" \t\x01KH;01\r\n  "), "KH;01;"},
         {QByteArray("          "), ";"},
-        {cp("Maß € Öl"), cp("Maß € Öl;")},       // single bytes as stored, no conversion
-        {QByteArray("\xA0x\xA0"), "\xA0x\xA0;"}, // only bytes up to blank are trimmed
-        {QByteArray("a \"b\" c"), "a \"b\" c;"}, // nothing quoted or escaped
+        {cp("Maß € Öl"), cp("Maß € Öl;")},        // single bytes as stored, no conversion
+        {QByteArray("\xA0x\xA0"), "\xA0x\xA0;"},  // only bytes up to blank are trimmed
+        {QByteArray("a \"b\" c"), "a \"b\" c;"},  // nothing quoted or escaped
+        {QByteArray("KH\r\n01\t2"), "KH  01 2;"}, // a record stays one line
     };
     for (const Case& c : cases) {
         QByteArray line;
