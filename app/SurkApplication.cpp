@@ -35,6 +35,12 @@ QString versionMessage(const QString& iniPath, const QString& version) {
            QStringLiteral("\r\nherunter.\r\nDas Programm wird aus Sicherheitsgründen jetzt beendet!");
 }
 
+QString databaseMessage(const QString& path, const QString& error) {
+    return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden:\r\n\r\n%2\r\n\r\n"
+                          "Ohne Datenbank können keine Datensätze erfasst, angezeigt oder exportiert werden.")
+        .arg(QDir::toNativeSeparators(path), error);
+}
+
 QString installationMessage(const QString& path) {
     return QStringLiteral("Achtung:\r\nKorrupte Installation!\r\nDatenbank \"%1\" nicht vorhanden.\r\n"
                           "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
@@ -163,8 +169,13 @@ void SurkApplication::readConfigurationAndConnect() {
         }
     }
 
-    // 2f, 2g, 2h
-    m_dm->Connect(dbName, user, password);
+    // 2f, 2g, 2h. A file that is no database of the program is named in the message and left
+    // as it is.
+    try {
+        m_dm->Connect(dbName, user, password);
+    } catch (const SurkError& e) {
+        throw SurkError(databaseMessage(dbName, e.message()));
+    }
     m_window->ShowDataTabs(false);
     m_window->FillChoiceControls(ini, iniPath);
 }
@@ -206,6 +217,8 @@ void SurkApplication::FormActivate() {
         showCurrentException();
     }
     closeSplash(); // 7
+    if (!m_dm->isConnected())
+        m_window->ShowWithoutDatabase();
     if (ok)
         reportInterrupted(interrupted); // 8
     // 9: a record started while the splash window waited keeps the close guard.

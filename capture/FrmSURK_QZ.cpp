@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -205,6 +206,18 @@ void TFormSURK_QZ3::ShowDataTabs(bool show) {
         m_pages->setTabVisible(m_pages->indexOf(p), show);
     SURKExport1->setEnabled(!show);
     MenuStandort->menuAction()->setEnabled(!show);
+}
+
+void TFormSURK_QZ3::ShowWithoutDatabase() {
+    ShowDataTabs(false);
+    const QList<QWidget*> commands = {B_Neuer,         B_Abschliesen, B_Unterbrechen, B_Aendern,
+                                      B_Rueckgaengig,  B_Delete,      DBNavigator1,   GB_Anzeigemodus,
+                                      CB_Fall_Einschr, B_Search};
+    for (QWidget* w : commands)
+        w->setEnabled(false);
+    SURKExport1->setEnabled(false);
+    MenuStandort->menuAction()->setEnabled(false);
+    m_panels[1]->setText(QStringLiteral("Keine Datenbank"));
 }
 
 void TFormSURK_QZ3::ShowFacilityId(const QString& id) {

@@ -62,6 +62,9 @@ public:
     EditState editState() const;
 
     void ShowDataTabs(bool show);
+    // The window after a start without a usable database: only the overview tab, every
+    // command that needs records disabled; the program can still be closed.
+    void ShowWithoutDatabase();
     void UpdateRecordCount();
     // Shows "Einrichtungs-ID: <id>" in the first status panel.
     void ShowFacilityId(const QString& id);

@@ -1,6 +1,7 @@
 #include "DM_QZ3.h"
 
 #include "Clock.h"
+#include "SchemaCheck.h"
 
 #include <algorithm>
 
@@ -38,16 +39,34 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
     if (m_att.isAttached())
         Disconnect();
     const DatabaseName name = DatabaseName::classify(dbName);
+    fb::Attachment att;
     try {
-        m_att = fb::Attachment::attach(dbName, userName, password);
+        att = fb::Attachment::attach(dbName, userName, password);
     } catch (const FbError& e) {
         if (!name.isServer())
             throw;
         throw FbError(name.connectionFailedLine() + QStringLiteral("\r\n\r\n") + e.message(), e.codes());
     }
+    // A database that is not the program's is only looked at: no row is read or written,
+    // and the module stays unconnected.
+    checkRecordTables(att);
+    m_att = std::move(att);
     m_shared = name.isServer();
     m_default.setOptions(transactionOptions());
-    SetTablesActive(true);
+    try {
+        SetTablesActive(true);
+    } catch (...) {
+        try {
+            SetTablesActive(false);
+            m_default.rollback();
+        } catch (...) {
+        }
+        try {
+            m_att.detach();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 fb::TransactionOptions TDataModule_QZ3::transactionOptions() const {

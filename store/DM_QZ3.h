@@ -50,9 +50,11 @@ public:
     explicit TDataModule_QZ3(QObject* parent = nullptr);
     ~TDataModule_QZ3() override;
 
-    // Attaches to the database (a local file, or a database on a server, see DatabaseName)
-    // and opens both cursors. Firebird's errors pass on; when a server database cannot be
-    // opened, a line naming the server and the database precedes Firebird's text.
+    // Attaches to the database (a local file, or a database on a server, see DatabaseName),
+    // checks that it holds the record tables (checkRecordTables) and opens both cursors.
+    // Firebird's errors pass on; when a server database cannot be opened, a line naming the
+    // server and the database precedes Firebird's text. After an error the module is not
+    // connected.
     void Connect(const QString& dbName, const QString& userName, const QString& password);
     // Closes the cursors (committing the default transaction) and detaches.
     void Disconnect();
