@@ -9,6 +9,7 @@
 #include "DLG_disclosure.h"
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
+#include "EndSignals.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "Prompts.h"
@@ -19,7 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSessionManager>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -67,7 +71,9 @@ bool canBeDatabaseFile(const QString& path) {
 } // namespace
 
 SurkApplication::SurkApplication(const Options& options, QObject* parent)
-    : QObject(parent), m_options(options), m_programDir(QFileInfo(options.programFile).absolutePath()) {
+    : QObject(parent), m_options(options), m_programDir(QFileInfo(options.programFile).absolutePath()),
+      m_endSignals(std::make_unique<EndSignals>()) {
+    connect(m_endSignals.get(), &EndSignals::received, this, &SurkApplication::endOnSignal);
     if (m_options.showSplash) {
         m_splash = new TSplashScreen(m_options.splashMinimumMs, m_options.splashFadeStepMs);
         m_splash->setAttribute(Qt::WA_DeleteOnClose);
@@ -93,6 +99,7 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
     connect(m_window.get(), &TFormSURK_QZ3::firstActivated, this, &SurkApplication::FormActivate);
     connect(m_window.get(), &TFormSURK_QZ3::aboutRequested, this, [this] { m_about->exec(); });
     connect(m_window.get(), &TFormSURK_QZ3::disclosureRequested, this, [this] { m_disclosure->exec(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &SurkApplication::commitData);
 }
 
 SurkApplication::~SurkApplication() {
@@ -176,6 +183,9 @@ void SurkApplication::readConfigurationAndConnect() {
     } catch (const SurkError& e) {
         throw SurkError(databaseMessage(dbName, e.message()));
     }
+    // Firebird puts its own handlers of SIGTERM and SIGINT in place on the first attach; ours
+    // end the program cleanly instead.
+    m_endSignals->install();
     m_window->ShowDataTabs(false);
     m_window->FillChoiceControls(ini, iniPath);
 }
@@ -252,4 +262,48 @@ void SurkApplication::reportInterrupted(int count) {
                 "abschließen bzw. löschen.\r\n\r\n"
                 "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze angezeigt.")
                 .arg(count));
+}
+
+int SurkApplication::exec() {
+    // A signal handled before the loop runs has already asked every loop to end.
+    const int code = m_mustQuit || endRequested() ? 0 : QApplication::exec();
+    shutDown();
+    return code;
+}
+
+void SurkApplication::endOnSignal(int) {
+    // Open message boxes and dialogs return as cancelled; the start-up skips its waits.
+    QCoreApplication::exit(0);
+}
+
+void SurkApplication::shutDown() {
+    try {
+        m_window->DiscardOpenRecord();
+    } catch (const SurkError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+    }
+    m_window->CanClose = true;
+    try {
+        m_dm->Disconnect();
+    } catch (const SurkError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+    }
+}
+
+bool SurkApplication::allowSessionEnd(bool mayInteract) {
+    if (m_window->CanClose)
+        return true;
+    if (mayInteract)
+        m_window->CloseQuery();
+    return false;
+}
+
+void SurkApplication::commitData(QSessionManager& manager) {
+    if (m_window->CanClose)
+        return;
+    const bool mayInteract = manager.allowsInteraction();
+    if (!allowSessionEnd(mayInteract))
+        manager.cancel();
+    if (mayInteract)
+        manager.release();
 }

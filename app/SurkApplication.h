@@ -10,6 +10,8 @@ class TSplashScreen;
 class TFRMAboutVELK;
 class TDLGDisclosure;
 class RegIniFile;
+class EndSignals;
+class QSessionManager;
 
 // Everything the program creates at start: the splash window, the data module, the main
 // window and the dialogs, and the start-up sequence that runs when the main window first
@@ -48,6 +50,20 @@ public:
     // FormActivate: the start-up sequence.
     void FormActivate();
 
+    // Runs the event loop until the main window closes or SIGTERM, SIGINT or SIGHUP arrives,
+    // then ends cleanly (shutDown) and returns the exit code. The signals are caught from the
+    // construction on, since the start-up may run before the event loop does.
+    int exec();
+    // A signal asked the program to end: every event loop is left, so that exec() ends.
+    void endOnSignal(int signalNumber);
+    // Drops a record being edited, so nothing half-entered stays, and detaches the database.
+    void shutDown();
+
+    // The desktop session is about to end: the close guard answers as for the window's close
+    // button; its message only when the session manager lets the program interact. True
+    // when the session may end.
+    bool allowSessionEnd(bool mayInteract);
+
 Q_SIGNALS:
     void startupFinished();
 
@@ -56,6 +72,7 @@ private:
     void endProgram(const QString& message);
     void closeSplash();
     void reportInterrupted(int count);
+    void commitData(QSessionManager& manager);
 
     Options m_options;
     QString m_programDir;
@@ -65,6 +82,7 @@ private:
     std::unique_ptr<TDLGDisclosure> m_disclosure;
     std::unique_ptr<TFRMAboutVELK> m_about;
     std::unique_ptr<RegIniFile> m_regIni;
+    std::unique_ptr<EndSignals> m_endSignals;
     bool m_mustQuit = false;
     bool m_started = false;
 };

@@ -1,4 +1,5 @@
 #include "AccessibleWidgets.h"
+#include "EndSignals.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "QtPrompts.h"
@@ -24,6 +25,7 @@ QIcon programIcon() {
 } // namespace
 
 int main(int argc, char** argv) {
+    EndSignals::blockInThisProcess();
     ErrorApplication app(argc, argv);
     installAccessibleWidgets();
     QApplication::setApplicationName(QStringLiteral("SURK_QZ3"));
@@ -47,7 +49,5 @@ int main(int argc, char** argv) {
     program.mainWindow()->showMaximized();
     program.mainWindow()->raise();
     program.mainWindow()->activateWindow();
-    if (program.mustQuit())
-        return 0;
-    return app.exec();
+    return program.exec();
 }

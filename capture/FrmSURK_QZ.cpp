@@ -234,16 +234,21 @@ bool TFormSURK_QZ3::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+bool TFormSURK_QZ3::CloseQuery() {
+    if (CanClose)
+        return true;
+    prompts().info(QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\n"
+                                  "Bitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
+                                  "oder unterbrechen Sie die Eingabe!"));
+    return false;
+}
+
 void TFormSURK_QZ3::closeEvent(QCloseEvent* e) {
-    // FormCloseQuery: the close guard.
-    if (!CanClose) {
+    // The close guard.
+    if (CloseQuery())
+        e->accept();
+    else
         e->ignore();
-        prompts().info(QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\n"
-                                      "Bitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
-                                      "oder unterbrechen Sie die Eingabe!"));
-        return;
-    }
-    e->accept();
 }
 
 void TFormSURK_QZ3::showEvent(QShowEvent* e) {

@@ -49,6 +49,8 @@ public:
     int VersStufe = -1;
     // Closing is allowed only while no record is edited and the start-up has ended.
     bool CanClose = false;
+    // FormCloseQuery: true when the window may close; otherwise shows why not.
+    bool CloseQuery();
     // Overview restriction and sort order. SearchFilter is an SQL condition over the master
     // table with ? placeholders; SearchParams holds the values bound to them in order.
     QString SearchFilter;
@@ -118,6 +120,9 @@ public:
     void B_AendernClick();
     void B_RueckgaengigClick();
     void B_DeleteClick();
+    // Drops the record being created or changed without asking, as "Rückgängig" would; the
+    // program ending on a signal uses it.
+    void DiscardOpenRecord();
     // The third status panel: a summary of the current master row.
     void ShowRecordSummary();
 

@@ -219,3 +219,9 @@ void TFormSURK_QZ3::ShowRecordSummary() {
     part(QStringLiteral("FallNr: "), p->FallNr);
     statusPanel(2)->setText(s);
 }
+
+void TFormSURK_QZ3::DiscardOpenRecord() {
+    const EditState state = editState();
+    if (state == EditState::New || state == EditState::Change)
+        Rueckgaengig(false);
+}

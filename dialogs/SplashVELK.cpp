@@ -1,5 +1,7 @@
 #include "SplashVELK.h"
 
+#include "EndSignals.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -136,7 +138,8 @@ void TSplashScreen::Timer1Timer() {
 }
 
 void TSplashScreen::FadeOutAndHide() {
-    while (!MinTimeElapsed) {
+    // A program asked to end (SIGTERM and the like) neither waits nor fades.
+    while (!MinTimeElapsed && !endRequested()) {
         QThread::msleep(100);
         QApplication::processEvents(QEventLoop::AllEvents, 100);
     }
@@ -144,7 +147,7 @@ void TSplashScreen::FadeOutAndHide() {
     const bool canFade = QGuiApplication::platformName() != QLatin1String("offscreen");
     // A box closed just before must disappear before the fade starts.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    for (int opacity = 255; opacity >= 0; --opacity) {
+    for (int opacity = 255; opacity >= 0 && !endRequested(); --opacity) {
         if (canFade) {
             setWindowOpacity(opacity / 255.0);
             // Lets each step reach the screen; the user's input waits until the splash is gone.
