@@ -20,6 +20,8 @@ constexpr int BaseShift = 7;
 constexpr int Threshold = 11;
 constexpr int GroupWidth = 6;
 
+std::optional<QString> unscramble(const QString& Text, QByteArray* badGroup);
+
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -330,12 +332,12 @@ void TCodeDecodeIniFile::WriteIniValue(const QString& Section, const QString& Id
 }
 
 QString TCodeDecodeIniFile::DecodeValue(const QString& Stored) {
-    try {
-        return trimControl(UnscrambleText(Stored));
-    } catch (const SurkError&) {
+    const auto plain = unscramble(Stored, nullptr);
+    if (!plain) {
         DecodeError = true;
         return QString();
     }
+    return trimControl(*plain);
 }
 
 QString TCodeDecodeIniFile::EncodeValue(const QString& Plain) {
@@ -359,7 +361,25 @@ QString ScrambleText(const QString& Text) {
     return cp1252::decode(digits);
 }
 
-QString UnscrambleText(const QString& Text) {
+namespace {
+
+// A group of six characters as a decimal number (an optional sign, then digits only).
+std::optional<int> groupValue(const char* p) {
+    int i = 0;
+    const bool negative = p[0] == '-';
+    if (p[0] == '+' || p[0] == '-')
+        ++i;
+    int value = 0;
+    for (; i < GroupWidth; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (p[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+// The plain text, or nothing when a group is not a decimal number; that group in badGroup.
+std::optional<QString> unscramble(const QString& Text, QByteArray* badGroup) {
     QByteArray bytes = cp1252::encode(Text);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const qsizetype m = i + 1;
@@ -367,17 +387,29 @@ QString UnscrambleText(const QString& Text) {
         bytes[i] = char((quint8(bytes[i]) - shift) & 0xFF);
     }
     const qsizetype groups = bytes.size() / GroupWidth;
-    QByteArray plain;
-    plain.reserve(groups);
+    QByteArray plain(groups, Qt::Uninitialized);
     for (qsizetype k = 1; k <= groups; ++k) {
-        const QByteArray group = bytes.mid((k - 1) * GroupWidth, GroupWidth);
-        const auto v = parseDecimalInt32(QString::fromLatin1(group));
-        if (!v)
-            throw SurkError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(cp1252::decode(group)));
+        const char* group = bytes.constData() + (k - 1) * GroupWidth;
+        const auto v = groupValue(group);
+        if (!v) {
+            if (badGroup)
+                *badGroup = QByteArray(group, GroupWidth);
+            return std::nullopt;
+        }
         const qint64 code = ((qint64(*v) - Addend) / Multiplier) / k;
-        plain += char(code & 0xFF);
+        plain[k - 1] = char(code & 0xFF);
     }
     return cp1252::decode(plain);
+}
+
+} // namespace
+
+QString UnscrambleText(const QString& Text) {
+    QByteArray badGroup;
+    const auto plain = unscramble(Text, &badGroup);
+    if (!plain)
+        throw SurkError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(cp1252::decode(badGroup)));
+    return *plain;
 }
 
 bool DecideCodingMode(TCodeDecodeIniFile& ini) {

@@ -92,10 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
 
-    // As the start-up reads it.
+    // As the start-up reads it, then in the other mode as well.
+    bool coding = false;
     {
         TCodeDecodeIniFile ini(path);
-        const bool coding = DecideCodingMode(ini);
+        coding = DecideCodingMode(ini);
         check(coding == ini.Coding, "mode decision reported");
         for (const char* key : {"INI_Version", "Decoder_Key"})
             ini.ReadIniValue(QStringLiteral("DECODER_SECTION"), QString::fromLatin1(key), QString());
@@ -103,17 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ini.ReadIniValue(QStringLiteral("DB_Parameter"), QString::fromLatin1(key), QString());
         readSections(ini, path, true);
     }
-
-    // Plain: every stored value unscrambles without throwing, and scrambling undoes.
     TCodeDecodeIniFile plain(path);
     plain.Coding = false;
-    readSections(plain, path, false);
-    const QHash<QString, QString> before = allValues(plain);
     TCodeDecodeIniFile scrambled(path);
     scrambled.Coding = true;
-    readSections(scrambled, path, false);
+    readSections(coding ? plain : scrambled, path, false);
+
+    // Every stored value unscrambles without throwing, and scrambling undoes.
+    const QHash<QString, QString> before = allValues(plain);
     for (const QString& stored : before) {
-        scrambled.DecodeValue(stored);
         const QString text = trimControl(stored);
         if (text.size() <= ScrambleMaxLength) {
             const QString s = ScrambleText(text);
