@@ -177,10 +177,12 @@ void SurkApplication::readConfigurationAndConnect() {
     }
 
     // 2f, 2g, 2h. A file that is no database of the program is named in the message and left
-    // as it is.
+    // as it is (the store names a database on a server itself).
     try {
         m_dm->Connect(dbName, user, password);
     } catch (const SurkError& e) {
+        if (onServer)
+            throw;
         throw SurkError(databaseMessage(dbName, e.message()));
     }
     // Firebird puts its own handlers of SIGTERM and SIGINT in place on the first attach; ours

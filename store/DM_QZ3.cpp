@@ -49,7 +49,13 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
     }
     // A database that is not the program's is only looked at: no row is read or written,
     // and the module stays unconnected.
-    checkRecordTables(att);
+    try {
+        checkRecordTables(att);
+    } catch (const SurkError& e) {
+        if (!name.isServer())
+            throw;
+        throw SurkError(name.connectionFailedLine() + QStringLiteral("\r\n\r\n") + e.message());
+    }
     m_att = std::move(att);
     m_shared = name.isServer();
     m_default.setOptions(transactionOptions());
