@@ -211,8 +211,10 @@ void TDynBufferIniFile::WriteIniValue(const QString& Section, const QString& Ide
     const QByteArray value = cp1252::encode(Value);
     const KeyRef ref = find(Section, Ident);
     QList<Line> lines = m_lines;
+    // A last line without a line feed (none at all, or a lone carriage return) gets one, so
+    // that what is added starts a line of its own.
     auto endLastLine = [&] {
-        if (!lines.isEmpty() && lines.back().ending.isEmpty())
+        if (!lines.isEmpty() && !lines.back().ending.endsWith('\n'))
             lines.back().ending = m_newLineEnding;
     };
     auto newKeyLine = [&] {
