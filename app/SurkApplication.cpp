@@ -224,13 +224,14 @@ void SurkApplication::FormActivate() {
         interrupted = m_dm->CountInterrupted();
         ok = true;
     } catch (...) {
-        // 7 comes first: the splash must not cover the error box.
+        // 7 comes first: the splash must not cover the error box. Behind the box the window
+        // already shows what is left without a database.
         closeSplash();
+        if (!m_dm->isConnected())
+            m_window->ShowWithoutDatabase();
         showCurrentException();
     }
     closeSplash(); // 7
-    if (!m_dm->isConnected())
-        m_window->ShowWithoutDatabase();
     if (ok)
         reportInterrupted(interrupted); // 8
     // 9: a record started while the splash window waited keeps the close guard.
