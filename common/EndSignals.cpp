@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignals[EndSignals::kSignalCount] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile std::sig_atomic_t g_requested = 0;
 int g_writeFd = -1;
@@ -72,13 +72,16 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent) {
     g_writeFd = m_fds[0];
     m_notifier = new QSocketNotifier(m_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EndSignals::readPipe);
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kSignals[i], nullptr, &m_previous[i]);
     install();
     startSignalThread();
 }
 
 EndSignals::~EndSignals() {
-    for (int s : kSignals)
-        std::signal(s, SIG_DFL);
+    if (m_notifier)
+        for (int i = 0; i < kSignalCount; ++i)
+            ::sigaction(kSignals[i], &m_previous[i], nullptr);
     g_writeFd = -1;
     delete m_notifier;
     for (int fd : m_fds)

@@ -2,12 +2,14 @@
 
 #include <QObject>
 
+#include <csignal>
+
 class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP (logout, shutdown, Ctrl+C, a closed terminal) into the Qt
 // signal received(), delivered by the event loop, so the program can end cleanly: the handler
 // itself only writes the signal's number into a pipe. Handlers are installed by the
-// constructor and the default actions restored by the destructor.
+// constructor and the former ones restored by the destructor.
 //
 // A signal interrupts whichever thread it is delivered to, and the embedded database engine
 // does not survive that in its own threads (detaching then never ends). So the program blocks
@@ -26,6 +28,8 @@ public:
     // Installs the handlers again (a library loaded later may have put its own in place).
     void install();
 
+    static constexpr int kSignalCount = 3;
+
 Q_SIGNALS:
     void received(int signalNumber);
 
@@ -33,6 +37,8 @@ private:
     void readPipe();
 
     int m_fds[2] = {-1, -1};
+    // What the signals did before, restored by the destructor.
+    struct sigaction m_previous[kSignalCount] = {};
     QSocketNotifier* m_notifier = nullptr;
 };
 
