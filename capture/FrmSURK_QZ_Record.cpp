@@ -6,6 +6,7 @@
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "Prompts.h"
+#include "SurkExport.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
 
@@ -23,7 +24,6 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,13 +61,6 @@ int widthForChars(const QWidget* w, int chars) {
     return fm.horizontalAdvance(QString(chars, QLatin1Char('0'))) + 16;
 }
 
-bool refusedInExportField(QChar c) {
-    return c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7f;
-}
-bool refusedInExportField(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return refusedInExportField(c); });
-}
-
 // An edit for a text column that the export writes as one field of a line whose fields end
 // with ";": a semicolon, or a control character pasted in, is refused like any other
 // character the column cannot take.
@@ -81,7 +74,7 @@ public:
 
 protected:
     void InheritedKeyPress(QChar& ch) override {
-        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && refusedInExportField(ch)) {
+        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && SurkExport::breaksField(ch)) {
             prompts().beep();
             ch = QChar();
             return;
@@ -91,7 +84,7 @@ protected:
     void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override {
         QKeyEvent probe(QEvent::KeyPress, key, shift);
         if (!isReadOnly() && probe.matches(QKeySequence::Paste) &&
-            refusedInExportField(QGuiApplication::clipboard()->text())) {
+            SurkExport::breaksField(QGuiApplication::clipboard()->text())) {
             prompts().beep();
             key = 0;
             return;
@@ -99,7 +92,7 @@ protected:
         TVELKDBEdit::InheritedKeyDown(key, shift);
     }
     bool AcceptsPlatformEdit(const QString& newText) const override {
-        return !refusedInExportField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
+        return !SurkExport::breaksField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "DialogButtons.h"
 #include "Prompts.h"
+#include "SurkExport.h"
 #include "VELKComponents.h"
 
 #include <QFrame>
@@ -36,10 +37,7 @@ const QString TEinr_ID_Dlg::kRefusedMessage =
 
 bool TEinr_ID_Dlg::isAcceptable(const QString& id) {
     // The id becomes the first field of every exported line, whose fields end with ";".
-    for (QChar c : id)
-        if (c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return true;
+    return !SurkExport::breaksField(id);
 }
 
 void TEinr_ID_Dlg::OKBtnClick() {

@@ -2,6 +2,8 @@
 
 #include "Cp1252.h"
 
+#include <algorithm>
+
 // The export line is kept apart from the export run, so that it can be checked (and fuzzed)
 // without a database.
 
@@ -47,6 +49,14 @@ void appendField(QByteArray& line, const QVariant& value) {
         break;
     }
     line += ';';
+}
+
+bool breaksField(QChar c) {
+    return c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+bool breaksField(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return breaksField(c); });
 }
 
 QByteArray exportLine(const QVariantList& values) {

@@ -98,6 +98,11 @@ void appendField(QByteArray& line, const QVariant& value);
 // One record's line: every value as a field with its ";", then CR LF.
 QByteArray exportLine(const QVariantList& values);
 
+// Whether a character would break the fields of an exported line if a text held it: the ";"
+// that ends every field, and the control characters (DEL included).
+bool breaksField(QChar c);
+bool breaksField(const QString& text);
+
 // One registration statement: its text (as shown when it fails) and its values.
 struct RegistrationStatement {
     QString sql;
