@@ -1,11 +1,23 @@
 #include "ErrorApplication.h"
 
+#include "BusyScope.h"
 #include "Prompts.h"
 #include "SurkError.h"
 
 #include <exception>
 
-ErrorApplication::ErrorApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ErrorApplication::ErrorApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    BusyScope::setIndicator([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+}
+
+ErrorApplication::~ErrorApplication() {
+    BusyScope::setIndicator({});
+}
 
 bool ErrorApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -3,10 +3,12 @@
 #include <QApplication>
 
 // The general error display: an exception that escapes an event handler is shown in an
-// error box with its text, and the program goes on running.
+// error box with its text, and the program goes on running. Busy work (BusyScope) shows the
+// wait cursor.
 class ErrorApplication : public QApplication {
 public:
     ErrorApplication(int& argc, char** argv);
+    ~ErrorApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

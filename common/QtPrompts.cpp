@@ -1,5 +1,7 @@
 #include "QtPrompts.h"
 
+#include "BusyScope.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -27,6 +29,7 @@ QString forDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), Q
 
 // Message boxes stay on top, so that the splash window of the start-up never hides them.
 int showBox(const QString& title, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    const BusyScope::Pause waitingForTheUser;
     QMessageBox box(icon, title, forDisplay(text), buttons, parentWindow());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (buttons & QMessageBox::Yes) {
@@ -51,6 +54,7 @@ QString QtPrompts::saveFileName(const QString& caption, const QString& preset, c
     // Qt's dialog has no read-only option. Overwriting is asked by the caller when it writes,
     // so the dialog does not ask too; a name in a missing folder is refused, and a new file
     // name is confirmed before it is taken.
+    const BusyScope::Pause waitingForTheUser;
     QFileDialog dialog(parentWindow(), caption, preset, filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

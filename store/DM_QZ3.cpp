@@ -1,5 +1,6 @@
 #include "DM_QZ3.h"
 
+#include "BusyScope.h"
 #include "Clock.h"
 #include "SchemaCheck.h"
 
@@ -19,6 +20,9 @@ TDataModule_QZ3::TDataModule_QZ3(QObject* parent)
     m_data->bind(&m_att, &m_default);
     m_stamm->afterInsertHook = [this] { IBTab_StammDataAfterInsert(); };
     m_stamm->afterCancelHook = [this] { IBTab_StammDataAfterCancel(); };
+    m_stamm->knownCount = [this](const QString& condition, const QVariantList& params) {
+        return knownCount(condition, params);
+    };
     if (!DataModule_QZ3)
         DataModule_QZ3 = this;
 }
@@ -58,6 +62,9 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
     }
     m_att = std::move(att);
     m_shared = name.isServer();
+    m_counts.forget();
+    m_ids.forget();
+    m_freeSqlPending = false;
     m_default.setOptions(transactionOptions());
     try {
         SetTablesActive(true);
@@ -105,6 +112,8 @@ void TDataModule_QZ3::Disconnect() {
     m_default.commit();
     m_del.rollback();
     m_att.detach();
+    m_counts.forget();
+    m_ids.forget();
 }
 
 void TDataModule_QZ3::SetTablesActive(bool on) {
@@ -168,14 +177,74 @@ int TDataModule_QZ3::queryInt(const QString& sql) {
 }
 
 int TDataModule_QZ3::CountInterrupted() {
+    if (const std::optional<RecordCounts::Values> kept = keptCounts())
+        return kept->interrupted;
+    const BusyScope busy;
     return queryInt(
         QStringLiteral("Select Count(*) As Anzahl From SURK_QZ3_STAMMDATA Where IS_CHECHKED = 0"));
 }
 
+std::optional<RecordCounts::Values> TDataModule_QZ3::keptCounts() {
+    if (!keepsCounts() || !m_att.isAttached())
+        return std::nullopt;
+    if (!m_counts.isKnown()) {
+        const BusyScope busy;
+        m_default.acquire();
+        try {
+            m_counts.load(m_att, m_default.get());
+        } catch (...) {
+            try {
+                m_default.release();
+            } catch (...) {
+            }
+            throw;
+        }
+        m_default.release();
+        m_ids.knowId(m_counts.values().maxId);
+    }
+    return m_counts.values();
+}
+
+std::optional<int> TDataModule_QZ3::knownCount(const QString& condition, const QVariantList& params) {
+    // Only a display mode's own condition is kept; anything else (a search) is counted.
+    if (!keepsCounts() || !RecordCounts::isModeCondition(condition, params))
+        return std::nullopt;
+    keptCounts();
+    return m_counts.countFor(condition, params);
+}
+
+std::optional<int> TDataModule_QZ3::largestId() {
+    m_default.acquire();
+    std::optional<int> largest;
+    try {
+        largest = m_ids.largestId(m_att, m_default.get());
+    } catch (...) {
+        try {
+            m_default.release();
+        } catch (...) {
+        }
+        throw;
+    }
+    m_default.release();
+    return largest;
+}
+
+int TDataModule_QZ3::newRecordId() {
+    const std::optional<int> largest = largestId();
+    return largest ? *largest + 1 : 1;
+}
+
+void TDataModule_QZ3::recordsRegistered(int wereNotExported, int wereOther) {
+    if (keepsCounts() && m_counts.isKnown())
+        m_counts.rowsRegistered(wereNotExported, wereOther);
+}
+
+void TDataModule_QZ3::countsChanged() {
+    m_counts.forget();
+}
+
 void TDataModule_QZ3::IBTab_StammDataAfterInsert() {
-    int id = queryInt(QStringLiteral("Select Max(EINTRAG_ID)+1 As New_ID From SURK_QZ3_STAMMDATA"));
-    if (id == 0)
-        id = 1; // NULL: empty table
+    const int id = newRecordId();
 
     m_stamm->setInt(kEintragId, id);
     m_stamm->setInt(QStringLiteral("IS_CHECHKED"), 0);
@@ -196,8 +265,15 @@ void TDataModule_QZ3::IBTab_StammDataAfterInsert() {
 }
 
 void TDataModule_QZ3::IBTab_StammDataAfterCancel() {
-    m_default.rollbackRetaining();
+    rollbackDefaultRetaining();
     m_data->refresh();
+}
+
+void TDataModule_QZ3::rollbackDefaultRetaining() {
+    if (m_freeSqlPending)
+        m_counts.forget();
+    m_freeSqlPending = false;
+    m_default.rollbackRetaining();
 }
 
 void TDataModule_QZ3::StoreRecord() {
@@ -208,10 +284,18 @@ void TDataModule_QZ3::StoreRecord() {
         // Both rows or neither: a data row written before a failing master row must not
         // stay, or storing again would meet it as a duplicate.
         try {
-            m_default.rollbackRetaining();
+            rollbackDefaultRetaining();
         } catch (...) {
         }
     };
+    // The flags the table holds for a changed record, so that the kept counts can follow.
+    const auto flagsOf = [this](const QVector<QVariant>& row) {
+        const auto flag = [&](const char* column) {
+            return row.value(m_stamm->columnIndex(QString::fromLatin1(column))).toInt();
+        };
+        return std::pair{flag("IS_CHECHKED"), flag("IS_EXPORTED")};
+    };
+    const std::pair<int, int> before = inserting ? std::pair{0, 0} : flagsOf(m_stamm->originalValues());
     for (int attempt = 1;; ++attempt) {
         try {
             m_data->writeRow();
@@ -228,6 +312,15 @@ void TDataModule_QZ3::StoreRecord() {
         }
         takeNextFreeId(m_stamm->intValue(kEintragId), attempt);
     }
+    m_freeSqlPending = false;
+    const int id = m_stamm->intValue(kEintragId);
+    m_ids.knowId(id);
+    if (keepsCounts() && m_counts.isKnown()) {
+        if (!inserting)
+            m_counts.rowRemoved(before.first, before.second);
+        const std::pair<int, int> after = flagsOf(m_stamm->currentValues());
+        m_counts.rowAdded(id, after.first, after.second);
+    }
     m_data->finishPost();
     m_stamm->finishPost();
 }
@@ -237,7 +330,7 @@ void TDataModule_QZ3::takeNextFreeId(int collidedId, int attempt) {
     // committed yet, so the next id is at least one above the one that collided. A
     // workstation that collides again steps further ahead, so that it does not keep meeting
     // the next record of a faster one.
-    int id = queryInt(QStringLiteral("Select Max(EINTRAG_ID)+1 As New_ID From SURK_QZ3_STAMMDATA"));
+    int id = newRecordId();
     id = std::max(id, collidedId + 1) + (attempt - 1);
     const QString oldNumber = QString::number(collidedId);
     const QString number = m_data->text(QStringLiteral("DATENSATZNR"));
@@ -267,6 +360,18 @@ void TDataModule_QZ3::DeleteRecord(int id) {
                 checkUnchanged(*m_stamm, master, id);
             if (!data.isEmpty())
                 checkUnchanged(*m_data, data, id);
+            // The flags of the row that goes, for the kept counts.
+            std::optional<std::pair<int, int>> flags;
+            if (keepsCounts() && m_counts.isKnown()) {
+                fb::Statement read(m_att, m_del,
+                                   QStringLiteral("SELECT IS_CHECHKED, IS_EXPORTED FROM SURK_QZ3_STAMMDATA "
+                                                  "WHERE EINTRAG_ID = ?"));
+                read.open(m_del, {id});
+                if (read.next())
+                    flags = std::pair{static_cast<int>(read.value(0).toLongLong()),
+                                      static_cast<int>(read.value(1).toLongLong())};
+                read.close();
+            }
             qint64 masterRows = 0;
             for (const char* table : {kTableData, kTableStammData}) {
                 fb::Statement stmt(m_att, m_del,
@@ -280,6 +385,8 @@ void TDataModule_QZ3::DeleteRecord(int id) {
             if (current && masterRows == 0)
                 throw RecordConflictError(RecordConflictError::Action::Delete);
             m_del.commit();
+            if (flags && masterRows > 0)
+                m_counts.rowRemoved(flags->first, flags->second);
         } catch (const FbError& e) {
             if (fb::isConcurrencyConflict(e))
                 throw RecordConflictError(RecordConflictError::Action::Delete);
@@ -307,6 +414,9 @@ std::unique_ptr<fb::Statement> TDataModule_QZ3::openQuery(const QString& sql, co
 }
 
 void TDataModule_QZ3::executeSql(const QString& sql, const QVariantList& params) {
+    // The statement may change any row: the counts are read again when next needed.
+    m_counts.forget();
+    m_freeSqlPending = true;
     fb::Transaction& tra = m_default.get();
     fb::Statement stmt(m_att, tra, sql);
     stmt.execute(tra, params);
@@ -314,8 +424,9 @@ void TDataModule_QZ3::executeSql(const QString& sql, const QVariantList& params)
 
 void TDataModule_QZ3::commitRetaining() {
     m_default.commitRetaining();
+    m_freeSqlPending = false;
 }
 
 void TDataModule_QZ3::rollbackRetaining() {
-    m_default.rollbackRetaining();
+    rollbackDefaultRetaining();
 }

@@ -4,6 +4,7 @@
 #include "DatabaseName.h"
 #include "FbApi.h"
 #include "RecordConflict.h"
+#include "RecordCounts.h"
 #include "TableCursor.h"
 
 #include <QDate>
@@ -72,6 +73,8 @@ public:
     void SetFieldInt(int value, const QString& column, TTableSel table);
     void SetFieldText(const QString& text, const QString& column, TTableSel table);
 
+    // Number of interrupted records: kept in step with the program's own changes on a
+    // database file, read again on a server.
     int CountInterrupted();
     // Deletes both rows of the record in IBTransact_Del; the cursors are closed meanwhile and
     // open again afterwards, also when the delete fails (then nothing is deleted). When the
@@ -114,6 +117,18 @@ public:
     int VersStufe = 0;
     TFormatSettings FormatSettings;
 
+    // The largest record id present; none for an empty table. Reads only the few rows above
+    // the largest id known (see NewIdQuery).
+    std::optional<int> largestId();
+    // The export marked records exported, counted by their IS_EXPORTED before: the kept
+    // counts follow. countsChanged() when rows changed in ways the module cannot tell; the
+    // counts are then read again when next needed.
+    void recordsRegistered(int wereNotExported, int wereOther);
+    void countsChanged();
+    // The counts of the display modes as kept (read first if they are not known); none on a
+    // server, where they are read again each time.
+    std::optional<RecordCounts::Values> keptCounts();
+
     // How long a statement waits for a row that another workstation holds before it gives up
     // with a conflict; applies to transactions started afterwards.
     void setLockTimeout(int seconds);
@@ -124,6 +139,10 @@ public:
 
 private:
     int queryInt(const QString& sql);
+    std::optional<int> knownCount(const QString& condition, const QVariantList& params);
+    int newRecordId();
+    bool keepsCounts() const { return !m_shared; }
+    void rollbackDefaultRetaining();
     fb::TransactionOptions transactionOptions() const;
     void takeNextFreeId(int collidedId, int attempt);
     void checkUnchanged(TableCursor& cursor, const QVector<QVariant>& expected, int id);
@@ -135,6 +154,11 @@ private:
     fb::Transaction m_del; // IBTransact_Del: started for each delete
     MasterCursor* m_stamm;
     DetailCursor* m_data;
+    RecordCounts m_counts;
+    NewIdQuery m_ids;
+    // Free SQL since the last commit of the default transaction: a rollback undoes changes the
+    // counts may have been read with.
+    bool m_freeSqlPending = false;
 };
 
 // The program's one data module, set while an instance exists.

@@ -1,6 +1,7 @@
 #include "TableCursor.h"
 
 #include "AutoTransaction.h"
+#include "BusyScope.h"
 #include "Cp1252.h"
 #include "FbApi.h"
 #include "RecordConflict.h"
@@ -354,14 +355,23 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
 
     m_tra->acquire();
     try {
-        const QVariant n = fb::selectScalar(
-            *m_att, tra, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_table, where), m_params);
+        const BusyScope busy;
         auto stmt = std::make_unique<fb::Statement>(*m_att, tra, sql);
-        stmt->open(tra, m_params);
+        const std::optional<int> known = knownCount ? knownCount(m_condition, m_params) : std::nullopt;
+        if (!known || *known > 0)
+            stmt->open(tra, m_params);
+        QVector<QVector<QVariant>> ahead;
+        int total = 0;
+        if (known)
+            total = *known;
+        else
+            total = countRows(tra, where, stmt, ahead);
         emit aboutToReset();
         m_select = std::move(stmt);
-        m_total = n.toInt();
-        m_eof = false;
+        m_total = total;
+        m_exactTotal = known.has_value();
+        m_ahead = std::move(ahead);
+        m_eof = !m_select->isOpen();
         m_rows.clear();
         m_localInserts.clear();
         m_currentIndex = -1;
@@ -380,6 +390,27 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
         makeCurrent(0);
 }
 
+int MasterCursor::countRows(fb::Transaction& tra, const QString& where, std::unique_ptr<fb::Statement>& select,
+                           QVector<QVector<QVariant>>& ahead) {
+    // A search mostly selects a few records: reading them counts them as well, where a
+    // COUNT(*) would read the whole table a second time.
+    while (ahead.size() < kCountAhead) {
+        if (!select->next())
+            return static_cast<int>(ahead.size());
+        ahead.append(rowFrom(*select, m_columns));
+    }
+    return fb::selectScalar(*m_att, tra, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_table, where), m_params)
+        .toInt();
+}
+
+int MasterCursor::rowsStillToRead() const {
+    if (!m_exactTotal)
+        return std::numeric_limits<int>::max();
+    // A row being inserted is not in the table yet, nor in the count.
+    const int listed = rowCount() - (m_state == CursorState::Insert ? 1 : 0);
+    return m_total - listed - static_cast<int>(m_ahead.size());
+}
+
 void MasterCursor::reopen() {
     open(m_condition, m_params, m_orderBy);
 }
@@ -390,6 +421,8 @@ void MasterCursor::closeCursor() noexcept {
     } catch (...) {
     }
     m_eof = true;
+    m_ahead.clear();
+    m_exactTotal = false;
 }
 
 void MasterCursor::close() {
@@ -411,23 +444,36 @@ void MasterCursor::close() {
 }
 
 bool MasterCursor::canFetchMore() const {
-    return isActive() && !m_eof && m_select;
+    return isActive() && (!m_ahead.isEmpty() || (!m_eof && m_select && rowsStillToRead() > 0));
 }
 
 int MasterCursor::fetchMore(int n) {
     if (!canFetchMore() || n <= 0)
         return 0;
+    const BusyScope busy;
     QVector<QVector<QVariant>> batch;
     while (static_cast<int>(batch.size()) < n) {
-        if (!m_select->next()) {
+        QVector<QVariant> row;
+        if (!m_ahead.isEmpty()) {
+            row = m_ahead.takeFirst();
+        } else if (m_eof || rowsStillToRead() - static_cast<int>(batch.size()) <= 0 || !m_select->next()) {
+            // Every row counted is listed: the rest of the table need not be read.
             m_eof = true;
             break;
+        } else {
+            row = rowFrom(*m_select, m_columns);
         }
-        QVector<QVariant> row = rowFrom(*m_select, m_columns);
         // A row this cursor inserted itself is already in the list.
         if (m_localInserts.contains(keyOf(row)))
             continue;
         batch.append(std::move(row));
+    }
+    if (m_eof && m_select && m_select->isOpen()) {
+        try {
+            m_select->close();
+        } catch (...) {
+            // Only the rows the list no longer needs are left unread.
+        }
     }
     if (batch.isEmpty())
         return 0;

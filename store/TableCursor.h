@@ -11,6 +11,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace fb {
 class Attachment;
@@ -89,6 +90,8 @@ public:
 
     // The values of the current row, in column order.
     const QVector<QVariant>& currentValues() const { return m_current; }
+    // In Edit: the row's values as they were when the change began.
+    const QVector<QVariant>& originalValues() const { return m_original; }
     // Reads the row with this key as the table holds it now and locks it for tra (SELECT ...
     // WITH LOCK); false when there is no such row.
     bool readLockedRow(fb::Transaction& tra, int key, QVector<QVariant>& out);
@@ -157,6 +160,12 @@ public:
     // Number of rows satisfying the condition, counted when opened (plus rows inserted since).
     int totalCount() const { return m_total; }
 
+    // The number of rows a condition selects, when the data module knows it without reading
+    // the table. The cursor then reads no further than that many rows. Otherwise it reads the
+    // rows of a small selection ahead, which counts them, and counts a larger one.
+    std::function<std::optional<int>(const QString& condition, const QVariantList& params)> knownCount;
+    static constexpr int kCountAhead = 1000;
+
     // Rows fetched so far (including a row being inserted).
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     bool canFetchMore() const;
@@ -205,6 +214,10 @@ protected:
 private:
     void makeCurrent(int row);
     void closeCursor() noexcept;
+    int countRows(fb::Transaction& tra, const QString& where, std::unique_ptr<fb::Statement>& select,
+                  QVector<QVector<QVariant>>& ahead);
+    // Rows the open statement still has to deliver while the count is known exactly.
+    int rowsStillToRead() const;
 
     QString m_condition;
     QVariantList m_params;
@@ -212,6 +225,8 @@ private:
     std::unique_ptr<fb::Statement> m_select;
     bool m_eof = true;
     QVector<QVector<QVariant>> m_rows;
+    QVector<QVector<QVariant>> m_ahead; // read while counting, not yet in the list
+    bool m_exactTotal = false;          // m_total known exactly: nothing is read beyond it
     QSet<int> m_localInserts; // keys posted since open, skipped when the open cursor meets them
     int m_currentIndex = -1;
     int m_total = 0;

@@ -1,0 +1,154 @@
+#include "RecordCounts.h"
+
+#include "BusyScope.h"
+#include "FbApi.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+// COUNT(NULLIF(x, v)) counts the rows where x is not v, so each display mode's count comes
+// exactly out of the same single pass, whatever else a flag may hold.
+const QString kCountsSql = QStringLiteral(
+    "SELECT COUNT(*), COUNT(NULLIF(IS_CHECHKED, 0)), COUNT(NULLIF(IS_CHECHKED, 1)), "
+    "COUNT(NULLIF(IS_EXPORTED, 0)), COUNT(NULLIF(IS_EXPORTED, 1)), MAX(EINTRAG_ID) "
+    "FROM SURK_QZ3_STAMMDATA");
+
+int intOf(const QVariant& v) {
+    return v.isValid() ? static_cast<int>(v.toLongLong()) : 0;
+}
+
+} // namespace
+
+void RecordCounts::load(fb::Attachment& att, fb::Transaction& tra) {
+    fb::Statement stmt(att, tra, kCountsSql);
+    stmt.open(tra);
+    Values v;
+    if (stmt.next()) {
+        v.total = intOf(stmt.value(0));
+        v.interrupted = v.total - intOf(stmt.value(1));
+        v.completed = v.total - intOf(stmt.value(2));
+        v.notExported = v.total - intOf(stmt.value(3));
+        v.exported = v.total - intOf(stmt.value(4));
+        v.maxId = intOf(stmt.value(5));
+    }
+    stmt.close();
+    m_values = v;
+    m_known = true;
+}
+
+namespace {
+
+// The display modes' conditions, written as the overview writes them, blanks aside.
+enum class Mode { None, All, Interrupted, Completed, Exported, NotExported };
+
+Mode modeOf(const QString& condition, const QVariantList& params) {
+    if (!params.isEmpty())
+        return Mode::None;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QString c = QString(condition).remove(blanks).toUpper();
+    if (c.isEmpty())
+        return Mode::All;
+    if (c == QLatin1String("IS_CHECHKED=0"))
+        return Mode::Interrupted;
+    if (c == QLatin1String("IS_CHECHKED=1"))
+        return Mode::Completed;
+    if (c == QLatin1String("IS_EXPORTED=1"))
+        return Mode::Exported;
+    if (c == QLatin1String("IS_EXPORTED=0"))
+        return Mode::NotExported;
+    return Mode::None;
+}
+
+} // namespace
+
+bool RecordCounts::isModeCondition(const QString& condition, const QVariantList& params) {
+    return modeOf(condition, params) != Mode::None;
+}
+
+std::optional<int> RecordCounts::countFor(const QString& condition, const QVariantList& params) const {
+    if (!m_known)
+        return std::nullopt;
+    switch (modeOf(condition, params)) {
+    case Mode::All:
+        return m_values.total;
+    case Mode::Interrupted:
+        return m_values.interrupted;
+    case Mode::Completed:
+        return m_values.completed;
+    case Mode::Exported:
+        return m_values.exported;
+    case Mode::NotExported:
+        return m_values.notExported;
+    case Mode::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+void RecordCounts::rowAdded(int id, int checked, int exported) {
+    ++m_values.total;
+    m_values.interrupted += checked == 0;
+    m_values.completed += checked == 1;
+    m_values.exported += exported == 1;
+    m_values.notExported += exported == 0;
+    m_values.maxId = std::max(m_values.maxId, id);
+}
+
+void RecordCounts::rowRemoved(int checked, int exported) {
+    --m_values.total;
+    m_values.interrupted -= checked == 0;
+    m_values.completed -= checked == 1;
+    m_values.exported -= exported == 1;
+    m_values.notExported -= exported == 0;
+}
+
+void RecordCounts::rowsRegistered(int wereNotExported, int wereOther) {
+    m_values.exported += wereNotExported + wereOther;
+    m_values.notExported -= wereNotExported;
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::optional<int> NewIdQuery::largestId(fb::Attachment& att, fb::Transaction& tra) {
+    if (m_bound > 1) {
+        fb::Statement above(att, tra,
+                            QStringLiteral("SELECT MAX(EINTRAG_ID) FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID >= ?"));
+        // Each step reads at most the rows between two bounds; after a few the rest of the
+        // table is cheaper to read as a whole.
+        qint64 from = m_bound;
+        for (qint64 step = 64; step <= 64 * 64 * 64; step *= 64) {
+            above.open(tra, {from});
+            QVariant v;
+            if (above.next())
+                v = above.value(0);
+            above.close();
+            if (v.isValid()) {
+                m_bound = intOf(v);
+                return m_bound;
+            }
+            if (from <= 1)
+                break;
+            from = std::max<qint64>(1, from - step);
+        }
+    }
+    const BusyScope busy;
+    const QVariant v = fb::selectScalar(
+        att, tra, QStringLiteral("Select Max(EINTRAG_ID)+1 As New_ID From SURK_QZ3_STAMMDATA"));
+    if (!v.isValid()) {
+        m_bound = 0;
+        return std::nullopt;
+    }
+    m_bound = intOf(v) - 1;
+    return m_bound;
+}
+
+int NewIdQuery::nextId(fb::Attachment& att, fb::Transaction& tra) {
+    const std::optional<int> largest = largestId(att, tra);
+    return largest ? *largest + 1 : 1;
+}
+
+void NewIdQuery::knowId(int id) {
+    m_bound = std::max(m_bound, id);
+}
