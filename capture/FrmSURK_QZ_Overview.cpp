@@ -36,6 +36,7 @@ void TFormSURK_QZ3::buildOverviewTab() {
     DBGrid1->setAccessibleName(QStringLiteral("Datensätze"));
     OverviewRows = new OverviewModel(m_dm->IBTab_StammData(), this);
     DBGrid1->setModel(OverviewRows);
+    OverviewRows->setView(DBGrid1);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -3,7 +3,10 @@
 #include "ErrorApplication.h"
 #include "TableCursor.h"
 
+#include <QAbstractItemView>
 #include <QFont>
+#include <QHeaderView>
+#include <QTableView>
 
 OverviewModel::OverviewModel(MasterCursor& cursor, QObject* parent)
     : QAbstractTableModel(parent), m_cursor(cursor) {
@@ -95,11 +98,31 @@ bool OverviewModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && !m_fetchFailed && m_cursor.canFetchMore();
 }
 
+void OverviewModel::setView(QAbstractItemView* view) {
+    m_view = view;
+}
+
+int OverviewModel::screenRows() const {
+    if (!m_view)
+        return kDefaultScreenRows;
+    const auto* table = qobject_cast<const QTableView*>(m_view.data());
+    const int rowHeight = table ? table->verticalHeader()->defaultSectionSize() : m_view->sizeHintForRow(0);
+    if (rowHeight <= 0)
+        return kDefaultScreenRows;
+    return std::max(1, (m_view->viewport()->height() + rowHeight - 1) / rowHeight);
+}
+
 void OverviewModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid())
         return;
+    // The view asks while its last row is in sight: first for the rows that fill the screen
+    // and one more (so that it can scroll), then for a screenful whenever the user scrolls to
+    // the end or makes the list taller.
+    const int screen = screenRows();
+    const int listed = m_cursor.rowCount();
+    const int rows = listed <= screen ? screen + 1 - listed : screen;
     // Called from inside the view's own event handling: an error is shown here, and the list
     // stops asking for more rows until it is opened again, instead of failing over and over.
-    if (!guarded([this] { m_cursor.fetchMore(kFetchBatch); }))
+    if (!guarded([this, rows] { m_cursor.fetchMore(rows); }))
         m_fetchFailed = true;
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStringList>
 
 class MasterCursor;
+class QAbstractItemView;
 
 // The overview list's rows: the master cursor's selection, read lazily. Rows are fetched from
-// the open cursor only as the view asks for them, so a list of a million records opens as
-// quickly as one of ten and memory grows only with what has been scrolled through.
+// the open cursor only as the view asks for them, a screenful at a time, so a list of a million
+// records opens as quickly as one of ten and memory grows only with what has been scrolled
+// through.
 class OverviewModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,10 +34,14 @@ public:
 
     MasterCursor& cursor() const { return m_cursor; }
 
-    // Rows fetched per request of the view.
-    static constexpr int kFetchBatch = 128;
+    // The view that shows the rows: its height tells how many rows a screen holds.
+    void setView(QAbstractItemView* view);
+    // Rows that fit the view (at least 1); kDefaultScreenRows without a view.
+    int screenRows() const;
+    static constexpr int kDefaultScreenRows = 40;
 
 private:
     MasterCursor& m_cursor;
+    QPointer<QAbstractItemView> m_view;
     bool m_fetchFailed = false;
 };

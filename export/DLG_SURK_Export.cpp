@@ -528,6 +528,11 @@ void TSURK_Export_Dlg::step() {
     paintProgress(false);
 }
 
+void TSURK_Export_Dlg::setPosition(int position) {
+    ProgressBar1->setValue(position);
+    paintProgress(false);
+}
+
 void TSURK_Export_Dlg::paintProgress(bool now) {
     // The run holds the event loop; letting it paint (and nothing the user does, which waits
     // until the run is over) a few times a second keeps the progress visible.

@@ -117,6 +117,7 @@ protected:
 private:
     void start(const QString& caption, int maximum) override;
     void step() override;
+    void setPosition(int position) override;
     void finish() override;
     // Lets the progress be painted: now, or when it was last painted a while ago.
     void paintProgress(bool now);

@@ -1,5 +1,6 @@
 #include "SurkExport.h"
 
+#include "BusyScope.h"
 #include "Clock.h"
 #include "Cp1252.h"
 #include "DM_QZ3.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -140,7 +142,9 @@ QString periodCondition(const QString& c) {
             "THEN '29' ELSE '28' END WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' "
             "WHEN '11' THEN '30' ELSE '31' END")
             .arg(month, year);
+    // AND stops at the first false operand: the key alone sorts most rows out.
     return QStringLiteral(
+               "%5 || %2 || %3 BETWEEN ? AND ? AND "
                "(CASE WHEN %1 SIMILAR TO '[0-9]{2}.[0-9]{2}.[0-9]{4}' THEN "
                "CASE WHEN %2 BETWEEN '01' AND '12' AND %3 BETWEEN '01' AND %4 THEN %5 || %2 || %3 END "
                "END) BETWEEN ? AND ?")
@@ -148,23 +152,22 @@ QString periodCondition(const QString& c) {
 }
 
 QVariantList periodParams(const QDate& start, const QDate& end) {
-    const QString key = QStringLiteral("yyyyMMdd");
-    return {start.toString(key), end.toString(key)};
+    const QVariantList keys = exportParams(start, end);
+    return keys + keys;
 }
-
-namespace {
-QString selectFrom(const QString& what, TExportMode mode) {
-    return QStringLiteral("Select %1 From SURK_QZ3_STAMMDATA S, SURK_QZ3_DATA D Where S.IS_CHECHKED = 1 %2"
-                          "AND S.EINTRAG_ID = D.EINTRAG_ID AND %3 ")
-        .arg(what, modeFilter(mode), periodCondition());
-}
-} // namespace
 
 QString exportSql(TExportMode mode) {
-    return selectFrom(QStringLiteral("D.*"), mode);
+    const QString c = QStringLiteral("D.AN_DATUM");
+    return QStringLiteral("Select D.*, S.IS_EXPORTED From SURK_QZ3_STAMMDATA S, SURK_QZ3_DATA D Where "
+                          "S.IS_CHECHKED = 1 %1AND S.EINTRAG_ID = D.EINTRAG_ID AND "
+                          "SUBSTRING(%2 FROM 7 FOR 4) || SUBSTRING(%2 FROM 4 FOR 2) || SUBSTRING(%2 FROM 1 FOR 2) "
+                          "BETWEEN ? AND ? ")
+        .arg(modeFilter(mode), c);
 }
-QString countSql(TExportMode mode) {
-    return selectFrom(QStringLiteral("Count(*)"), mode);
+
+QVariantList exportParams(const QDate& start, const QDate& end) {
+    const QString key = QStringLiteral("yyyyMMdd");
+    return {start.toString(key), end.toString(key)};
 }
 
 QList<RegistrationStatement> registrationStatements(const QList<int>& ids, const QString& date) {
@@ -225,6 +228,10 @@ void TSurkExporter::progressStep() {
     if (m_progress)
         m_progress->step();
 }
+void TSurkExporter::progressPosition(int position) {
+    if (m_progress)
+        m_progress->setPosition(position);
+}
 void TSurkExporter::progressFinish() {
     if (m_progress)
         m_progress->finish();
@@ -273,59 +280,103 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
         ~Forget() { self->m_own = nullptr; }
     } forgetOwn{this};
 
-    const QVariantList params = periodParams(p.start, p.end);
-    int rows = 0;
-    {
-        std::unique_ptr<fb::Statement> count = openQuery(countSql(p.mode), params);
-        if (count->next())
-            rows = count->value(0).toInt();
-    }
-
     QList<int> ids;
     int written = 0;
+    // Flags before the registration, for the data module's kept counts.
+    int wereNotExported = 0, wereOther = 0;
     {
-        std::unique_ptr<fb::Statement> query = openQuery(exportSql(p.mode), params);
-        if (!query->next()) {
+        const BusyScope busy;
+        std::unique_ptr<fb::Statement> query = openQuery(exportSql(p.mode), exportParams(p.start, p.end));
+
+        // Every column of the data row except the record id, in the table's order; then the
+        // master row's export flag.
+        const int idColumn = query->indexOf(QStringLiteral("EINTRAG_ID"));
+        const int dateColumn = query->indexOf(QStringLiteral("AN_DATUM"));
+        const int flagColumn = static_cast<int>(query->columns().size()) - 1;
+        std::vector<int> fields;
+        for (int i = 0; i < flagColumn; ++i)
+            if (i != idColumn)
+                fields.push_back(i);
+
+        const int fromKey = dayKey(p.start);
+        const int toKey = dayKey(p.end);
+        const auto nextInPeriod = [&] {
+            while (query->next()) {
+                const fb::Statement::RawValue date = query->raw(dateColumn);
+                if (date.kind != fb::Statement::RawValue::Text)
+                    continue;
+                const int key = dayKey(date.text, date.length);
+                if (key != 0 && key >= fromKey && key <= toKey)
+                    return true;
+            }
+            return false;
+        };
+        if (!nextInPeriod()) {
             prompts().info(QStringLiteral("Keine Daten im betreffendem Zeitraum gefunden!"));
             return {Outcome::NoData, 0};
         }
-
-        // Every column of the data row except the record id, in the table's order.
-        std::vector<int> fields;
-        const int idColumn = query->indexOf(QStringLiteral("EINTRAG_ID"));
-        for (int i = 0; i < query->columns().size(); ++i)
-            if (i != idColumn)
-                fields.push_back(i);
 
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw SurkError(fileErrorMessage(file.errorString(), fileName));
 
-        progressStart(SurkExport::writingCaption(), rows);
+        // Counting the rows first would read both tables a second time. The rows come in the
+        // order of the master table, which is the order of the record ids but for gaps that
+        // later records filled: the share of the ids passed tells how far the run has come.
+        const std::optional<int> largestId = m_dm.largestId();
+        progressStart(SurkExport::writingCaption(), 100);
         struct Finish {
             TSurkExporter* self;
             ~Finish() { self->progressFinish(); }
         } finishProgress{this};
+        int percent = 0;
 
-        QVariantList values;
+        QByteArray line;
         do {
-            values.clear();
-            for (int i : fields)
-                values << query->value(i);
-            const QByteArray line = exportLine(values);
+            const qint64 id = query->raw(idColumn).integer;
+            line.clear();
+            for (int i : fields) {
+                const fb::Statement::RawValue v = query->raw(i);
+                switch (v.kind) {
+                case fb::Statement::RawValue::Null:
+                    line += ';';
+                    break;
+                case fb::Statement::RawValue::Integer:
+                    appendIntegerField(line, v.integer);
+                    break;
+                case fb::Statement::RawValue::Text:
+                    appendTextField(line, v.text, v.length);
+                    break;
+                case fb::Statement::RawValue::Other:
+                    appendField(line, query->value(i));
+                    break;
+                }
+            }
+            line += "\r\n";
             const qint64 lineStart = file.pos();
             try {
                 writeLine(file, line);
                 ++written;
-                if (!p.testRun)
-                    ids.append(static_cast<int>(query->value(idColumn).toLongLong()));
+                if (!p.testRun) {
+                    ids.append(static_cast<int>(id));
+                    const fb::Statement::RawValue flag = query->raw(flagColumn);
+                    wereNotExported += flag.integer == 0;
+                    wereOther += flag.integer != 0 && flag.integer != 1;
+                }
             } catch (const std::exception& e) {
                 prompts().info(fileErrorMessage(errorText(e), fileName));
                 // The next line starts where the failed one did, so no part of it stays.
                 file.seek(lineStart);
             }
-            progressStep();
-        } while (query->next());
+            if (largestId && *largestId > 0) {
+                const int now = static_cast<int>(std::clamp<qint64>(id * 100 / *largestId, 0, 100));
+                if (now > percent) {
+                    percent = now;
+                    progressPosition(percent);
+                }
+            }
+        } while (nextInPeriod());
+        progressPosition(100);
 
         const qint64 end = file.pos();
         const bool complete = file.flush() && (file.size() <= end || file.resize(end));
@@ -343,6 +394,7 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
                 .arg(fileName, QString::number(written)));
         return {Outcome::TestRunWritten, written};
     }
+    m_registeredFlags = {wereNotExported, wereOther};
     if (!registerExported(ids))
         return {Outcome::RegistrationFailed, written};
     prompts().info(
@@ -362,8 +414,9 @@ bool TSurkExporter::registerExported(const QList<int>& ids) {
         ~Finish() { self->progressFinish(); }
     } finishProgress{this};
     const auto statements = SurkExport::registrationStatements(ids, today);
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        progressStep();
+    progressPosition(static_cast<int>(ids.size()));
+    // Known only for the records the run itself exported.
+    const std::optional<std::pair<int, int>> flags = std::exchange(m_registeredFlags, std::nullopt);
 
     // The browse cursors are read again afterwards, so the list shows the new flags.
     m_dm.SetTablesActive(false);
@@ -379,6 +432,10 @@ bool TSurkExporter::registerExported(const QList<int>& ids) {
         throw;
     }
     m_prepared.clear();
+    if (ok && flags)
+        m_dm.recordsRegistered(flags->first, flags->second);
+    else if (ok)
+        m_dm.countsChanged();
     m_dm.SetTablesActive(true);
     return ok;
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QFileDevice;
 namespace fb {
@@ -79,22 +81,36 @@ QString absoluteFileName(const QString& typed);
 // "AND S.IS_EXPORTED = 0 " and so on.
 QString modeFilter(TExportMode mode);
 
-// The condition that puts a record into the period, with two parameters (periodParams).
+// The condition that puts a record into the period, with the parameters of periodParams.
 // It compares a year-month-day key built from the CHAR text of AN_DATUM and yields no key
 // for a blank, malformed or impossible date, so such a record is in no period instead of
-// breaking the query.
+// breaking the query. The key alone is compared first: the costly test of the date's form
+// runs only for the rows that may lie in the period.
 QString periodCondition(const QString& column = QStringLiteral("D.AN_DATUM"));
 QVariantList periodParams(const QDate& start, const QDate& end);
 
-// The export query: the data rows (D.*) of the completed records of the period.
+// The key JJJJMMTT of a date text "TT.MM.JJJJ" (blanks may follow) that names a real day,
+// as a number; 0 for a blank, malformed or impossible date. The same test as
+// periodCondition's, made on the fetched text.
+int dayKey(const char* text, qsizetype length);
+inline int dayKey(const QDate& date) {
+    return date.year() * 10000 + date.month() * 100 + date.day();
+}
+
+// The export query: the data rows (D.*) of the completed records whose AN_DATUM may lie in
+// the period, with the master row's IS_EXPORTED last. The database compares only the
+// year-month-day key of AN_DATUM (exportParams); which dates are real days, the export
+// tells from the fetched text (dayKey), much faster than the database would.
 QString exportSql(TExportMode mode);
-QString countSql(TExportMode mode);
+QVariantList exportParams(const QDate& start, const QDate& end);
 
 // Removes leading and trailing blanks and control characters (bytes up to 0x20).
 QByteArray trimmed(const QByteArray& bytes);
 // Appends one field and its ";": NULL empty, integers in decimal, text as its own bytes
 // (trimmed; a control character inside it, such as a line break, written as a blank).
 void appendField(QByteArray& line, const QVariant& value);
+void appendTextField(QByteArray& line, const char* text, qsizetype length);
+void appendIntegerField(QByteArray& line, qint64 value);
 // One record's line: every value as a field with its ";", then CR LF.
 QByteArray exportLine(const QVariantList& values);
 
@@ -131,6 +147,7 @@ public:
     virtual ~TExportProgress() = default;
     virtual void start(const QString& caption, int maximum) = 0;
     virtual void step() = 0;
+    virtual void setPosition(int position) = 0;
     virtual void finish() = 0;
 };
 
@@ -170,6 +187,7 @@ public:
 private:
     void progressStart(const QString& caption, int maximum);
     void progressStep();
+    void progressPosition(int position);
     void progressFinish();
     bool executeRegistration(const QList<SurkExport::RegistrationStatement>& statements);
     void executePrepared(const SurkExport::RegistrationStatement& statement);
@@ -183,4 +201,7 @@ private:
     TExportProgress* m_progress = nullptr;
     // Prepared UPDATEs by their number of ids, kept for one registration.
     std::map<qsizetype, std::unique_ptr<fb::Statement>> m_prepared;
+    // How many of the records a run hands to the registration were not exported before, and
+    // how many held neither 0 nor 1.
+    std::optional<std::pair<int, int>> m_registeredFlags;
 };

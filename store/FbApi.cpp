@@ -678,6 +678,42 @@ QVariant Statement::value(int index) const {
     }
 }
 
+Statement::RawValue Statement::raw(int index) const {
+    if (!m_out || index < 0 || index >= m_columns.size())
+        throw SurkError(QStringLiteral("Spalte %1 nicht vorhanden").arg(index));
+    const auto i = static_cast<std::size_t>(index);
+    const unsigned char* base = m_out->data();
+    RawValue r;
+    short nullFlag;
+    std::memcpy(&nullFlag, base + m_out->nullOffsets[i], sizeof nullFlag);
+    if (nullFlag)
+        return r;
+    const unsigned char* p = base + m_out->offsets[i];
+    switch (m_out->types[i]) {
+    case SQL_INT64:
+        r.kind = RawValue::Integer;
+        std::memcpy(&r.integer, p, 8);
+        break;
+    case SQL_TEXT:
+        r.kind = RawValue::Text;
+        r.text = reinterpret_cast<const char*>(p);
+        r.length = static_cast<int>(m_out->lengths[i]);
+        break;
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, 2);
+        r.kind = RawValue::Text;
+        r.text = reinterpret_cast<const char*>(p + 2);
+        r.length = len;
+        break;
+    }
+    default:
+        r.kind = RawValue::Other;
+        break;
+    }
+    return r;
+}
+
 QVariant Statement::value(const QString& name) const {
     const int i = indexOf(name);
     if (i < 0)

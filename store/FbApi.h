@@ -156,6 +156,19 @@ public:
     bool next();
     void close();
 
+    // A value of the row last fetched, read in place, for walking many rows without a QVariant
+    // per value: the integer of an integer column, the bytes of a CHAR (with its padding) or
+    // VARCHAR column, which stay valid until the next fetch. Other types are Other; read them
+    // with value().
+    struct RawValue {
+        enum Kind { Null, Integer, Text, Other };
+        Kind kind = Null;
+        qint64 integer = 0;
+        const char* text = nullptr;
+        int length = 0;
+    };
+    RawValue raw(int index) const;
+
     // Values of the row last fetched.
     QVariant value(int index) const;
     QVariant value(const QString& name) const;

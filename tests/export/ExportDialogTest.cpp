@@ -689,8 +689,9 @@ private slots:
             f.write(line);
         };
         d.B_Export->click();
-        QCOMPARE(seen, (QStringList{QStringLiteral("Export-Datei wird geschrieben... 0/2 1"),
-                                    QStringLiteral("Export-Datei wird geschrieben... 1/2 1")}));
+        // The bar counts in percent of the records passed, by their ids (3 is the largest).
+        QCOMPARE(seen, (QStringList{QStringLiteral("Export-Datei wird geschrieben... 0/100 1"),
+                                    QStringLiteral("Export-Datei wird geschrieben... 33/100 1")}));
         QVERIFY(!d.ProgressBar1->isVisible());
         QCOMPARE(prompts.infos.size(), 1);
         QVERIFY(prompts.infos[0].contains(QStringLiteral("Achtung: Nur Testlauf")));
