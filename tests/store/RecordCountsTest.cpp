@@ -1,0 +1,230 @@
+// The counts of the display modes and the new ids that the data module keeps instead of
+// reading the whole master table: after every kind of change they must be what the table
+// holds.
+
+#include "BusyScope.h"
+#include "Clock.h"
+#include "DM_QZ3.h"
+#include "RecordingPrompts.h"
+#include "SurkExport.h"
+#include "TempDatabase.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUser = QString::fromLatin1(TempDatabase::user);
+const QString kPassword = QString::fromLatin1(TempDatabase::password);
+
+// The conditions of the five display modes, as the overview writes them.
+const QStringList kModes = {QString(), QStringLiteral("IS_CHECHKED = 0"), QStringLiteral("IS_CHECHKED = 1"),
+                            QStringLiteral("IS_EXPORTED = 1"), QStringLiteral("IS_EXPORTED = 0")};
+
+class KeptCounts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(9, 30)));
+        dm.Connect(db.path(), kUser, kPassword);
+    }
+    void TearDown() override { appclock::setFixed({}); }
+
+    MasterCursor& stamm() { return dm.IBTab_StammData(); }
+
+    int addRecord(const QString& name, int checked) {
+        stamm().insert();
+        dm.SetFieldText(name, QStringLiteral("NAME"), tsStammData);
+        dm.SetFieldInt(checked, QStringLiteral("IS_CHECHKED"), tsStammData);
+        dm.SetFieldText(QStringLiteral("05.03.2010"), QStringLiteral("AN_DATUM"), tsData);
+        const int id = dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData);
+        dm.StoreRecord();
+        return id;
+    }
+
+    // Opens the record for change, sets its completion flag and stores it.
+    void storeChecked(int id, int checked) {
+        stamm().open(QString());
+        ASSERT_TRUE(stamm().locate(id));
+        stamm().edit();
+        dm.IBTab_SURK_QZ3_DATA().edit();
+        dm.SetFieldInt(checked, QStringLiteral("IS_CHECHKED"), tsStammData);
+        dm.StoreRecord();
+    }
+
+    // What another attachment counts, committed rows only.
+    int freshCount(const QString& condition) {
+        fb::Attachment att = fb::Attachment::attach(db.path(), kUser, kPassword);
+        fb::Transaction tra(att);
+        const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+        return fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA") + where)
+            .toInt();
+    }
+
+    // Every display mode lists and counts what the table holds.
+    void expectCountsOfTheTable(const char* after) {
+        SCOPED_TRACE(after);
+        for (const QString& mode : kModes) {
+            const int fresh = freshCount(mode);
+            stamm().open(mode);
+            EXPECT_EQ(stamm().totalCount(), fresh) << qPrintable(mode);
+            stamm().last();
+            EXPECT_EQ(stamm().rowCount(), fresh) << qPrintable(mode);
+        }
+        EXPECT_EQ(dm.CountInterrupted(), freshCount(kModes[1]));
+        stamm().open(QString());
+    }
+
+    TempDatabase db;
+    TDataModule_QZ3 dm;
+    RecordingPrompts prompts;
+};
+
+TEST_F(KeptCounts, EqualAFreshCountAfterEveryKindOfChange) {
+    expectCountsOfTheTable("empty database");
+
+    const int interrupted = addRecord(QStringLiteral("Anna"), 0);
+    for (const char* name : {"Berta", "Carl", "Dora"})
+        addRecord(QString::fromLatin1(name), 1);
+    expectCountsOfTheTable("new records stored");
+
+    storeChecked(interrupted, 1);
+    expectCountsOfTheTable("an interrupted record completed");
+
+    QTemporaryDir dir;
+    const auto exported = TSurkExporter(dm).run({QDate(2010, 3, 1), QDate(2010, 3, 31), TExportMode::NoneExport,
+                                                dir.filePath(QStringLiteral("x.Txt")), false});
+    ASSERT_EQ(exported.outcome, TSurkExporter::Outcome::Registered);
+    expectCountsOfTheTable("records registered as exported");
+
+    storeChecked(2, 0);
+    expectCountsOfTheTable("an exported record changed and interrupted");
+    addRecord(QStringLiteral("Emil"), 1);
+    prompts.setNextAnswer(true);
+    ASSERT_EQ(TSurkExporter(dm)
+                  .run({QDate(2010, 3, 1), QDate(2010, 3, 31), TExportMode::AllExport,
+                        dir.filePath(QStringLiteral("x.Txt")), false})
+                  .outcome,
+              TSurkExporter::Outcome::Registered);
+    expectCountsOfTheTable("exported again together with a record exported before");
+
+    stamm().insert();
+    stamm().cancel();
+    stamm().open(QString());
+    stamm().edit();
+    dm.SetFieldInt(0, QStringLiteral("IS_CHECHKED"), tsStammData);
+    stamm().cancel();
+    expectCountsOfTheTable("a new and a changed record abandoned");
+
+    stamm().open(QString());
+    ASSERT_TRUE(stamm().locate(3));
+    dm.DeleteRecord(3);
+    dm.DeleteRecord(1); // not the current record
+    dm.DeleteRecord(99); // none such
+    expectCountsOfTheTable("records deleted");
+
+    stamm().open(QStringLiteral("NAME = ?"), {QStringLiteral("Berta")});
+    EXPECT_EQ(stamm().totalCount(), 1);
+    expectCountsOfTheTable("a search");
+
+    // Free SQL may change any row: the counts are read again, and a rollback of it as well.
+    dm.executeSql(QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
+                                 "IS_DELETED) VALUES (50, 0, 1, 0)"));
+    dm.commitRetaining();
+    expectCountsOfTheTable("a row inserted by free SQL");
+    dm.executeSql(QStringLiteral("DELETE FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID = 50"));
+    stamm().open(QStringLiteral("IS_CHECHKED = 0"));
+    EXPECT_EQ(stamm().totalCount(), 1);
+    dm.rollbackRetaining();
+    expectCountsOfTheTable("free SQL rolled back");
+}
+
+TEST_F(KeptCounts, NewIdsFollowTheLargestIdAlsoFarBelowADeletedTop) {
+    dm.executeSql(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 300) DO BEGIN "
+                                 "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
+                                 "IS_DELETED) VALUES (:I, 0, 0, 0); I = I + 1; END END"));
+    dm.commitRetaining();
+    stamm().open(QString());
+    struct Step {
+        QString sql; // free SQL before the next new record, empty for none
+        int deleteId;
+        int expected;
+    };
+    const Step steps[] = {
+        {{}, 0, 301},
+        {{}, 301, 301}, // the largest deleted: given again
+        {QStringLiteral("DELETE FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID > 100"), 0, 101},
+        {QStringLiteral("DELETE FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID >= 40"), 0, 40},
+        {QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
+                        "VALUES (70000, 0, 0, 0)"),
+         0, 70001},
+        {QStringLiteral("DELETE FROM SURK_QZ3_STAMMDATA"), 0, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.expected);
+        if (!s.sql.isEmpty()) {
+            dm.executeSql(s.sql);
+            dm.commitRetaining();
+        }
+        if (s.deleteId)
+            dm.DeleteRecord(s.deleteId);
+        stamm().open(QString());
+        stamm().insert();
+        EXPECT_EQ(dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), s.expected);
+        dm.StoreRecord();
+    }
+    EXPECT_EQ(freshCount(QStringLiteral("EINTRAG_ID = 1")), 1);
+}
+
+TEST_F(KeptCounts, SearchesAreCountedByReadingASmallSelectionAndCountingALargeOne) {
+    dm.executeSql(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1500) DO BEGIN "
+                                 "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, IS_EXPORTED, "
+                                 "IS_DELETED) VALUES (:I, IIF(MOD(:I, 500) = 0, 'Rar', 'Oft'), 0, 0, 0); "
+                                 "I = I + 1; END END"));
+    dm.commitRetaining();
+    for (const auto& [name, count] : {std::pair{"Rar", 3}, std::pair{"Oft", 1497}}) {
+        stamm().open(QStringLiteral("NAME = ? AND IS_CHECHKED = 0"), {QString::fromLatin1(name)});
+        EXPECT_EQ(stamm().totalCount(), count) << name;
+        // Rows read ahead reach the list only as it asks for them.
+        EXPECT_EQ(stamm().rowCount(), 1) << name;
+        stamm().last();
+        EXPECT_EQ(stamm().rowCount(), count) << name;
+        EXPECT_EQ(stamm().rowText(count - 1, QStringLiteral("NAME")), QString::fromLatin1(name));
+    }
+}
+
+TEST(BusyWork, ShowsTheIndicatorOnceForNestedWorkAndHidesItForMessagesAndErrors) {
+    QStringList seen;
+    BusyScope::setIndicator([&](bool busy) { seen << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
+    {
+        const BusyScope outer;
+        {
+            const BusyScope inner;
+            const BusyScope::Pause message;
+            const BusyScope::Pause nestedMessage;
+        }
+        EXPECT_TRUE(BusyScope::isBusy());
+    }
+    try {
+        const BusyScope failing;
+        throw SurkError(QStringLiteral("x"));
+    } catch (const SurkError&) {
+    }
+    {
+        const BusyScope::Pause withoutWork;
+    }
+    BusyScope::setIndicator({});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("on"),
+                                 QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("off")}));
+
+    // Opening a list that has to be counted is such work.
+    TempDatabase db;
+    TDataModule_QZ3 dm;
+    dm.Connect(db.path(), kUser, kPassword);
+    seen.clear();
+    BusyScope::setIndicator([&](bool busy) { seen << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
+    dm.IBTab_StammData().open(QStringLiteral("NAME = ?"), {QStringLiteral("X")});
+    BusyScope::setIndicator({});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
+}
+
+} // namespace
