@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -983,13 +984,30 @@ private slots:
             f.addRecord(id, QStringLiteral("Patient"), id % 2, 0);
         TFormSURK_QZ3& w = f.w();
         w.RefreshOverview();
-        // The view fills its screen (it asks from a zero timer), and reads no further.
-        QTRY_VERIFY(w.OverviewRows->rowCount() > 30);
+        // The view fills its screen (it asks from a zero timer) and reads one row more, so
+        // that it can scroll, and no further.
+        const int screen = w.OverviewRows->screenRows();
+        QVERIFY(screen > 10);
+        QTRY_COMPARE(w.OverviewRows->rowCount(), screen + 1);
         QTest::qWait(50);
+        QCOMPARE(w.OverviewRows->rowCount(), screen + 1);
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 300"));
-        QVERIFY2(w.OverviewRows->rowCount() < 300, "the list reads its rows as they are needed");
+        // Going to the end of what is listed reads further screenfuls, not all.
+        w.DBGrid1->setFocus();
+        QTest::keyClick(w.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(w.OverviewRows->rowCount() > screen + 1);
+        QTest::qWait(50);
+        const int scrolled = w.OverviewRows->rowCount();
+        QVERIFY2(scrolled < 300, "the list reads its rows as they are needed");
+        // A taller list reads what fills it.
+        w.DBGrid1->scrollToTop();
+        w.DBGrid1->setCurrentIndex(w.OverviewRows->index(0, 0));
+        w.resize(1280, 800 + w.DBGrid1->verticalHeader()->defaultSectionSize() * scrolled);
+        QTRY_VERIFY(w.OverviewRows->screenRows() > scrolled);
+        QTRY_COMPARE(w.OverviewRows->rowCount(), w.OverviewRows->screenRows() + 1);
         QTest::mouseClick(w.RB_Daten_Unterbr, Qt::LeftButton);
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 150"));
+        QTRY_COMPARE(w.OverviewRows->rowCount(), w.OverviewRows->screenRows() + 1);
     }
 
     void columnWidths_data() {

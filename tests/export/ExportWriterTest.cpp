@@ -218,6 +218,7 @@ TEST_F(ExportRun, PeriodConditionIgnoresMalformedDatesAndKeepsBothEnds) {
         {QByteArray("10.13.2010"), {2010, 1, 1}, {2011, 12, 31}, false},
         {QByteArray("10.00.2010"), {2009, 1, 1}, {2010, 12, 31}, false},
         {QByteArray("1.3.2010"), {2010, 1, 1}, {2010, 12, 31}, false},
+        {QByteArray("15-03-2010"), {2010, 1, 1}, {2010, 12, 31}, false},
         {QByteArray("ab.cd.efgh"), {1, 1, 1}, {9999, 12, 31}, false},
         {QByteArray("          "), {1, 1, 1}, {9999, 12, 31}, false},
         {QByteArray(""), {1, 1, 1}, {9999, 12, 31}, false},
@@ -239,7 +240,31 @@ TEST_F(ExportRun, PeriodConditionIgnoresMalformedDatesAndKeepsBothEnds) {
         EXPECT_EQ(q->value(0).toInt(), c.in ? 1 : 0) << c.anDatum.toByteArray().constData();
     }
 
+    // The export tells the real days from the fetched text: it takes exactly the records the
+    // condition puts into each period.
+    const auto periodIds = [&](const Case& c) {
+        QList<int> ids;
+        auto q = x.dm.openQuery(QStringLiteral("SELECT D.EINTRAG_ID FROM SURK_QZ3_DATA D WHERE %1 "
+                                               "ORDER BY D.EINTRAG_ID")
+                                    .arg(SurkExport::periodCondition()),
+                                SurkExport::periodParams(c.from, c.to));
+        while (q->next())
+            ids << static_cast<int>(q->value(0).toLongLong());
+        return ids;
+    };
+    for (const Case& c : cases) {
+        QFile::remove(file());
+        TSurkExporter(x.dm).run({c.from, c.to, TExportMode::AllExport, file(), true});
+        QList<int> exported;
+        for (const QByteArray& line : QFile::exists(file()) ? readFile(file()).split('\n') : QByteArrayList())
+            if (!line.isEmpty())
+                exported << line.split(';').value(63).toInt(); // DATENSATZNR, the record's id here
+        std::sort(exported.begin(), exported.end());
+        EXPECT_EQ(exported, periodIds(c)) << c.anDatum.toByteArray().constData();
+    }
+
     // The whole export runs although the database holds such dates.
+    QFile::remove(file());
     const auto r =
         TSurkExporter(x.dm).run({QDate(1, 1, 1), QDate(9999, 12, 31), TExportMode::AllExport, file(), true});
     EXPECT_EQ(r.count, 7);
