@@ -39,48 +39,45 @@ long peakKb() {
     return -1;
 }
 
+// Fills the database in the engine itself: completed records, not exported, anaesthesia
+// dates spread over 2010, the second and third adverse event mostly left open.
 void populate(const QString& path, int records) {
     fb::createDatabaseFromScript(path, QStringLiteral(SURK_SCHEMA_DDL), kUser, kPassword);
     fb::Attachment att = fb::Attachment::attach(path, kUser, kPassword);
-    fb::Transaction tra(att);
-    fb::Statement stamm(
-        att, tra,
-        QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, GEB_DATUM, GESCHLECHT, "
-                       "AN_DATUM, EING_DATUM, IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
-                       "VALUES (?, 'Mustermann', 'Jörg', '01.02.1950', 1, ?, '08.10.2010', 1, 0, 0)"));
-    QStringList marks;
-    // VERSSTUFE .. DATENSATZNR
-    for (int i = 0; i < 63; ++i)
-        marks << QStringLiteral("?");
-    fb::Statement data(
-        att, tra,
+    // FACHABTLG .. AWARENESS (57 columns)
+    const QStringList codes =
+        QStringLiteral("FACHABTLG DRINGLICH ASA HERZ LUNGE KREISLAUF NEUROL_ZNS STOFFW ADIPOSITAS AN_DAUER "
+                       "SN_DAUER PUEW_DAUER TIVA BALANCAN RSI SPINALAN EDA_LUMB EDA_THOR PERI_REG REGKATH "
+                       "ANALGOSED STANDBY MASKE SUPRAG_LW INTRAT_LW ENDOBR_LW SPONTANATM UNTERST_SPATM "
+                       "KONTR_BEATM SONST_BEATM INVAS_BLUTDR ERW_MONIT ZNS_MONIT ULTRAS_HERZTEE ULTRAS_RA "
+                       "ULTRAS_ZVK TRACER AVB_VORH AVB1 AVB1_SG AVB1_ZP AVB2 AVB2_SG AVB2_ZP AVB3 AVB3_SG "
+                       "AVB3_ZP AWR VERLEG UEBELK ERBR ZITTERN HYPOTH PAIN_VAS_GR_3 RA_PART_EFF RA_UNZ_EFF "
+                       "AWARENESS")
+            .split(u' ');
+    QStringList values;
+    for (int i = 0; i < codes.size(); ++i)
+        values << ((i >= 41 && i <= 46) ? QStringLiteral("IIF(MOD(:I, 3) = 0, MOD(:I + %1, 4), NULL)").arg(i)
+                                        : QStringLiteral("MOD(:I + %1, 4)").arg(i));
+    att.executeImmediate(
         QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE D CHAR(10); BEGIN WHILE (I <= %1) DO BEGIN "
+            "D = LPAD(EXTRACT(DAY FROM DATEADD(MOD(I, 365) DAY TO DATE '2010-01-01')), 2, '0') || '.' || "
+            "LPAD(EXTRACT(MONTH FROM DATEADD(MOD(I, 365) DAY TO DATE '2010-01-01')), 2, '0') || '.2010'; "
+            "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, GEB_DATUM, GESCHLECHT, AN_DATUM, "
+            "EING_DATUM, IS_CHECHKED, IS_EXPORTED, IS_DELETED) VALUES (:I, 'Mustermann', 'J\xF6rg', "
+            "'01.02.1950', 1, :D, '08.10.2010', 1, 0, 0); "
             "INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, EINR_ID, VERSSTUFE, ALTER_PAT, GESCHLECHT, FALLART, "
-            "AN_DATUM, "
-            "FACHABTLG, DRINGLICH, ASA, HERZ, LUNGE, KREISLAUF, NEUROL_ZNS, STOFFW, ADIPOSITAS, AN_DAUER, "
-            "SN_DAUER, PUEW_DAUER, TIVA, BALANCAN, RSI, SPINALAN, EDA_LUMB, EDA_THOR, PERI_REG, REGKATH, "
-            "ANALGOSED, STANDBY, MASKE, SUPRAG_LW, INTRAT_LW, ENDOBR_LW, SPONTANATM, UNTERST_SPATM, "
-            "KONTR_BEATM, SONST_BEATM, INVAS_BLUTDR, ERW_MONIT, ZNS_MONIT, ULTRAS_HERZTEE, ULTRAS_RA, "
-            "ULTRAS_ZVK, TRACER, AVB_VORH, AVB1, AVB1_SG, AVB1_ZP, AVB2, AVB2_SG, AVB2_ZP, AVB3, AVB3_SG, "
-            "AVB3_ZP, AWR, VERLEG, UEBELK, ERBR, ZITTERN, HYPOTH, PAIN_VAS_GR_3, RA_PART_EFF, RA_UNZ_EFF, "
-            "AWARENESS, DATENSATZNR, ERFASSSYS, VERSION) VALUES (?, '260100001', %1, 'VELK SURK QZ3 "
-            "Erfassung (V 1.0 [08.10.2010])', '3.0')")
-            .arg(marks.join(QStringLiteral(", "))));
-    for (int id = 1; id <= records; ++id) {
-        const QDate day = QDate(2010, 1, 1).addDays(id % 365);
-        const QByteArray an = day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
-        stamm.execute(tra, {id, an});
-        QVariantList p{id, 2, 18 + id % 70, 1 + id % 2, 1 + id % 2, an};
-        // FACHABTLG .. AWARENESS; the second and third adverse event mostly left open
-        for (int i = 0; i < 57; ++i)
-            p << ((i >= 41 && i <= 46 && id % 3) ? QVariant() : QVariant((id + i) % 4));
-        p << QByteArray::number(id);
-        data.execute(tra, p);
-        if (id % 10000 == 0)
-            tra.commitRetaining();
-    }
-    tra.commit();
+            "AN_DATUM, %2, DATENSATZNR, ERFASSSYS, VERSION) VALUES (:I, '260100001', 2, 18 + MOD(:I, 70), "
+            "1 + MOD(:I, 2), 1 + MOD(:I, 2), :D, %3, :I, 'VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])', "
+            "'3.0'); I = I + 1; END END")
+            .arg(records)
+            .arg(codes.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    att.detach();
 }
+
+// The export's period: the first half of 2010, half of the records.
+const QDate kFrom(2010, 1, 1);
+const QDate kTo(2010, 6, 30);
 
 // One export in this process; prints "seconds peakKb" on stdout.
 int runOnce(const QString& db, const QString& file, bool testRun) {
@@ -91,8 +88,7 @@ int runOnce(const QString& db, const QString& file, bool testRun) {
     const long before = peakKb();
     QElapsedTimer t;
     t.start();
-    const auto r = TSurkExporter(dm).run(
-        {QDate(2010, 1, 1), QDate(2010, 12, 31), TExportMode::NoneExport, file, testRun});
+    const auto r = TSurkExporter(dm).run({kFrom, kTo, TExportMode::NoneExport, file, testRun});
     const double secs = t.nsecsElapsed() / 1e9;
     dm.Disconnect();
     std::printf("%.3f %ld %ld %d\n", secs, before, peakKb(), r.count);
@@ -131,10 +127,11 @@ double isqlSeconds(const QString& db, const QString& sql, bool onCopy = false) {
     return best;
 }
 
+// The export's own SELECT with its values in place.
 QString exportSelect() {
     QString sql = SurkExport::exportSql(TExportMode::NoneExport);
-    sql.replace(sql.indexOf(u'?'), 1, QStringLiteral("'20100101'"));
-    sql.replace(sql.indexOf(u'?'), 1, QStringLiteral("'20101231'"));
+    for (const QVariant& v : SurkExport::exportParams(kFrom, kTo))
+        sql.replace(sql.indexOf(u'?'), 1, u'\'' + v.toString() + u'\'');
     return sql;
 }
 
@@ -171,7 +168,8 @@ int main(int argc, char** argv) {
 
     const int records = args.size() > 1 ? args[1].toInt() : 100000;
     QTemporaryDir dir;
-    std::printf("export benchmark: %d completed records of 2010, 66 fields each\n", records);
+    std::printf("export benchmark: the completed records of the first half of 2010 out of a year's, 66 fields "
+                "each\n");
 
     for (int n : {records / 10, records}) {
         const QString db = dir.filePath(QStringLiteral("bench_%1.fdb").arg(n));
@@ -186,7 +184,8 @@ int main(int argc, char** argv) {
         const double isqlUpdate =
             isqlSeconds(db,
                         QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = '20.01.2011', "
-                                       "IS_EXPORTED = 1 WHERE IS_CHECHKED = 1"),
+                                       "IS_EXPORTED = 1 WHERE IS_CHECHKED = 1 AND SUBSTRING(AN_DATUM FROM 4 FOR 2) "
+                                       "BETWEEN '01' AND '06'"),
                         true);
         const Run test = runChild(db, file, true);
         const Run real = runChild(db, file, false);

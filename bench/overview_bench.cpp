@@ -1,27 +1,43 @@
-// Overview benchmark: the capture window on a database of N records.
+// Overview benchmark: the whole program on a database of N records, each command timed from
+// the user's action until the list on screen is complete, beside the engine's own COUNT(*)
+// of the master table measured in the same process.
 //
-//   overview_bench N [N ...]   one line of figures per N, each N in a process of its own
+//   overview_bench N [N ...]   one block of figures per N, each N in a process of its own
 //   overview_bench --one N     the measurement for one N in this process (used by the above)
 //
-// For each N: filling the database (prepared INSERTs in one transaction), opening the
-// overview until its first screen is drawn with the record count, switching the display mode
-// to "Unterbr. Datensätze" and back, "Neuer" followed by "Unterbrechen", the rows the list
-// has read, and the peak resident memory of the process.
+// The program is built as main() builds it (SurkApplication, without the splash window) in a
+// program folder made from the staged installation folder, with N records in its database:
+// a quarter interrupted, half of the completed ones exported, anaesthesia dates spread over
+// 2010. Measured: the start-up to the first screen with its record count, each display mode,
+// "Neuer", "Unterbrechen", a search by surname and one by a month of anaesthesia dates, the
+// rows the list has read, and the peak resident memory of the process.
+//
+// SURK_BENCH_DB_DIR keeps the filled databases in that folder and reuses them.
 
 #include "BenchPrompts.h"
+#include "DLG_Search.h"
 #include "DM_QZ3.h"
 #include "FbApi.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewModel.h"
+#include "RegIniFile.h"
 #include "SchemaScript.h"
+#include "SurkApplication.h"
+#include "VELKComponents.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -35,7 +51,55 @@ double ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
 }
 
-// Lets the view ask for its rows (it does so from a zero timer) until the screen is filled.
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss; // kB on Linux
+}
+
+// Fills the database in the engine itself: a quarter interrupted, half of the completed ones
+// exported, the dates spread over 2010.
+void populate(const QString& path, int records) {
+    fb::createDatabaseFromScript(path, QStringLiteral(SURK_SCHEMA_DDL), kUser, kPassword);
+    fb::Attachment att = fb::Attachment::attach(path, kUser, kPassword);
+    att.executeImmediate(
+        QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE D CHAR(10); DECLARE C INTEGER; BEGIN "
+            "WHILE (I <= %1) DO BEGIN "
+            "D = LPAD(EXTRACT(DAY FROM DATEADD(MOD(I, 365) DAY TO DATE '2010-01-01')), 2, '0') || '.' || "
+            "LPAD(EXTRACT(MONTH FROM DATEADD(MOD(I, 365) DAY TO DATE '2010-01-01')), 2, '0') || '.2010'; "
+            "C = IIF(MOD(I, 4) = 0, 0, 1); "
+            "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, GEB_DATUM, GESCHLECHT, AN_DATUM, "
+            "PATNUMMER, FALLNUMMER, EING_DATUM, IS_CHECHKED, IS_EXPORTED, EXPORT_DATE, IS_DELETED) VALUES "
+            "(:I, 'NAME' || :I, 'MAX', '01.02.1950', 1, :D, :I, :I, '08.10.2010', :C, "
+            "IIF(:C = 1 AND MOD(:I, 2) = 1, 1, 0), IIF(:C = 1 AND MOD(:I, 2) = 1, '20.01.2011', NULL), 0); "
+            "INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, EINR_ID, VERSSTUFE, ALTER_PAT, GESCHLECHT, AN_DATUM, HERZ, "
+            "DATENSATZNR, ERFASSSYS, VERSION) VALUES (:I, '260100', 1, 60, 1, :D, 0, :I, "
+            "'VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])', '3.0'); "
+            "I = I + 1; END END")
+            .arg(records));
+    att.detach();
+}
+
+// The engine's own time for reading the master table once: COUNT(*) through the API, best of
+// five (the first reads the pages into the cache, as the program's first scan does).
+double countStarMs(const QString& path) {
+    fb::Attachment att = fb::Attachment::attach(path, kUser, kPassword);
+    double best = 1e12;
+    for (int i = 0; i < 5; ++i) {
+        fb::Transaction tra(att);
+        QElapsedTimer t;
+        t.start();
+        fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA"));
+        best = std::min(best, ms(t));
+        tra.commit();
+    }
+    att.detach();
+    return best;
+}
+
+// Lets the view ask for its rows (it does so from a zero timer) until the screen is filled
+// and drawn.
 void settle(const TFormSURK_QZ3& w) {
     int stable = 0;
     int rows = -1;
@@ -45,91 +109,132 @@ void settle(const TFormSURK_QZ3& w) {
         stable = now == rows ? stable + 1 : 0;
         rows = now;
     }
+    w.DBGrid1->viewport()->repaint();
 }
 
-long peakRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss; // kB on Linux
-}
-
-void populate(const QString& path, int records) {
-    fb::createDatabaseFromScript(path, QStringLiteral(SURK_SCHEMA_DDL), kUser, kPassword);
-    fb::Attachment att = fb::Attachment::attach(path, kUser, kPassword);
-    fb::Transaction tra(att);
-    fb::Statement stamm(
-        att, tra,
-        QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, VORNAME, GEB_DATUM, "
-                       "GESCHLECHT, AN_DATUM, PATNUMMER, FALLNUMMER, EING_DATUM, IS_CHECHKED, "
-                       "IS_EXPORTED, IS_DELETED) VALUES (?, ?, 'Max', '01.02.1950', 1, "
-                       "'08.10.2010', ?, ?, '08.10.2010', ?, 0, 0)"));
-    fb::Statement data(att, tra,
-                       QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, EINR_ID, VERSSTUFE, ALTER_PAT, "
-                                      "GESCHLECHT, AN_DATUM, HERZ, DATENSATZNR, ERFASSSYS, VERSION) VALUES "
-                                      "(?, '260100', 1, 60, 1, '08.10.2010', 0, ?, ?, '3.0')"));
-    const QByteArray sys = kErfassSys.toLatin1();
-    for (int id = 1; id <= records; ++id) {
-        const QByteArray nr = QByteArray::number(id);
-        stamm.execute(tra, {id, QByteArray("Name") + nr, nr, nr, id % 4 == 0 ? 0 : 1});
-        data.execute(tra, {id, nr, sys});
+struct Figures {
+    double countMs = 0;
+    void line(const char* what, double t, const QString& note = {}) const {
+        std::printf("  %-34s %9.1f ms  %6.2fx COUNT(*)  %s\n", what, t, countMs > 0 ? t / countMs : 0.0,
+                    qPrintable(note));
+        std::fflush(stdout);
     }
-    tra.commit();
-    att.detach();
+};
+
+// A search from the search dialog: ticking the restriction box opens it, the criterion is
+// typed and OK pressed; the time runs from OK to the complete first screen.
+double search(TFormSURK_QZ3& w, const std::function<void(TSearch_Dlg&)>& fill, QString& count) {
+    QElapsedTimer t;
+    QTimer::singleShot(0, &w, [&] {
+        TSearch_Dlg& d = *w.Search_Dlg;
+        d.ClearValues();
+        fill(d);
+        t.start();
+        d.OKBtn->click();
+    });
+    w.CB_Fall_Einschr->click();
+    settle(w);
+    const double searchMs = ms(t);
+    count = w.statusPanel(1)->text();
+    w.CB_Fall_Einschr->click(); // restriction off again
+    settle(w);
+    return searchMs;
 }
 
 int measure(int records) {
     QuietPrompts quiet;
     setPrompts(&quiet);
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("overview_bench.fdb"));
+    const QString folder = dir.path();
+    const QString stage = QStringLiteral(SURK_STAGE_DIR);
+    QDir(folder).mkpath(QStringLiteral("DBs"));
+    for (const char* file : {"SURK_QZ3_Codex.Ini", "Disclosure.rtf", "DBs/Leer_SURK_QZ3.FDB"})
+        QFile::copy(stage + u'/' + QLatin1String(file), folder + u'/' + QLatin1String(file));
+    const QString db = folder + QStringLiteral("/DBs/SURK_QZ3.FDB");
 
     QElapsedTimer t;
     t.start();
-    populate(db, records);
-    const double fillMs = ms(t);
+    const QString keep = qEnvironmentVariable("SURK_BENCH_DB_DIR");
+    const QString kept = keep.isEmpty() ? QString() : QDir(keep).filePath(QStringLiteral("overview_%1.fdb").arg(records));
+    if (!kept.isEmpty() && QFile::exists(kept)) {
+        QFile::copy(kept, db);
+    } else {
+        populate(db, records);
+        if (!kept.isEmpty()) {
+            QDir().mkpath(keep);
+            QFile::copy(db, kept);
+        }
+    }
+    const double fillS = ms(t) / 1000;
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
 
-    TDataModule_QZ3 dm;
-    TFormSURK_QZ3 w(&dm);
+    Figures f;
+    f.countMs = countStarMs(db);
+    std::printf("%d records (database ready in %.1f s); COUNT(*) of the master table: %.1f ms\n", records, fillS,
+                f.countMs);
+
+    const QString settingsFile = folder + QStringLiteral("/settings/Einstellungen.reg");
+    QDir().mkpath(folder + QStringLiteral("/settings"));
+    {
+        RegIniFile reg(settingsFile);
+        reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260100"));
+        reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 1);
+    }
+
+    // Start-up: the program built and started, until its first screen is drawn.
+    t.restart();
+    SurkApplication::Options o;
+    o.programFile = folder + QStringLiteral("/SURK_QZ3");
+    o.showSplash = false;
+    o.settingsFile = settingsFile;
+    SurkApplication program(o);
+    TFormSURK_QZ3& w = *program.mainWindow();
     w.resize(1280, 800);
-
-    // Opening: connect (both cursors open), the overview reset and counted, first screen drawn.
-    t.restart();
-    dm.Connect(db, kUser, kPassword);
     w.show();
-    w.CanClose = true;
-    w.ResetOverviewState();
-    w.UpdateRecordCount();
+    program.FormActivate();
     settle(w);
-    w.DBGrid1->viewport()->repaint();
-    const double openMs = ms(t);
-    const QString count = w.statusPanel(1)->text();
-    const int firstScreenRows = w.OverviewRows->rowCount();
+    f.line("start-up to first screen", ms(t),
+           QStringLiteral("%1, %2 rows read").arg(w.statusPanel(1)->text()).arg(w.OverviewRows->rowCount()));
+
+    const std::pair<QRadioButton*, const char*> modes[] = {
+        {w.RB_Daten_Unterbr, "mode \"Unterbr. Datensätze\""},  {w.RB_Daten_Abgeschl, "mode \"Abgeschl. Datensätze\""},
+        {w.RB_Daten_Exportiert, "mode \"Export. Datensätze\""}, {w.RB_Daten_NoExort, "mode \"Nicht exp. Datensätze\""},
+        {w.RB_Daten_Alle, "mode \"Alle Datensätze\""},
+    };
+    for (const auto& [button, name] : modes) {
+        t.restart();
+        button->click();
+        settle(w);
+        f.line(name, ms(t), w.statusPanel(1)->text());
+    }
 
     t.restart();
-    w.RB_Daten_Unterbr->click();
-    settle(w);
-    const double modeMs = ms(t);
-    const QString modeCount = w.statusPanel(1)->text();
-    t.restart();
-    w.RB_Daten_Alle->click();
-    settle(w);
-    const double modeBackMs = ms(t);
-
-    t.restart();
-    w.B_NeuerClick();
+    w.B_Neuer->click();
     QApplication::processEvents();
-    const double newMs = ms(t);
+    f.line("\"Neuer\"", ms(t), QStringLiteral("id %1").arg(w.dataModule()->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData)));
     t.restart();
-    w.B_UnterbrechenClick();
+    w.B_Unterbrechen->click();
     settle(w);
-    const double storeMs = ms(t);
+    f.line("\"Unterbrechen\"", ms(t), w.statusPanel(1)->text());
 
-    std::printf("%9d  fill %8.1f s  open %8.1f ms (%s, %d rows read)  mode %7.1f ms (%s) / back %7.1f ms  "
-                "Neuer %7.1f ms + Unterbrechen %7.1f ms  peak %6.1f MB\n",
-                records, fillMs / 1000, openMs, qPrintable(count), firstScreenRows, modeMs,
-                qPrintable(modeCount), modeBackMs, newMs, storeMs, peakRssKb() / 1024.0);
+    // The time includes storing the ten search values in the settings file.
+    QString found;
+    const QString oneName = QStringLiteral("NAME%1").arg(records / 2);
+    double searchMs = search(w, [&](TSearch_Dlg& d) { d.Edit_Nachname->setText(oneName); }, found);
+    f.line("search: one surname", searchMs, found);
+    searchMs = search(
+        w,
+        [](TSearch_Dlg& d) {
+            d.Edit_An_Von->setText(QStringLiteral("01.03.2010"));
+            d.Edit_An_Bis->setText(QStringLiteral("31.03.2010"));
+        },
+        found);
+    f.line("search: March 2010", searchMs, found);
+
+    std::printf("  peak resident memory %.1f MB\n", peakRssKb() / 1024.0);
     std::fflush(stdout);
-    dm.Disconnect();
+    w.CanClose = true;
+    program.shutDown();
     return 0;
 }
 
@@ -148,7 +253,7 @@ int main(int argc, char** argv) {
         sizes << args[i].toInt();
     if (sizes.isEmpty())
         sizes = {10000, 100000, 1000000};
-    std::printf("overview benchmark: figures per database size (records)\n");
+    std::printf("overview benchmark: each command from the user's action to the complete screen\n");
     std::fflush(stdout);
     for (int n : sizes) {
         // A process per size, so that the peak memory belongs to that size alone.
