@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(app.allowSessionEnd(true));
         QVERIFY(h.prompts.all.isEmpty());
 
-        QTest::mouseClick(h.window().B_Neuer, Qt::LeftButton);
+        QTest::mouseClick(CaptureControls(h.window()).B_Neuer, Qt::LeftButton);
         QVERIFY(!h.window().CanClose);
         QVERIFY(!app.allowSessionEnd(false));
         QVERIFY(h.prompts.all.isEmpty());

@@ -121,13 +121,14 @@ private Q_SLOTS:
         QCOMPARE(driver.seen, (QStringList{QStringLiteral("Einr_ID_Dlg"), QStringLiteral("VersStufeDlg")}));
         QCOMPARE(h.prompts.errors, QStringList());
         TFormSURK_QZ3& w = h.window();
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 1234"));
+        const CaptureControls ui(w);
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 1234"));
         QCOMPARE(w.Einr_ID, QStringLiteral("1234"));
         QCOMPARE(w.VersStufe, 8);
         QCOMPARE(h.dm().Einr_ID, QStringLiteral("1234"));
         QCOMPARE(h.dm().VersStufe, 8);
-        QVERIFY(!w.DBEdit_Einr_ID->isEnabled());
-        QVERIFY(!w.CoB_VersStufe->isEnabled());
+        QVERIFY(!ui.DBEdit_Einr_ID->isEnabled());
+        QVERIFY(!ui.CoB_VersStufe->isEnabled());
         {
             RegIniFile reg(h.settingsFile());
             QCOMPARE(reg.ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
@@ -139,7 +140,7 @@ private Q_SLOTS:
         h.prompts.clear();
         h.start();
         QCOMPARE(h.prompts.questions, QStringList());
-        QCOMPARE(h.window().statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 1234"));
+        QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 1234"));
         QCOMPARE(h.window().VersStufe, 8);
         QVERIFY(driver.unexpected.isEmpty());
     }
@@ -155,8 +156,8 @@ private Q_SLOTS:
         QCOMPARE(h.prompts.questions, QStringList{kAskVersStufe});
         QCOMPARE(h.window().Einr_ID, QStringLiteral("4711"));
         QCOMPARE(h.window().VersStufe, -1);
-        QVERIFY(!h.window().DBEdit_Einr_ID->isEnabled());
-        QVERIFY(h.window().CoB_VersStufe->isEnabled());
+        QVERIFY(!CaptureControls(h.window()).DBEdit_Einr_ID->isEnabled());
+        QVERIFY(CaptureControls(h.window()).CoB_VersStufe->isEnabled());
     }
 
     void changingTheSiteFromTheMenu() {
@@ -164,6 +165,7 @@ private Q_SLOTS:
         writeSettings(h.settingsFile(), setSite);
         h.start();
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         ModalDriver driver;
         // The dialog offers the current id; an emptied edit changes nothing.
         QString offered;
@@ -172,7 +174,7 @@ private Q_SLOTS:
             d.VELKEdit_Einr_ID->clear();
             d.OKBtn->click();
         });
-        w.EinrichtungsIDndern1->trigger();
+        ui.EinrichtungsIDndern1->trigger();
         QCOMPARE(offered, QStringLiteral("4711"));
         QCOMPARE(w.Einr_ID, QStringLiteral("4711"));
 
@@ -180,10 +182,10 @@ private Q_SLOTS:
             d.VELKEdit_Einr_ID->SetText(QStringLiteral("0815"));
             d.OKBtn->click();
         });
-        w.EinrichtungsIDndern1->trigger();
+        ui.EinrichtungsIDndern1->trigger();
         QCOMPARE(w.Einr_ID, QStringLiteral("0815"));
         QCOMPARE(h.dm().Einr_ID, QStringLiteral("0815"));
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 0815"));
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 0815"));
 
         // Confirming the care level without a selection stores -1.
         int preselected = -2;
@@ -192,7 +194,7 @@ private Q_SLOTS:
             d.CoB_VersorgStufe->setCurrentIndex(-1);
             d.OKBtn->click();
         });
-        w.Versorgungsstufendern1->trigger();
+        ui.Versorgungsstufendern1->trigger();
         QCOMPARE(preselected, 1);
         QCOMPARE(w.VersStufe, -1);
         QCOMPARE(driver.unexpected, QStringList());
@@ -219,6 +221,7 @@ private Q_SLOTS:
         });
         h.start();
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         QCOMPARE(h.prompts.infos.size(), 1);
         const QString message = h.prompts.infos.first();
         QVERIFY2(message.startsWith(QStringLiteral("Error: \"")), qPrintable(message));
@@ -227,8 +230,8 @@ private Q_SLOTS:
                  qPrintable(message));
         QCOMPARE(w.Einr_ID, QString());
         QCOMPARE(h.dm().Einr_ID, QString());
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einr_ID"));
-        QVERIFY(w.DBEdit_Einr_ID->isEnabled());
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einr_ID"));
+        QVERIFY(ui.DBEdit_Einr_ID->isEnabled());
 
         // A confirmed search still restricts the list; each of its ten writes reports, in order.
         addPatients(h.dm());
@@ -237,13 +240,13 @@ private Q_SLOTS:
             d.Edit_Nachname->setText(QStringLiteral("Abel"));
             d.OKBtn->click();
         });
-        w.CB_Fall_Einschr->click();
+        ui.CB_Fall_Einschr->click();
         QCOMPARE(h.prompts.infos.size(), kSearchValues.size());
         for (int i = 0; i < kSearchValues.size(); ++i)
             QVERIFY2(h.prompts.infos[i].contains(
                          QStringLiteral("Key: \"SearchParams\"\r\nIdent: \"%1\"\r\n").arg(kSearchValues[i])),
                      qPrintable(h.prompts.infos[i]));
-        QVERIFY(w.CB_Fall_Einschr->isChecked());
+        QVERIFY(ui.CB_Fall_Einschr->isChecked());
         QCOMPARE(listed(h.dm()), QList<int>{2});
         QCOMPARE(driver.unexpected, QStringList());
     }
@@ -252,6 +255,7 @@ private Q_SLOTS:
         AppHarness h;
         startWithPatients(h);
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         ModalDriver driver;
 
         // Closing the dialog without OK switches the restriction off again.
@@ -259,11 +263,11 @@ private Q_SLOTS:
             d.Edit_Nachname->setText(QStringLiteral("Abel"));
             d.close();
         });
-        w.CB_Fall_Einschr->click();
-        QVERIFY(!w.CB_Fall_Einschr->isChecked());
-        QCOMPARE(w.CB_Fall_Einschr->text(), QStringLiteral("Anzeige Einschränken"));
-        QCOMPARE(w.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::black));
-        QVERIFY(!w.B_Search->isEnabled());
+        ui.CB_Fall_Einschr->click();
+        QVERIFY(!ui.CB_Fall_Einschr->isChecked());
+        QCOMPARE(ui.CB_Fall_Einschr->text(), QStringLiteral("Anzeige Einschränken"));
+        QCOMPARE(ui.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QVERIFY(!ui.B_Search->isEnabled());
         QCOMPARE(w.SearchFilter, QString());
         QCOMPARE(listed(h.dm()), (QList<int>{1, 2, 3}));
         QVERIFY(!RegIniFile(h.settingsFile()).SectionExists(kSearch));
@@ -273,13 +277,13 @@ private Q_SLOTS:
             d.CB_Vorname_Like->setChecked(true);
             d.OKBtn->click();
         });
-        w.CB_Fall_Einschr->click();
-        QVERIFY(w.CB_Fall_Einschr->isChecked());
-        QCOMPARE(w.CB_Fall_Einschr->text(), QStringLiteral("Anzeige ist eingeschränkt"));
-        QCOMPARE(w.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QVERIFY(w.B_Search->isEnabled());
+        ui.CB_Fall_Einschr->click();
+        QVERIFY(ui.CB_Fall_Einschr->isChecked());
+        QCOMPARE(ui.CB_Fall_Einschr->text(), QStringLiteral("Anzeige ist eingeschränkt"));
+        QCOMPARE(ui.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(ui.B_Search->isEnabled());
         QCOMPARE(listed(h.dm()), (QList<int>{1, 3}));
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 2"));
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 2"));
         {
             RegIniFile reg(h.settingsFile());
             QCOMPARE(reg.ReadString(kSearch, QStringLiteral("SearchName"), {}), QStringLiteral("muster"));
@@ -287,9 +291,9 @@ private Q_SLOTS:
         }
 
         // The restriction combines with a display mode.
-        w.RB_Daten_Abgeschl->click();
+        ui.RB_Daten_Abgeschl->click();
         QCOMPARE(listed(h.dm()), QList<int>{});
-        w.RB_Daten_Alle->click();
+        ui.RB_Daten_Alle->click();
 
         // Confirming with every field empty switches it off and stores ten empty values.
         driver.then<TSearch_Dlg>([](TSearch_Dlg& d) {
@@ -297,10 +301,10 @@ private Q_SLOTS:
             d.CB_Vorname_Like->setChecked(false);
             d.OKBtn->click();
         });
-        w.B_Search->click();
-        QVERIFY(!w.CB_Fall_Einschr->isChecked());
-        QVERIFY(!w.B_Search->isEnabled());
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 3"));
+        ui.B_Search->click();
+        QVERIFY(!ui.CB_Fall_Einschr->isChecked());
+        QVERIFY(!ui.B_Search->isEnabled());
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 3"));
         RegIniFile reg(h.settingsFile());
         for (const QString& ident : kSearchValues) {
             QVERIFY2(reg.ValueExists(kSearch, ident), qPrintable(ident));
@@ -337,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(d->Edit_GebDatum->Text(), QStringLiteral("03.04.1980"));
         QCOMPARE(d->Edit_SAP_FallNummer->text(), QStringLiteral("F2"));
         // Loading fills the dialog only; the list starts unrestricted.
-        QVERIFY(!h.window().CB_Fall_Einschr->isChecked());
+        QVERIFY(!CaptureControls(h.window()).CB_Fall_Einschr->isChecked());
         QCOMPARE(h.prompts.all, QStringList());
     }
 
@@ -381,6 +385,7 @@ private Q_SLOTS:
         AppHarness h;
         startWithPatients(h);
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         const bool refused = completed.isEmpty();
         ModalDriver driver;
         bool stayedOpen = false;
@@ -406,7 +411,7 @@ private Q_SLOTS:
                 d.close();
             }
         });
-        w.CB_Fall_Einschr->click();
+        ui.CB_Fall_Einschr->click();
         QVERIFY(driver.allUsed());
         QCOMPARE(h.prompts.all, QStringList());
         RegIniFile reg(h.settingsFile());
@@ -416,7 +421,7 @@ private Q_SLOTS:
             QCOMPARE(beeps, 1);
             QVERIFY(!reg.SectionExists(kSearch));
             QCOMPARE(w.SearchFilter, QString());
-            QVERIFY(!w.CB_Fall_Einschr->isChecked());
+            QVERIFY(!ui.CB_Fall_Einschr->isChecked());
         } else {
             QVERIFY(!stayedOpen);
             QCOMPARE(beeps, 0);
@@ -464,7 +469,7 @@ private Q_SLOTS:
         QCOMPARE(d->Edit_GebDatum->Text(), shown);
         QCOMPARE(d->Edit_Nachname->text(), QStringLiteral("Muster"));
         QCOMPARE(d->Edit_SAP_PatNummer->text(), QStringLiteral("4711"));
-        QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
         QVERIFY(h.window().CanClose);
     }
 
@@ -478,7 +483,7 @@ private Q_SLOTS:
         });
         h.start();
         QCOMPARE(h.prompts.errors.size(), 1);
-        QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
         QVERIFY(h.window().CanClose);
     }
 
@@ -493,7 +498,7 @@ private Q_SLOTS:
             QTest::keyClicks(d.VELKEdit_Einr_ID, QStringLiteral(" 0815 "));
             QTest::keyClick(d.VELKEdit_Einr_ID, Qt::Key_Return);
         });
-        h.window().EinrichtungsIDndern1->trigger();
+        CaptureControls(h.window()).EinrichtungsIDndern1->trigger();
         QVERIFY(driver.allUsed());
         QCOMPARE(driver.unexpected, QStringList());
         QCOMPARE(h.window().Einr_ID, QStringLiteral("0815"));
@@ -506,13 +511,14 @@ private Q_SLOTS:
         AppHarness h;
         startWithPatients(h);
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         ModalDriver driver;
         driver.then<TSortOrderDlg>([](TSortOrderDlg& d) {
             d.CB_Name->click();
             d.CB_Vorname->click();
             d.OKBtn->click();
         });
-        Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+        Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(driver.seen, QStringList{QStringLiteral("SortOrderDlg")});
         QCOMPARE(w.SortOrder, QStringLiteral("NAME;VORNAME"));
         QCOMPARE(listed(h.dm()), (QList<int>{2, 3, 1}));
@@ -524,7 +530,7 @@ private Q_SLOTS:
             d.B_Reset->click();
             d.close();
         });
-        Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+        Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(w.SortOrder, QStringLiteral("NAME;VORNAME"));
         QCOMPARE(driver.unexpected, QStringList());
     }
@@ -538,6 +544,7 @@ private Q_SLOTS:
         h.start();
         addPatients(h.dm());
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         w.RefreshOverview();
         // The stored order is not applied at start.
         QCOMPARE(h.dm().IBTab_StammData().orderBy(), QStringList());
@@ -549,7 +556,7 @@ private Q_SLOTS:
                 s = entries(d.LB_SortOrder);
                 d.close();
             });
-            Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+            Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
             QCOMPARE(w.SortOrder, QString());
             QVERIFY(w.SortOrderNotLoaded);
             QCOMPARE(h.dm().IBTab_StammData().orderBy(), QStringList());
@@ -562,11 +569,12 @@ private Q_SLOTS:
         AppHarness h;
         startWithPatients(h);
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         // A record that the list shows only after a refresh.
         h.dm().executeSql(QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, "
                                          "IS_EXPORTED, IS_DELETED) VALUES (4, 'Neu', 1, 0, 0)"));
         h.dm().commitRetaining();
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 3"));
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 3"));
 
         ModalDriver driver;
         int year = 0;
@@ -576,10 +584,10 @@ private Q_SLOTS:
             einrId = d.einrId();
             d.close();
         });
-        w.SURKExport1->trigger();
+        ui.SURKExport1->trigger();
         QCOMPARE(year, 2010);
         QCOMPARE(einrId, QStringLiteral("4711"));
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 4"));
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 4"));
         QCOMPARE(h.prompts.errors, QStringList());
     }
 };

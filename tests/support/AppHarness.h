@@ -4,6 +4,7 @@
 // staged configuration file and the template database, with its own settings file, so a
 // test drives the real main window against a real database.
 
+#include "CaptureControls.h"
 #include "DM_QZ3.h"
 #include "FrmSURK_QZ.h"
 #include "RecordingPrompts.h"
