@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CheckDatensatz.h"
+#include "RecordFields.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -10,6 +12,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -180,6 +183,9 @@ private:
     QWidget* buildButtonPanel();
     void buildOverviewTab();
     void buildRecordTabs();
+    QWidget* makeControl(QWidget* parent, const RecordField& field);
+    void addFieldRows(QFormLayout* form, QWidget* box, const char* group);
+    void addYesNoGrid(QWidget* box, const char* group);
     void connectHandlers();
     void setReadingTabOrder();
     void openOverview(const QString& modeCondition);
@@ -203,6 +209,8 @@ private:
     bool m_syncingGrid = false;
     QList<YesNoField> m_yesNo;
     QList<TVELKDBEdit*> m_boundEdits;
+    // The control of each row of the field table.
+    QHash<const RecordField*, QWidget*> m_controls;
 
     QTabWidget* m_pages = nullptr;
     QLabel* m_panels[3] = {nullptr, nullptr, nullptr};

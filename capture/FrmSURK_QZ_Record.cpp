@@ -1,6 +1,7 @@
 // The five record tabs and the binding between their controls and the current record.
 
 #include "ChoiceBinding.h"
+#include "RecordFields.h"
 #include "Clock.h"
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
@@ -27,14 +28,6 @@
 #include <cmath>
 
 namespace {
-
-const QString kDateMask = QStringLiteral("D 10;TT.MM.JJJJ");
-const QString kAgeMask = QStringLiteral("I 00;(>0;<130)");
-
-QString stripMnemonic(QString caption) {
-    caption.remove(QLatin1Char('&'));
-    return caption.trimmed();
-}
 
 // A form inside a group box (or directly on a page): label and field per row, the fields at
 // their own width, so that a short number does not stretch across the screen.
@@ -68,10 +61,6 @@ class TExportFieldEdit final : public TVELKDBEdit {
 public:
     using TVELKDBEdit::TVELKDBEdit;
 
-    static bool isFor(const QString& column) {
-        return column == u"EINR_ID" || column == u"DATENSATZNR" || column == u"ERFASSSYS";
-    }
-
 protected:
     void InheritedKeyPress(QChar& ch) override {
         if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && SurkExport::breaksField(ch)) {
@@ -98,90 +87,107 @@ protected:
 
 } // namespace
 
-enum class Trim { Off, On };
-
-// Builds one masked edit bound to a column of the record. Blanks around a patient or case
-// number or a facility id are trimmed on leaving, so that a search finds them; names keep
-// what was typed. Every mask with a kind switches trimming off anyway.
-static TVELKDBEdit* makeEdit(QWidget* parent, const char* name, TableCursor* cursor, const QString& column,
-                             const QString& mask, int maxChars, Trim trim = Trim::Off) {
-    auto* e = TExportFieldEdit::isFor(column) ? new TExportFieldEdit(parent) : new TVELKDBEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->SetAutoTrim(trim == Trim::On);
-    if (!mask.isEmpty())
-        e->Maske().SetStr(mask);
-    if (maxChars > 0)
-        e->setMaxLength(maxChars);
-    e->setDataField(cursor, column);
-    return e;
-}
-
-void TFormSURK_QZ3::buildRecordTabs() {
-    TableCursor* stamm = &m_dm->IBTab_StammData();
-    TableCursor* data = &m_dm->IBTab_SURK_QZ3_DATA();
-
-    auto addRow = [](QFormLayout* form, QWidget* parent, const QString& caption, QWidget* field) {
-        auto* label = new QLabel(caption, parent);
-        label->setObjectName(QStringLiteral("Label_") + field->objectName());
-        label->setBuddy(field);
-        field->setAccessibleName(stripMnemonic(caption));
-        form->addRow(label, field);
-        return label;
-    };
-    // "Alter in Jahren " with the grey hint that the value is computed.
-    auto addAgeRow = [](QFormLayout* form, QWidget* parent, QWidget* field) {
-        auto* cell = new QWidget(parent);
-        auto* h = new QHBoxLayout(cell);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(0);
-        auto* label = new QLabel(QStringLiteral("Alter in Jahren "), cell);
-        label->setObjectName(QStringLiteral("Label_") + field->objectName());
-        label->setBuddy(field);
-        auto* hint = new QLabel(QStringLiteral("(wird berechnet)"), cell);
-        hint->setObjectName(QStringLiteral("Label_") + field->objectName() + QStringLiteral("_Hinweis"));
-        QPalette pal = hint->palette();
-        pal.setColor(QPalette::WindowText, Qt::gray);
-        hint->setPalette(pal);
-        h->addWidget(label);
-        h->addWidget(hint);
-        field->setAccessibleName(QStringLiteral("Alter in Jahren"));
-        form->addRow(cell, field);
-    };
-    auto makeCombo = [](QWidget* parent, const char* name) {
+// One control of the record tabs, made as its row of the field table says. Blanks around a
+// patient or case number or a facility id are trimmed on leaving, so that a search finds
+// them; names keep what was typed. Every mask with a kind switches trimming off anyway.
+QWidget* TFormSURK_QZ3::makeControl(QWidget* parent, const RecordField& f) {
+    QWidget* w = nullptr;
+    switch (f.kind) {
+    case FieldKind::Edit: {
+        auto* e = f.has(ExportField) ? new TExportFieldEdit(parent) : new TVELKDBEdit(parent);
+        e->setObjectName(f.controlName());
+        e->SetAutoTrim(!f.has(AutoTrimOff));
+        if (*f.mask)
+            e->Maske().SetStr(QString::fromLatin1(f.mask));
+        e->setDataField(&m_dm->cursor(f.table == RecordTable::Stammdata ? tsStammData : tsData), f.columnName());
+        if (f.displayChars > 0)
+            e->setFixedWidth(widthForChars(parent, f.displayChars));
+        if (f.has(ReadOnly))
+            e->SetReadOnly(true);
+        m_boundEdits.append(e);
+        w = e;
+        break;
+    }
+    case FieldKind::Combo: {
         auto* c = new QComboBox(parent);
-        c->setObjectName(QString::fromLatin1(name));
+        c->setObjectName(f.controlName());
         c->setEditable(false);
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         c->setMinimumContentsLength(12);
-        return c;
-    };
-    auto makeYesNo = [this](QWidget* parent, const char* name, const QString& caption, const char* column) {
-        auto* g = new TRadioGroup(caption, parent);
-        g->setObjectName(QString::fromLatin1(name));
+        w = c;
+        break;
+    }
+    case FieldKind::YesNo: {
+        auto* g = new TRadioGroup(QString::fromUtf8(f.label), parent);
+        g->setObjectName(f.controlName());
         g->addItem({0, QStringLiteral("Nein")});
         g->addItem({1, QStringLiteral("Ja")});
-        m_yesNo.append({g, QString::fromLatin1(column)});
-        return g;
-    };
-    // Yes/no groups of a group box, two per row in the order given.
-    auto yesNoGrid = [&](QWidget* box,
-                         std::initializer_list<std::tuple<const char*, const char*, const char*>> items,
-                         int columns = 2) {
-        auto* grid = new QGridLayout(box);
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(4);
-        int i = 0;
-        for (const auto& [name, caption, column] : items) {
-            TRadioGroup* g = makeYesNo(box, name, QString::fromUtf8(caption), column);
-            // "Nein" and "Ja" stay close together on wide screens.
-            g->setFixedWidth(widthForChars(box, 28));
-            grid->addWidget(g, i / columns, i % columns, Qt::AlignLeft);
-            ++i;
+        m_yesNo.append({g, f.columnName()});
+        w = g;
+        break;
+    }
+    }
+    if (f.has(Disabled))
+        w->setEnabled(false);
+    m_controls.insert(&f, w);
+    return w;
+}
+
+// The edits and combo boxes of a group, each in a row with its label, in the table's order.
+void TFormSURK_QZ3::addFieldRows(QFormLayout* form, QWidget* box, const char* group) {
+    for (const RecordField& f : recordFields()) {
+        if (qstrcmp(f.group, group) != 0 || f.kind == FieldKind::YesNo)
+            continue;
+        QWidget* field = makeControl(box, f);
+        if (f.has(Computed)) {
+            // The label with the grey hint that the value is computed.
+            auto* cell = new QWidget(box);
+            auto* h = new QHBoxLayout(cell);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(0);
+            auto* label = new QLabel(QString::fromUtf8(f.label), cell);
+            label->setObjectName(QStringLiteral("Label_") + field->objectName());
+            label->setBuddy(field);
+            auto* hint = new QLabel(QStringLiteral("(wird berechnet)"), cell);
+            hint->setObjectName(QStringLiteral("Label_") + field->objectName() + QStringLiteral("_Hinweis"));
+            QPalette pal = hint->palette();
+            pal.setColor(QPalette::WindowText, Qt::gray);
+            hint->setPalette(pal);
+            h->addWidget(label);
+            h->addWidget(hint);
+            field->setAccessibleName(f.accessibleName());
+            form->addRow(cell, field);
+            continue;
         }
-        for (int c = 0; c < columns; ++c)
-            grid->setColumnStretch(c, 1);
-        return grid;
-    };
+        auto* label = new QLabel(QString::fromUtf8(f.label), box);
+        label->setObjectName(QStringLiteral("Label_") + field->objectName());
+        label->setBuddy(field);
+        field->setAccessibleName(f.accessibleName());
+        form->addRow(label, field);
+    }
+}
+
+// The yes/no groups of a group box, two per row in the table's order.
+void TFormSURK_QZ3::addYesNoGrid(QWidget* box, const char* group) {
+    auto* grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    const int columns = 2;
+    int i = 0;
+    for (const RecordField& f : recordFields()) {
+        if (qstrcmp(f.group, group) != 0 || f.kind != FieldKind::YesNo)
+            continue;
+        QWidget* g = makeControl(box, f);
+        // "Nein" and "Ja" stay close together on wide screens.
+        g->setFixedWidth(widthForChars(box, 28));
+        grid->addWidget(g, i / columns, i % columns, Qt::AlignLeft);
+        ++i;
+    }
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnStretch(c, 1);
+}
+
+void TFormSURK_QZ3::buildRecordTabs() {
     auto pageLayout = [](QWidget* page) {
         auto* h = new QHBoxLayout(page);
         h->setContentsMargins(8, 8, 8, 8);
@@ -201,35 +207,7 @@ void TFormSURK_QZ3::buildRecordTabs() {
         auto* h = pageLayout(p);
         auto* box = makeGroup(p, "GB_Stammdaten", QString());
         box->setAccessibleName(QStringLiteral("Stammdaten"));
-        auto* form = makeForm(box);
-        const int nameWidth = widthForChars(p, 26);
-        const int dateWidth = widthForChars(p, 12);
-        DBEdit_Name = makeEdit(box, "DBEdit_Name", stamm, QStringLiteral("NAME"), {}, 32);
-        DBEdit_Name->setFixedWidth(nameWidth);
-        addRow(form, box, QStringLiteral("Na&me"), DBEdit_Name);
-        BEdit_Vorname = makeEdit(box, "BEdit_Vorname", stamm, QStringLiteral("VORNAME"), {}, 32);
-        BEdit_Vorname->setFixedWidth(nameWidth);
-        addRow(form, box, QStringLiteral("&Vorname"), BEdit_Vorname);
-        DBEdit_GebDatum = makeEdit(box, "DBEdit_GebDatum", stamm, QStringLiteral("GEB_DATUM"), kDateMask, 0);
-        DBEdit_GebDatum->setFixedWidth(dateWidth);
-        addRow(form, box, QStringLiteral("&Geburtsdatum"), DBEdit_GebDatum);
-        CoB_Geschlecht1 = makeCombo(box, "CoB_Geschlecht1");
-        addRow(form, box, QStringLiteral("Geschl&echt"), CoB_Geschlecht1);
-        DBEdit_An_Datum1 = makeEdit(box, "DBEdit_An_Datum1", stamm, QStringLiteral("AN_DATUM"), kDateMask, 0);
-        DBEdit_An_Datum1->setFixedWidth(dateWidth);
-        addRow(form, box, QStringLiteral("Anästhesie&datum"), DBEdit_An_Datum1);
-        DBEdit_Alter1 = makeEdit(box, "DBEdit_Alter1", data, QStringLiteral("ALTER_PAT"), kAgeMask, 0);
-        DBEdit_Alter1->setFixedWidth(widthForChars(p, 5));
-        DBEdit_Alter1->setEnabled(false);
-        addAgeRow(form, box, DBEdit_Alter1);
-        DBEdit_PatNummer =
-            makeEdit(box, "DBEdit_PatNummer", stamm, QStringLiteral("PATNUMMER"), {}, 10, Trim::On);
-        DBEdit_PatNummer->setFixedWidth(widthForChars(p, 12));
-        addRow(form, box, QStringLiteral("Pa&tNummer"), DBEdit_PatNummer);
-        DBEdit_FallNummer =
-            makeEdit(box, "DBEdit_FallNummer", stamm, QStringLiteral("FALLNUMMER"), {}, 10, Trim::On);
-        DBEdit_FallNummer->setFixedWidth(widthForChars(p, 12));
-        addRow(form, box, QStringLiteral("&FallNummer"), DBEdit_FallNummer);
+        addFieldRows(makeForm(box), box, "GB_Stammdaten");
         auto* v = column(h, 0);
         v->addWidget(box);
         v->addStretch(1);
@@ -244,35 +222,11 @@ void TFormSURK_QZ3::buildRecordTabs() {
         auto* right = column(h, 1);
 
         auto* header = makeGroup(p, "GB_Header", QStringLiteral("Header-Informationen"));
-        auto* hf = makeForm(header);
-        DBEdit_Einr_ID =
-            makeEdit(header, "DBEdit_Einr_ID", data, QStringLiteral("EINR_ID"), {}, 10, Trim::On);
-        DBEdit_Einr_ID->setFixedWidth(widthForChars(p, 12));
-        addRow(hf, header, QStringLiteral("&Einrichtungs-ID"), DBEdit_Einr_ID);
-        CoB_VersStufe = makeCombo(header, "CoB_VersStufe");
-        addRow(hf, header, QStringLiteral("&Versorgungsstufe"), CoB_VersStufe);
+        addFieldRows(makeForm(header), header, "GB_Header");
         left->addWidget(header);
 
         auto* general = makeGroup(p, "GB_Allgemein", QStringLiteral("Allgemeine Daten"));
-        auto* gf = makeForm(general);
-        DBEdit_Alter2 = makeEdit(general, "DBEdit_Alter2", data, QStringLiteral("ALTER_PAT"), kAgeMask, 0);
-        DBEdit_Alter2->setFixedWidth(widthForChars(p, 5));
-        DBEdit_Alter2->setEnabled(false);
-        addAgeRow(gf, general, DBEdit_Alter2);
-        CoB_Geschlecht2 = makeCombo(general, "CoB_Geschlecht2");
-        CoB_Geschlecht2->setEnabled(false);
-        addRow(gf, general, QStringLiteral("Geschlecht"), CoB_Geschlecht2);
-        CoB_Fallart = makeCombo(general, "CoB_Fallart");
-        addRow(gf, general, QStringLiteral("&Fallart"), CoB_Fallart);
-        DBEdit_An_Datum2 =
-            makeEdit(general, "DBEdit_An_Datum2", data, QStringLiteral("AN_DATUM"), kDateMask, 0);
-        DBEdit_An_Datum2->setFixedWidth(widthForChars(p, 12));
-        DBEdit_An_Datum2->setEnabled(false);
-        addRow(gf, general, QStringLiteral("Anästhesiedatum"), DBEdit_An_Datum2);
-        CoB_Fachabteilung = makeCombo(general, "CoB_Fachabteilung");
-        addRow(gf, general, QStringLiteral("Fac&habteilung"), CoB_Fachabteilung);
-        CoB_Dringlich = makeCombo(general, "CoB_Dringlich");
-        addRow(gf, general, QStringLiteral("&Dringlich"), CoB_Dringlich);
+        addFieldRows(makeForm(general), general, "GB_Allgemein");
         left->addWidget(general);
         left->addStretch(1);
 
@@ -280,34 +234,15 @@ void TFormSURK_QZ3::buildRecordTabs() {
         auto* rv = new QVBoxLayout(risk);
         auto* asaRow = new QFormLayout;
         asaRow->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-        CoB_ASA = makeCombo(risk, "CoB_ASA");
-        addRow(asaRow, risk, QStringLiteral("ASA"), CoB_ASA);
         rv->addLayout(asaRow);
+        addFieldRows(asaRow, risk, "GB_Risiko");
         auto* riskGroups = new QWidget(risk);
         rv->addWidget(riskGroups);
-        yesNoGrid(riskGroups, {{"RG_Herz", "Herz", "HERZ"},
-                               {"RG_Lunge", "Lunge", "LUNGE"},
-                               {"RG_Kreislauf", "Kreislauf", "KREISLAUF"},
-                               {"RG_Neurol_ZNS", "Neurologie/ZNS", "NEUROL_ZNS"},
-                               {"RG_Stoffechs", "Stoffwechsel", "STOFFW"},
-                               {"RG_Adipositas", "Extr. Adipositas", "ADIPOSITAS"}});
+        addYesNoGrid(riskGroups, "GB_Risiko");
         right->addWidget(risk);
 
         auto* times = makeGroup(p, "GB_Zeiten", QStringLiteral("Zeiterfassung"));
-        auto* tf = makeForm(times);
-        const int minutes = widthForChars(p, 6);
-        DBEdit_AN_DAUER = makeEdit(times, "DBEdit_AN_DAUER", data, QStringLiteral("AN_DAUER"),
-                                   QStringLiteral("I 00;(>1;<2160)"), 0);
-        DBEdit_AN_DAUER->setFixedWidth(minutes);
-        addRow(tf, times, QStringLiteral("Arztbindungs&zeit"), DBEdit_AN_DAUER);
-        DBEdit_Schnitt_Naht = makeEdit(times, "DBEdit_Schnitt_Naht", data, QStringLiteral("SN_DAUER"),
-                                       QStringLiteral("I 00;(>0;<2160)"), 0);
-        DBEdit_Schnitt_Naht->setFixedWidth(minutes);
-        addRow(tf, times, QStringLiteral("Schn&itt-Naht Dauer"), DBEdit_Schnitt_Naht);
-        DBEdit_PUEW_DAUER = makeEdit(times, "DBEdit_PUEW_DAUER", data, QStringLiteral("PUEW_DAUER"),
-                                     QStringLiteral("I 00;(>0;<2160)"), 0);
-        DBEdit_PUEW_DAUER->setFixedWidth(minutes);
-        addRow(tf, times, QStringLiteral("P&ost.An./AWR-Dauer"), DBEdit_PUEW_DAUER);
+        addFieldRows(makeForm(times), times, "GB_Zeiten");
         right->addWidget(times);
         right->addStretch(1);
     }
@@ -320,47 +255,21 @@ void TFormSURK_QZ3::buildRecordTabs() {
         auto* right = column(h, 1);
 
         auto* procedures = makeGroup(p, "GB_Verfahren", QStringLiteral("Anästhesieverfahren"));
-        yesNoGrid(procedures, {{"RG_TIVA", "TIVA", "TIVA"},
-                               {"RG_BalancAN", "balanc. Anästh.", "BALANCAN"},
-                               {"RG_RSI", "RSI", "RSI"},
-                               {"RG_SpinalAn", "Spinalanästh.", "SPINALAN"},
-                               {"RG_EDA_lumbal", "EDA lumbal", "EDA_LUMB"},
-                               {"RG_EDA_thorakal", "EDA thorakal", "EDA_THOR"},
-                               {"RG_periph_Regio", "periph. Region. An.", "PERI_REG"},
-                               {"RG_Region_Kath", "Regionale m. Kath.", "REGKATH"},
-                               {"RG_AnalgosSed", "Analgosedierung", "ANALGOSED"},
-                               {"RG_Standby", "Standby/Moni.Care", "STANDBY"}});
+        addYesNoGrid(procedures, "GB_Verfahren");
         left->addWidget(procedures);
 
         // Built before the right column, so that Tab reaches it right after the procedures.
         auto* operation = makeGroup(p, "GB_Operationsart", QStringLiteral("Operationsart"));
-        auto* of = makeForm(operation);
-        CoB_Tracer = makeCombo(operation, "CoB_Tracer");
-        addRow(of, operation, QStringLiteral("&Tracer"), CoB_Tracer);
+        addFieldRows(makeForm(operation), operation, "GB_Operationsart");
         left->addWidget(operation);
 
-        auto* airway = makeGroup(p, "GB_Luftweg", QStringLiteral("Luftweg"));
-        yesNoGrid(airway, {{"RG_Maske", "Maske", "MASKE"},
-                           {"RG_Supragl_LW", "Supragl. Luftweg", "SUPRAG_LW"},
-                           {"RG_Intratrach_LW", "Intratrach. Luftw.", "INTRAT_LW"},
-                           {"RG_Endobr_LW", "Endobronch. LW", "ENDOBR_LW"}});
-        right->addWidget(airway);
-
-        auto* breathing = makeGroup(p, "GB_Atmung", QStringLiteral("Atmung/Beatmung"));
-        yesNoGrid(breathing, {{"RG_SpontanAtm", "Spontanatmung", "SPONTANATM"},
-                              {"RG_unterst_Beatm", "unterst. Spont.Atm.", "UNTERST_SPATM"},
-                              {"RG_kontroll_Beatm", "kontrollierte Beatm.", "KONTR_BEATM"},
-                              {"RG_Sonst_Beatm", "Sonstige", "SONST_BEATM"}});
-        right->addWidget(breathing);
-
-        auto* monitoring = makeGroup(p, "GB_Monitoring", QStringLiteral("Erweitertes Monitoring"));
-        yesNoGrid(monitoring, {{"RG_invasiv_Blutdrm", "inv. Blutdruckm.", "INVAS_BLUTDR"},
-                               {"RG_erweit_Monit", "erw. Monit./HZV", "ERW_MONIT"},
-                               {"RG_ZNS_Monit", "ZNS-Monitoring", "ZNS_MONIT"},
-                               {"RG_Ultraschall_Herz", "Ultras. Herz/TEE", "ULTRAS_HERZTEE"},
-                               {"RG_Ultraschall_RA", "Ultras. bei RA", "ULTRAS_RA"},
-                               {"RG_Ultraschall_ZVK", "Ultras. bei ZVK", "ULTRAS_ZVK"}});
-        right->addWidget(monitoring);
+        for (const auto& [name, title] : {std::pair{"GB_Luftweg", "Luftweg"},
+                                          std::pair{"GB_Atmung", "Atmung/Beatmung"},
+                                          std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
+            auto* box = makeGroup(p, name, QString::fromUtf8(title));
+            addYesNoGrid(box, name);
+            right->addWidget(box);
+        }
 
         left->addStretch(1);
         right->addStretch(1);
@@ -373,38 +282,42 @@ void TFormSURK_QZ3::buildRecordTabs() {
         v->setContentsMargins(8, 8, 8, 8);
         v->setSpacing(8);
         auto* top = new QHBoxLayout;
-        RG_AVB_vorh = makeYesNo(p, "RG_AVB_vorh", QStringLiteral("AVB vorhanden"), "AVB_VORH");
+        RG_AVB_vorh = static_cast<TRadioGroup*>(makeControl(p, *recordField(u"RG_AVB_vorh")));
         RG_AVB_vorh->setMinimumWidth(widthForChars(p, 24));
         top->addWidget(RG_AVB_vorh);
         top->addStretch(1);
         v->addLayout(top);
 
-        auto avbGroup = [&](QGroupBox*& box, const char* boxName, const QString& title, QComboBox*& art,
-                            const char* artName, QComboBox*& sg, const char* sgName, QComboBox*& zp,
-                            const char* zpName, QPushButton** clear, const char* clearName,
-                            const QString& clearCaption) {
-            box = makeGroup(p, boxName, title);
+        // One row per event: its three combo boxes, each with its label, and the event's
+        // clear button (the first event has none).
+        const int minChars[] = {38, 22, 20};
+        for (int event = 1; event <= 3; ++event) {
+            const QByteArray boxName = "GroupBox_AVB" + QByteArray::number(event);
+            auto* box = makeGroup(p, boxName.constData(), QStringLiteral("AVB %1").arg(event));
             auto* row = new QHBoxLayout(box);
             row->setSpacing(8);
-            auto labelled = [&](const QString& caption, QComboBox*& combo, const char* name, int minChars) {
-                auto* label = new QLabel(caption, box);
-                combo = makeCombo(box, name);
-                combo->setMinimumContentsLength(minChars);
+            int i = 0;
+            for (const RecordField& f : recordFields()) {
+                if (boxName != f.group)
+                    continue;
+                auto* label = new QLabel(QString::fromUtf8(f.label), box);
+                auto* combo = static_cast<QComboBox*>(makeControl(box, f));
+                combo->setMinimumContentsLength(minChars[i]);
                 combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
                 label->setObjectName(QStringLiteral("Label_") + combo->objectName());
                 label->setBuddy(combo);
-                combo->setAccessibleName(stripMnemonic(caption));
+                combo->setAccessibleName(f.accessibleName());
                 row->addWidget(label);
-                row->addWidget(combo, minChars);
-            };
-            labelled(QStringLiteral("AVB-Art: "), art, artName, 38);
-            labelled(QStringLiteral("Schweregrad:"), sg, sgName, 22);
-            labelled(QStringLiteral("Zeitpunkt:"), zp, zpName, 20);
-            if (clear) {
-                *clear = new QPushButton(clearCaption, box);
-                (*clear)->setObjectName(QString::fromLatin1(clearName));
-                (*clear)->setAccessibleName(clearCaption);
-                row->addWidget(*clear);
+                row->addWidget(combo, minChars[i]);
+                ++i;
+            }
+            if (event > 1) {
+                const QString caption = QStringLiteral("AVB%1 Löschen").arg(event);
+                auto* clear = new QPushButton(caption, box);
+                clear->setObjectName(QStringLiteral("B_AVB%1_Clear").arg(event));
+                clear->setAccessibleName(caption);
+                row->addWidget(clear);
+                (event == 2 ? B_AVB2_Clear : B_AVB3_Clear) = clear;
             } else {
                 // Keeps the three rows' combo boxes aligned.
                 auto* spacer = new QWidget(box);
@@ -412,15 +325,8 @@ void TFormSURK_QZ3::buildRecordTabs() {
                 row->addWidget(spacer);
             }
             v->addWidget(box);
-        };
-        avbGroup(GroupBox_AVB1, "GroupBox_AVB1", QStringLiteral("AVB 1"), CoB_AVB1_Art, "CoB_AVB1_Art",
-                 CoB_AVB1_SG, "CoB_AVB1_SG", CoB_AVB1_ZP, "CoB_AVB1_ZP", nullptr, nullptr, {});
-        avbGroup(GroupBox_AVB2, "GroupBox_AVB2", QStringLiteral("AVB 2"), CoB_AVB2_Art, "CoB_AVB2_Art",
-                 CoB_AVB2_SG, "CoB_AVB2_SG", CoB_AVB2_ZP, "CoB_AVB2_ZP", &B_AVB2_Clear, "B_AVB2_Clear",
-                 QStringLiteral("AVB2 Löschen"));
-        avbGroup(GroupBox_AVB3, "GroupBox_AVB3", QStringLiteral("AVB 3"), CoB_AVB3_Art, "CoB_AVB3_Art",
-                 CoB_AVB3_SG, "CoB_AVB3_SG", CoB_AVB3_ZP, "CoB_AVB3_ZP", &B_AVB3_Clear, "B_AVB3_Clear",
-                 QStringLiteral("AVB3 Löschen"));
+            (event == 1 ? GroupBox_AVB1 : event == 2 ? GroupBox_AVB2 : GroupBox_AVB3) = box;
+        }
         v->addStretch(1);
         ShowAVBGroups(false);
     }
@@ -435,53 +341,64 @@ void TFormSURK_QZ3::buildRecordTabs() {
         auto* discharge = makeGroup(p, "GB_Entlassung", QStringLiteral("Entlassung"));
         auto* dv = new QHBoxLayout(discharge);
         dv->setSpacing(12);
-        RG_AWR = makeYesNo(discharge, "RG_AWR", QStringLiteral("Aufwachraum"), "AWR");
+        RG_AWR = static_cast<TRadioGroup*>(makeControl(discharge, *recordField(u"RG_AWR")));
         RG_AWR->setMinimumWidth(widthForChars(p, 20));
         dv->addWidget(RG_AWR);
         auto* vf = makeForm(nullptr);
-        CoB_Verlegung = makeCombo(discharge, "CoB_Verlegung");
-        addRow(vf, discharge, QStringLiteral("Verle&gung"), CoB_Verlegung);
+        addFieldRows(vf, discharge, "GB_Entlassung");
         dv->addLayout(vf);
         dv->addStretch(1);
         left->addWidget(discharge);
 
         auto* quality = makeGroup(p, "GB_Qualitaet", QStringLiteral("Besondere Qualitätsmerkmale"));
-        yesNoGrid(quality, {{"RG_Uebelkeit", "Übelkeit", "UEBELK"},
-                            {"RG_Erbrechen", "Erbrechen", "ERBR"},
-                            {"RG_Zittern", "Zittern Grad > 1", "ZITTERN"},
-                            {"RG_Hypothermie", "Hypothermie", "HYPOTH"},
-                            {"RG_Schmerzen", "Schmerzen VAS>3", "PAIN_VAS_GR_3"},
-                            {"RG_Part_Eff", "RA: Partieller Eff.", "RA_PART_EFF"},
-                            {"RG_Unzur_Eff", "RA: Unzur. Eff.", "RA_UNZ_EFF"},
-                            {"RG_Awareness", "Awareness", "AWARENESS"}});
+        addYesNoGrid(quality, "GB_Qualitaet");
         left->addWidget(quality);
         left->addStretch(1);
 
         auto* technical = makeGroup(p, "GB_Technisch", QStringLiteral("Datensatz technische Felder"));
-        auto* tf = makeForm(technical);
-        DBEdit_DatensatzNr =
-            makeEdit(technical, "DBEdit_DatensatzNr", data, QStringLiteral("DATENSATZNR"), {}, 16);
-        DBEdit_DatensatzNr->setFixedWidth(widthForChars(p, 18));
-        addRow(tf, technical, QStringLiteral("&Datensatz Nummer"), DBEdit_DatensatzNr);
-        DBEdit_ErfassSyst = makeEdit(technical, "DBEdit_ErfassSyst", data, QStringLiteral("ERFASSSYS"),
-                                     QStringLiteral("A 00;"), 50);
-        DBEdit_ErfassSyst->setFixedWidth(widthForChars(p, 40));
-        addRow(tf, technical, QStringLiteral("Erfassungss&ystem"), DBEdit_ErfassSyst);
-        DBEdit_Version =
-            makeEdit(technical, "DBEdit_Version", data, QStringLiteral("VERSION"), {}, 10, Trim::On);
-        DBEdit_Version->setFixedWidth(widthForChars(p, 6));
-        DBEdit_Version->SetReadOnly(true);
-        DBEdit_Version->setEnabled(false);
-        addRow(tf, technical, QStringLiteral("Version"), DBEdit_Version);
+        addFieldRows(makeForm(technical), technical, "GB_Technisch");
         right->addWidget(technical);
         right->addStretch(1);
     }
 
-    RG_Herz = findChild<TRadioGroup*>(QStringLiteral("RG_Herz"));
-    m_boundEdits = {DBEdit_Name,       BEdit_Vorname,      DBEdit_GebDatum,   DBEdit_An_Datum1,
-                    DBEdit_Alter1,     DBEdit_PatNummer,   DBEdit_FallNummer, DBEdit_Einr_ID,
-                    DBEdit_Alter2,     DBEdit_An_Datum2,   DBEdit_AN_DAUER,   DBEdit_Schnitt_Naht,
-                    DBEdit_PUEW_DAUER, DBEdit_DatensatzNr, DBEdit_ErfassSyst, DBEdit_Version};
+    auto field = [this](const char* name) { return m_controls.value(recordField(name)); };
+    auto edit = [&](const char* name) { return static_cast<TVELKDBEdit*>(field(name)); };
+    auto combo = [&](const char* name) { return static_cast<QComboBox*>(field(name)); };
+    DBEdit_Name = edit("DBEdit_Name");
+    BEdit_Vorname = edit("BEdit_Vorname");
+    DBEdit_GebDatum = edit("DBEdit_GebDatum");
+    DBEdit_An_Datum1 = edit("DBEdit_An_Datum1");
+    DBEdit_Alter1 = edit("DBEdit_Alter1");
+    DBEdit_PatNummer = edit("DBEdit_PatNummer");
+    DBEdit_FallNummer = edit("DBEdit_FallNummer");
+    DBEdit_Einr_ID = edit("DBEdit_Einr_ID");
+    DBEdit_Alter2 = edit("DBEdit_Alter2");
+    DBEdit_An_Datum2 = edit("DBEdit_An_Datum2");
+    DBEdit_AN_DAUER = edit("DBEdit_AN_DAUER");
+    DBEdit_Schnitt_Naht = edit("DBEdit_Schnitt_Naht");
+    DBEdit_PUEW_DAUER = edit("DBEdit_PUEW_DAUER");
+    DBEdit_DatensatzNr = edit("DBEdit_DatensatzNr");
+    DBEdit_ErfassSyst = edit("DBEdit_ErfassSyst");
+    DBEdit_Version = edit("DBEdit_Version");
+    CoB_Geschlecht1 = combo("CoB_Geschlecht1");
+    CoB_Geschlecht2 = combo("CoB_Geschlecht2");
+    CoB_VersStufe = combo("CoB_VersStufe");
+    CoB_Fallart = combo("CoB_Fallart");
+    CoB_Fachabteilung = combo("CoB_Fachabteilung");
+    CoB_Dringlich = combo("CoB_Dringlich");
+    CoB_ASA = combo("CoB_ASA");
+    CoB_Tracer = combo("CoB_Tracer");
+    CoB_AVB1_Art = combo("CoB_AVB1_Art");
+    CoB_AVB1_SG = combo("CoB_AVB1_SG");
+    CoB_AVB1_ZP = combo("CoB_AVB1_ZP");
+    CoB_AVB2_Art = combo("CoB_AVB2_Art");
+    CoB_AVB2_SG = combo("CoB_AVB2_SG");
+    CoB_AVB2_ZP = combo("CoB_AVB2_ZP");
+    CoB_AVB3_Art = combo("CoB_AVB3_Art");
+    CoB_AVB3_SG = combo("CoB_AVB3_SG");
+    CoB_AVB3_ZP = combo("CoB_AVB3_ZP");
+    CoB_Verlegung = combo("CoB_Verlegung");
+    RG_Herz = static_cast<TRadioGroup*>(field("RG_Herz"));
 
     // Reactions of the controls; every one runs guarded, so an error ends only that reaction.
     for (const YesNoField& f : std::as_const(m_yesNo)) {
@@ -503,32 +420,27 @@ void TFormSURK_QZ3::buildRecordTabs() {
 }
 
 void TFormSURK_QZ3::FillChoiceControls(TCodeDecodeIniFile& ini, const QString& iniPath) {
-    const std::pair<QComboBox*, const char*> combos[] = {
-        {CoB_Geschlecht1, "GESCHLECHT"},
-        {CoB_Geschlecht2, "GESCHLECHT"},
-        {CoB_VersStufe, "VERSSTUFE"},
-        {CoB_Fallart, "FALLART"},
-        {CoB_Fachabteilung, "FACHABTLG"},
-        {CoB_Dringlich, "DRINGLICH"},
-        {CoB_ASA, "ASA"},
-        {CoB_Tracer, "TRACER"},
-        {CoB_AVB1_Art, "AVB_ART"},
-        {CoB_AVB1_SG, "AVB_SG"},
-        {CoB_AVB1_ZP, "AVB_ZP"},
-        {CoB_AVB2_Art, "AVB_ART"},
-        {CoB_AVB2_SG, "AVB_SG"},
-        {CoB_AVB2_ZP, "AVB_ZP"},
-        {CoB_AVB3_Art, "AVB_ART"},
-        {CoB_AVB3_SG, "AVB_SG"},
-        {CoB_AVB3_ZP, "AVB_ZP"},
-        {CoB_Verlegung, "VERLEGUNG"},
+    // The combo boxes first, each copy right after the box it copies, then the yes/no groups.
+    auto fill = [&](const RecordField& f) {
+        const QString section = QString::fromLatin1(f.codeList);
+        QWidget* w = m_controls.value(&f);
+        if (f.kind == FieldKind::Combo) {
+            auto* combo = static_cast<QComboBox*>(w);
+            FillComboFromCodeList(ini, iniPath, section, combo);
+            combo->setCurrentIndex(-1);
+        } else {
+            FillRadioGroupFromCodeList(ini, iniPath, section, static_cast<TRadioGroup*>(w));
+        }
     };
-    for (const auto& [combo, section] : combos) {
-        FillComboFromCodeList(ini, iniPath, QString::fromLatin1(section), combo);
-        combo->setCurrentIndex(-1);
-    }
-    for (const YesNoField& f : std::as_const(m_yesNo))
-        FillRadioGroupFromCodeList(ini, iniPath, QStringLiteral("JA_NEIN_RGB"), f.group);
+    for (const FieldKind kind : {FieldKind::Combo, FieldKind::YesNo})
+        for (const RecordField& f : recordFields()) {
+            if (f.kind != kind || *f.mirrorOf)
+                continue;
+            fill(f);
+            for (const RecordField& copy : recordFields())
+                if (qstrcmp(copy.mirrorOf, f.control) == 0)
+                    fill(copy);
+        }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -630,9 +542,10 @@ void TFormSURK_QZ3::flushBoundEdits() {
 // Record to controls and back.
 
 void TFormSURK_QZ3::PrepareNewRecord() {
-    clearCombos({CoB_Geschlecht1, CoB_Geschlecht2, CoB_Fallart, CoB_Fachabteilung, CoB_Dringlich, CoB_ASA,
-                 CoB_Tracer, CoB_AVB1_Art, CoB_AVB1_SG, CoB_AVB1_ZP, CoB_AVB2_Art, CoB_AVB2_SG, CoB_AVB2_ZP,
-                 CoB_AVB3_Art, CoB_AVB3_SG, CoB_AVB3_ZP, CoB_Verlegung});
+    // The care level is cleared here too; the site defaults below choose it again.
+    for (const RecordField& f : recordFields())
+        if (f.kind == FieldKind::Combo)
+            static_cast<QComboBox*>(m_controls.value(&f))->setCurrentIndex(-1);
 
     if (!Einr_ID.isEmpty()) {
         DBEdit_Einr_ID->SetText(Einr_ID);
@@ -656,37 +569,19 @@ void TFormSURK_QZ3::PrepareNewRecord() {
 
 void TFormSURK_QZ3::LoadRecordToControls() {
     TDataModule_QZ3& dm = *m_dm;
-    const QString none;
-    LoadComboBox(dm, CoB_Geschlecht1, QStringLiteral("GESCHLECHT"), none, tsStammData);
-    LoadComboBox(dm, CoB_Geschlecht2, QStringLiteral("GESCHLECHT"), none, tsStammData);
-
-    LoadComboBox(dm, CoB_VersStufe, QStringLiteral("VERSSTUFE"), none, tsData);
-    LoadComboBox(dm, CoB_Fallart, QStringLiteral("FALLART"), none, tsData);
-    LoadComboBox(dm, CoB_Fachabteilung, QStringLiteral("FACHABTLG"), none, tsData);
-    LoadComboBox(dm, CoB_Dringlich, QStringLiteral("DRINGLICH"), none, tsData);
-    LoadComboBox(dm, CoB_ASA, QStringLiteral("ASA"), none, tsData);
-    LoadComboBox(dm, CoB_Tracer, QStringLiteral("TRACER"), none, tsData);
-    LoadRadioGroup(dm, RG_AVB_vorh, QStringLiteral("AVB_VORH"), QStringLiteral("0"), tsData);
-    const std::pair<QComboBox*, const char*> avb[] = {
-        {CoB_AVB1_Art, "AVB1"}, {CoB_AVB1_SG, "AVB1_SG"}, {CoB_AVB1_ZP, "AVB1_ZP"},
-        {CoB_AVB2_Art, "AVB2"}, {CoB_AVB2_SG, "AVB2_SG"}, {CoB_AVB2_ZP, "AVB2_ZP"},
-        {CoB_AVB3_Art, "AVB3"}, {CoB_AVB3_SG, "AVB3_SG"}, {CoB_AVB3_ZP, "AVB3_ZP"},
-    };
-    for (const auto& [combo, col] : avb)
-        LoadComboBox(dm, combo, QString::fromLatin1(col), none, tsData);
-    ShowAVBGroups(RG_AVB_vorh->itemIndex() > 0);
-
-    // HERZ .. ULTRAS_ZVK and AWR, then the transfer, then UEBELK .. AWARENESS.
-    bool afterAwr = false;
-    for (const YesNoField& f : std::as_const(m_yesNo)) {
-        if (f.group == RG_AVB_vorh)
+    // A copy shows what the field it copies holds.
+    for (const RecordField& f : recordFields()) {
+        if (!f.isChoice())
             continue;
-        LoadRadioGroup(dm, f.group, f.column, QStringLiteral("0"), tsData);
-        if (f.group == RG_AWR && !afterAwr) {
-            afterAwr = true;
-            LoadComboBox(dm, CoB_Verlegung, QStringLiteral("VERLEG"), none, tsData);
-        }
+        const RecordField& source = *f.mirrorOf ? *recordField(f.mirrorOf) : f;
+        const TTableSel table = source.table == RecordTable::Stammdata ? tsStammData : tsData;
+        QWidget* w = m_controls.value(&f);
+        if (f.kind == FieldKind::Combo)
+            LoadComboBox(dm, static_cast<QComboBox*>(w), source.columnName(), QString(), table);
+        else
+            LoadRadioGroup(dm, static_cast<TRadioGroup*>(w), source.columnName(), QStringLiteral("0"), table);
     }
+    ShowAVBGroups(RG_AVB_vorh->itemIndex() > 0);
 
     // Technical fields, refilled when found empty.
     const QString nr = dm.GetFieldText(QStringLiteral("DATENSATZNR"), tsData);
@@ -711,40 +606,20 @@ void TFormSURK_QZ3::ApplySiteDefaultsForChange() {
 
 void TFormSURK_QZ3::StoreControlsToRecord() {
     TDataModule_QZ3& dm = *m_dm;
-    StoreComboBox(dm, CoB_Geschlecht1, QStringLiteral("GESCHLECHT"), tsStammData);
-    StoreComboBox(dm, CoB_Geschlecht2, QStringLiteral("GESCHLECHT"), tsData);
-
-    StoreComboBox(dm, CoB_VersStufe, QStringLiteral("VERSSTUFE"), tsData);
-    StoreComboBox(dm, CoB_Fallart, QStringLiteral("FALLART"), tsData);
-    StoreComboBox(dm, CoB_Fachabteilung, QStringLiteral("FACHABTLG"), tsData);
-    StoreComboBox(dm, CoB_Dringlich, QStringLiteral("DRINGLICH"), tsData);
-    StoreComboBox(dm, CoB_ASA, QStringLiteral("ASA"), tsData);
-    StoreComboBox(dm, CoB_Tracer, QStringLiteral("TRACER"), tsData);
-
-    // HERZ .. ULTRAS_ZVK, then AVB_VORH; the rest after the adverse events.
-    int i = 0;
-    for (; i < m_yesNo.size(); ++i) {
-        StoreRadioGroup(dm, m_yesNo[i].group, m_yesNo[i].column, tsData);
-        if (m_yesNo[i].group == RG_AVB_vorh)
-            break;
-    }
-
     // Adverse events count only while "AVB vorhanden" is yes.
     if (RG_AVB_vorh->itemIndex() != 1)
         clearCombos({CoB_AVB1_Art, CoB_AVB1_SG, CoB_AVB1_ZP, CoB_AVB2_Art, CoB_AVB2_SG, CoB_AVB2_ZP,
                      CoB_AVB3_Art, CoB_AVB3_SG, CoB_AVB3_ZP});
-    const std::pair<QComboBox*, const char*> avb[] = {
-        {CoB_AVB1_Art, "AVB1"}, {CoB_AVB1_SG, "AVB1_SG"}, {CoB_AVB1_ZP, "AVB1_ZP"},
-        {CoB_AVB2_Art, "AVB2"}, {CoB_AVB2_SG, "AVB2_SG"}, {CoB_AVB2_ZP, "AVB2_ZP"},
-        {CoB_AVB3_Art, "AVB3"}, {CoB_AVB3_SG, "AVB3_SG"}, {CoB_AVB3_ZP, "AVB3_ZP"},
-    };
-    for (const auto& [combo, col] : avb)
-        StoreComboBox(dm, combo, QString::fromLatin1(col), tsData);
-    StoreComboBox(dm, CoB_Verlegung, QStringLiteral("VERLEG"), tsData);
-
-    for (++i; i < m_yesNo.size(); ++i)
-        StoreRadioGroup(dm, m_yesNo[i].group, m_yesNo[i].column, tsData);
-
+    for (const RecordField& f : recordFields()) {
+        if (!f.isChoice())
+            continue;
+        const TTableSel table = f.table == RecordTable::Stammdata ? tsStammData : tsData;
+        QWidget* w = m_controls.value(&f);
+        if (f.kind == FieldKind::Combo)
+            StoreComboBox(dm, static_cast<QComboBox*>(w), f.columnName(), table);
+        else
+            StoreRadioGroup(dm, static_cast<TRadioGroup*>(w), f.columnName(), table);
+    }
     dm.SetFieldText(dm.FormatSettings.formatDate(appclock::today()), QStringLiteral("EING_DATUM"),
                     tsStammData);
 }
@@ -754,66 +629,13 @@ void TFormSURK_QZ3::StoreControlsToRecord() {
 
 CheckInput TFormSURK_QZ3::ReadCheckInput() const {
     CheckInput in;
-    in.geschlecht = ComboCode(CoB_Geschlecht1);
-    in.versStufe = ComboCode(CoB_VersStufe);
-    in.fallart = ComboCode(CoB_Fallart);
-    in.fachabtlg = ComboCode(CoB_Fachabteilung);
-    in.dringlich = ComboCode(CoB_Dringlich);
-    in.asa = ComboCode(CoB_ASA);
-    in.tracer = ComboCode(CoB_Tracer);
-    in.verleg = ComboCode(CoB_Verlegung);
-    const QComboBox* avb[3][3] = {{CoB_AVB1_Art, CoB_AVB1_SG, CoB_AVB1_ZP},
-                                  {CoB_AVB2_Art, CoB_AVB2_SG, CoB_AVB2_ZP},
-                                  {CoB_AVB3_Art, CoB_AVB3_SG, CoB_AVB3_ZP}};
-    for (int i = 0; i < 3; ++i) {
-        in.avb[i].art = ComboCode(avb[i][0]);
-        in.avb[i].sg = ComboCode(avb[i][1]);
-        in.avb[i].zp = ComboCode(avb[i][2]);
+    for (const RecordField& f : recordFields()) {
+        const QWidget* w = m_controls.value(&f);
+        if (f.checkCode)
+            *f.checkCode(in) = f.kind == FieldKind::Combo ? ComboCode(static_cast<const QComboBox*>(w))
+                                                          : RadioGroupCode(static_cast<const TRadioGroup*>(w));
+        if (f.checkText)
+            *f.checkText(in) = static_cast<const TVELKDBEdit*>(w)->Text();
     }
-
-    const std::pair<int CheckInput::*, const char*> yesNo[] = {
-        {&CheckInput::herz, "RG_Herz"},
-        {&CheckInput::lunge, "RG_Lunge"},
-        {&CheckInput::kreislauf, "RG_Kreislauf"},
-        {&CheckInput::neurolZns, "RG_Neurol_ZNS"},
-        {&CheckInput::stoffw, "RG_Stoffechs"},
-        {&CheckInput::adipositas, "RG_Adipositas"},
-        {&CheckInput::tiva, "RG_TIVA"},
-        {&CheckInput::balancAn, "RG_BalancAN"},
-        {&CheckInput::rsi, "RG_RSI"},
-        {&CheckInput::spinalAn, "RG_SpinalAn"},
-        {&CheckInput::edaLumb, "RG_EDA_lumbal"},
-        {&CheckInput::edaThor, "RG_EDA_thorakal"},
-        {&CheckInput::periReg, "RG_periph_Regio"},
-        {&CheckInput::regKath, "RG_Region_Kath"},
-        {&CheckInput::analgosed, "RG_AnalgosSed"},
-        {&CheckInput::standby, "RG_Standby"},
-        {&CheckInput::maske, "RG_Maske"},
-        {&CheckInput::supragLw, "RG_Supragl_LW"},
-        {&CheckInput::intratLw, "RG_Intratrach_LW"},
-        {&CheckInput::endobrLw, "RG_Endobr_LW"},
-        {&CheckInput::spontanAtm, "RG_SpontanAtm"},
-        {&CheckInput::unterstSpAtm, "RG_unterst_Beatm"},
-        {&CheckInput::kontrBeatm, "RG_kontroll_Beatm"},
-        {&CheckInput::sonstBeatm, "RG_Sonst_Beatm"},
-        {&CheckInput::erwMonit, "RG_erweit_Monit"},
-        {&CheckInput::ultrasRa, "RG_Ultraschall_RA"},
-        {&CheckInput::ultrasZvk, "RG_Ultraschall_ZVK"},
-        {&CheckInput::avbVorh, "RG_AVB_vorh"},
-        {&CheckInput::raPartEff, "RG_Part_Eff"},
-        {&CheckInput::raUnzEff, "RG_Unzur_Eff"},
-        {&CheckInput::awareness, "RG_Awareness"},
-    };
-    for (const auto& [field, name] : yesNo)
-        if (const auto* g = findChild<TRadioGroup*>(QString::fromLatin1(name)))
-            in.*field = RadioGroupCode(g);
-
-    in.gebDatum = DBEdit_GebDatum->Text();
-    in.einrId = DBEdit_Einr_ID->Text();
-    in.alter = DBEdit_Alter1->Text();
-    in.anDatum = DBEdit_An_Datum1->Text();
-    in.anDauer = DBEdit_AN_DAUER->Text();
-    in.schnittNaht = DBEdit_Schnitt_Naht->Text();
-    in.puewDauer = DBEdit_PUEW_DAUER->Text();
     return in;
 }
