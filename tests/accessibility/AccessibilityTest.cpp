@@ -280,7 +280,7 @@ private slots:
         TFormSURK_QZ3& w = f.w();
         f.addRecord(1, QStringLiteral("Muster"), 0, 0);
         f.addRecord(2, QStringLiteral("Beispiel"), 1, 0);
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         QWidget* page = f.c.page(QString::fromLatin1(s.page));
         QVERIFY(page);
         if (page != f.c.TabSh_Ueberblick) {
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(id->text(QAccessible::Name), QStringLiteral("Einrichtungs-ID: 1234"));
 
         f.addRecord(7, QStringLiteral("Muster"), 0, 0);
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Anzahl: 1"));
 
         f.click(f.c.B_Aendern);

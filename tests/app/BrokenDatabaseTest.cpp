@@ -160,7 +160,7 @@ private Q_SLOTS:
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(!ui.SURKExport1->isEnabled());
         QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Keine Datenbank"));
-        QVERIFY(w.CanClose);
+        QVERIFY(w.lifecycle().mayClose());
         QVERIFY(w.close());
         h.stop();
 

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTabWidget* pages = CaptureControls(h.window()).PageControl1;
         for (int i = 1; i < pages->count(); ++i)
             QVERIFY(!pages->isTabVisible(i));
-        QVERIFY(h.window().CanClose);
+        QVERIFY(h.window().lifecycle().mayClose());
         QVERIFY(h.prompts.all.isEmpty());
     }
 
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!h.app->mustQuit());
         QCOMPARE(h.prompts.errors.size(), 1);
         QVERIFY2(!h.prompts.errors.first().isEmpty(), "the database error text is shown");
-        QVERIFY(h.window().CanClose);
+        QVERIFY(h.window().lifecycle().mayClose());
         other.write("quit;\n");
         other.closeWriteChannel();
         other.waitForFinished(5000);
@@ -211,8 +211,8 @@ private Q_SLOTS:
         });
         app.FormActivate();
         QVERIFY(startedDuringWait);
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
-        QVERIFY(!w.CanClose);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        QVERIFY(!w.lifecycle().mayClose());
         QVERIFY(!ui.B_Aendern->isEnabled() && !ui.B_Delete->isEnabled() && ui.B_Unterbrechen->isEnabled());
         QVERIFY(!w.close());
         QCOMPARE(
@@ -222,10 +222,10 @@ private Q_SLOTS:
         QCOMPARE(ui.DBEdit_Name->Text(), QStringLiteral("Früh"));
 
         ui.B_Unterbrechen->click();
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(app.dataModule()->GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Früh"));
         QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
-        QVERIFY(w.CanClose);
+        QVERIFY(w.lifecycle().mayClose());
         QVERIFY(w.close());
     }
 

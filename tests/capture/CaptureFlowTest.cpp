@@ -55,10 +55,10 @@ private Q_SLOTS:
         QVERIFY(!ui->DBEdit_Einr_ID->isEnabled() && !ui->CoB_VersStufe->isEnabled());
         auto choose = [](QComboBox* c, int code) { c->setCurrentIndex(ComboIndexOfCode(c, code)); };
         choose(ui->CoB_Geschlecht1, 1);
-        w->CoB_Geschlecht1Exit();
+        w->binding().CoB_Geschlecht1Exit();
         ui->DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
         ui->DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
-        w->DBEdit_An_Datum1Exit();
+        w->binding().DBEdit_An_Datum1Exit();
         choose(ui->CoB_Fallart, 1);
         choose(ui->CoB_Fachabteilung, 2);
         choose(ui->CoB_Dringlich, 1);
@@ -72,7 +72,7 @@ private Q_SLOTS:
         ui->DBEdit_PUEW_DAUER->SetText(QStringLiteral("40"));
         ui->B_Abschliesen->click();
         QVERIFY2(h.prompts.all.isEmpty(), qPrintable(h.prompts.all.join(QStringLiteral(" | "))));
-        QCOMPARE(w->editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(w->lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(h.dm().CountInterrupted(), 0);
         QCOMPARE(h.dm().GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 59);
         QCOMPARE(h.dm().GetFieldText(QStringLiteral("EINR_ID"), tsData), QStringLiteral("260100"));

@@ -3,6 +3,7 @@
 
 #include "CaptureFixture.h"
 #include "OverviewModel.h"
+#include "RecordFields.h"
 
 #include "ErrorApplication.h"
 
@@ -15,7 +16,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-using State = TFormSURK_QZ3::EditState;
+using State = RecordLifecycle::State;
 
 namespace {
 
@@ -121,7 +122,7 @@ private slots:
         TFormSURK_QZ3& w = f.w();
         f.click(f.c.B_Neuer);
 
-        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(w.lifecycle().state(), State::New);
         QCOMPARE(f.c.PageControl1->currentWidget(), f.c.TabSh_Stammdaten);
         QCOMPARE(QApplication::focusWidget(), f.c.DBEdit_Name);
         for (QWidget* p :
@@ -147,7 +148,7 @@ private slots:
         QVERIFY(!f.c.B_Neuer->isEnabled() && !f.c.B_Aendern->isEnabled() && !f.c.B_Delete->isEnabled());
         QVERIFY(!f.c.DBNavigator1->isEnabled());
         QVERIFY(!f.c.SURKExport1->isEnabled());
-        QVERIFY(!w.CanClose);
+        QVERIFY(!w.lifecycle().mayClose());
     }
 
     void ageFromTypedDates() {
@@ -198,7 +199,7 @@ private slots:
         f.click(f.c.B_Neuer);
         f.c.DBEdit_GebDatum->SetText(birth);
         f.c.DBEdit_An_Datum1->SetText(anaesthesia);
-        w.CalcAge();
+        w.binding().CalcAge();
         QCOMPARE(f.c.DBEdit_Alter1->Text(), age);
         QCOMPARE(f.c.DBEdit_Alter2->Text(), age);
     }
@@ -209,11 +210,11 @@ private slots:
         f.click(f.c.B_Neuer);
         f.c.DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
         f.c.DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
-        w.CalcAge();
+        w.binding().CalcAge();
         // Written past the mask, as a stored row could hold it.
         f.dm.SetFieldText(QStringLiteral("31.04.2010"), QStringLiteral("AN_DATUM"), tsStammData);
         QCOMPARE(f.c.DBEdit_An_Datum1->Text(), QStringLiteral("31.04.2010"));
-        QVERIFY(!guarded([&] { w.CalcAge(); }));
+        QVERIFY(!guarded([&] { w.binding().CalcAge(); }));
         QCOMPARE(f.prompts.errors.size(), 1);
         QCOMPARE(f.c.DBEdit_Alter1->Text(), QStringLiteral("59"));
     }
@@ -252,7 +253,7 @@ private slots:
         f.click(f.c.B_Unterbrechen);
 
         QVERIFY(f.prompts.errors.isEmpty());
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 0);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "NAME").toString(), QStringLiteral("Müller"));
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "PATNUMMER").toString(), QStringLiteral("4711"));
@@ -269,7 +270,7 @@ private slots:
         QVERIFY(f.c.B_Aendern->isEnabled() && f.c.B_Delete->isEnabled() && f.c.B_Neuer->isEnabled());
         QVERIFY(!f.c.B_Unterbrechen->isEnabled());
         QVERIFY(f.c.SURKExport1->isEnabled() && f.c.DBNavigator1->isEnabled());
-        QVERIFY(w.CanClose);
+        QVERIFY(w.lifecycle().mayClose());
     }
 
     void keyboardCommandFinishesTheFieldInFocus() {
@@ -284,7 +285,7 @@ private slots:
         QSignalSpy clicked(f.c.B_Unterbrechen, &QPushButton::clicked);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
         QTRY_COMPARE(clicked.count(), 1); // a mnemonic clicks after a short animation
-        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(w.lifecycle().state(), State::New);
         QCOMPARE(f.prompts.beeps, beeps + 1);
         QCOMPARE(QApplication::focusWidget(), f.c.DBEdit_AN_DAUER);
         QVERIFY(!f.stored("SURK_QZ3_STAMMDATA", 1, "EINTRAG_ID").isValid());
@@ -297,7 +298,7 @@ private slots:
         f.c.DBEdit_GebDatum->setFocus();
         QTest::keyClicks(f.c.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
-        QTRY_COMPARE(w.editState(), State::Browse);
+        QTRY_COMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "GEB_DATUM").toString(), QStringLiteral("15.06.1950"));
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "AN_DATUM").toString(), QStringLiteral("14.06.2010"));
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 59);
@@ -375,7 +376,7 @@ private slots:
             }
         };
         start();
-        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(w.lifecycle().state(), State::New);
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
         QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
         QCOMPARE(f.prompts.beeps, beeps + 1);
@@ -384,14 +385,14 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), edit);
         QCOMPARE(edit->Text(), shown);
         QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("Muster"));
-        QVERIFY(!w.CanClose);
+        QVERIFY(!w.lifecycle().mayClose());
         QTest::qWait(20); // nothing pending takes the focus elsewhere
         QCOMPARE(QApplication::focusWidget(), edit);
 
         edit->SetText(corrected);
         start();
         QCOMPARE(f.prompts.all, QStringList());
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         const bool complete = command == u"B_Abschliesen";
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), complete ? 1 : 0);
         const char* table = edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
@@ -422,7 +423,7 @@ private slots:
         f.dm.executeSql(update);
         f.dm.commitRetaining();
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 1);
         const QStringList data = f.storedRow("SURK_QZ3_DATA", 1);
         f.click(f.c.B_Aendern);
@@ -436,7 +437,7 @@ private slots:
             f.click(f.c.B_Unterbrechen);
         }
         auto* edit = w.findChild<TVELKDBEdit*>(field);
-        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.lifecycle().state(), State::Change);
         QCOMPARE(f.prompts.beeps, 1);
         QCOMPARE(QApplication::focusWidget(), edit);
         QCOMPARE(f.c.PageControl1->currentWidget(), pageOf(f.c, edit));
@@ -453,14 +454,14 @@ private slots:
         TFormSURK_QZ3& w = f.w();
         f.click(f.c.B_Neuer);
         f.fillValidRecord();
-        w.SearchFilter = QStringLiteral("NO_SUCH_COLUMN = 1");
+        w.overview().setSearchFilter(QStringLiteral("NO_SUCH_COLUMN = 1"), {});
         f.click(f.c.B_Abschliesen);
         QCOMPARE(f.prompts.errors.size(), 1);
         QVERIFY2(f.prompts.errors.first().contains(QStringLiteral("NO_SUCH_COLUMN")),
                  qPrintable(f.prompts.errors.first()));
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 1);
-        QCOMPARE(w.editState(), State::Browse);
-        QVERIFY(w.CanClose);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        QVERIFY(w.lifecycle().mayClose());
     }
 
     // Blanks around a patient number, a case number or a facility id are dropped on leaving,
@@ -488,7 +489,7 @@ private slots:
         }
         // The last field is left by a quick click on the command.
         QTest::mouseClick(f.c.B_Unterbrechen, Qt::LeftButton);
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         for (const auto& c : cases) {
             auto q = f.dm.openQuery(QStringLiteral("SELECT %1 FROM %2 WHERE EINTRAG_ID = 1")
                                         .arg(c.edit->dataField(), QString::fromLatin1(c.table)));
@@ -563,14 +564,14 @@ private slots:
                                                              "Das Feld \"Tracer\" ist obligatorisch!")});
         QCOMPARE(f.c.PageControl1->currentWidget(), f.c.TabSh_Daten_02);
         QCOMPARE(QApplication::focusWidget(), f.c.CoB_Tracer);
-        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(w.lifecycle().state(), State::New);
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
 
         f.prompts.clear();
         f.choose(f.c.CoB_Tracer, 2);
         f.click(f.c.B_Abschliesen);
         QVERIFY2(f.prompts.all.isEmpty(), qPrintable(f.prompts.all.join(QStringLiteral(" | "))));
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 1);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 40);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "TRACER").toInt(), 2);
@@ -582,12 +583,12 @@ private slots:
         CaptureFixture f;
         f.addRecord(1, QStringLiteral("Alt"), 1, 0);
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 1);
         const QStringList data = f.storedRow("SURK_QZ3_DATA", 1);
 
         f.click(f.c.B_Aendern);
-        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.lifecycle().state(), State::Change);
         QCOMPARE(f.c.StatusPanel3->text(),
                  QStringLiteral("ID: 1; Name: Alt; Vorname: Max; GebDatum: 01.02.1970; "));
         f.c.DBEdit_Name->SetText(QStringLiteral("Neu"));
@@ -596,17 +597,17 @@ private slots:
         f.prompts.setNextAnswer(false);
         f.click(f.c.B_Rueckgaengig);
         QCOMPARE(f.prompts.questions, QStringList{kRueckgaengigQuestion});
-        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.lifecycle().state(), State::Change);
         QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("Neu"));
 
         f.prompts.setNextAnswer(true);
         f.click(f.c.B_Rueckgaengig);
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 1), master);
         QCOMPARE(f.storedRow("SURK_QZ3_DATA", 1), data);
         QCOMPARE(f.c.OverviewRows->data(f.c.OverviewRows->index(0, 1)).toString(), QStringLiteral("Alt"));
         QVERIFY(f.c.StatusPanel3->text().isEmpty());
-        QVERIFY(w.CanClose);
+        QVERIFY(w.lifecycle().mayClose());
     }
 
     void undoAfterNewStoresNothingAndReusesTheId() {
@@ -626,7 +627,7 @@ private slots:
         CaptureFixture f;
         f.addRecord(5, QStringLiteral("Export"), 1, 1, QStringLiteral("01.11.2010"));
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 5);
         const QStringList data = f.storedRow("SURK_QZ3_DATA", 5);
         const QString warning =
@@ -636,7 +637,7 @@ private slots:
         f.prompts.setNextAnswer(false);
         f.click(f.c.B_Aendern);
         QCOMPARE(f.prompts.questions, QStringList{warning});
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QVERIFY(!f.tabShown(f.c.TabSh_Stammdaten));
         QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 5), master);
         QCOMPARE(f.storedRow("SURK_QZ3_DATA", 5), data);
@@ -645,7 +646,7 @@ private slots:
         appclock::setFixed(QDateTime(QDate(2010, 12, 1), QTime(9, 0)));
         f.prompts.setNextAnswer(true);
         f.click(f.c.B_Aendern);
-        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.lifecycle().state(), State::Change);
         f.click(f.c.B_Unterbrechen);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "IS_CHECHKED").toInt(), 0);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "IS_EXPORTED").toInt(), 1);
@@ -657,7 +658,7 @@ private slots:
         CaptureFixture f;
         f.addRecord(3, QStringLiteral("Lösch"), 0, 0);
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         const QString question =
             QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\nID: 3\r\n"
                            "Name: Lösch\r\nVorname: Max\r\nGeb-Datum: 01.02.1970\r\n"
@@ -689,16 +690,16 @@ private slots:
         f.click(f.c.B_Abschliesen);
 
         QCOMPARE(f.prompts.errors.size(), 1);
-        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(w.lifecycle().state(), State::New);
         QVERIFY(f.tabShown(f.c.TabSh_Stammdaten) && !f.tabShown(f.c.TabSh_Ueberblick));
         QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("Bleibt"));
-        QVERIFY(f.c.B_Unterbrechen->isEnabled() && !w.CanClose);
+        QVERIFY(f.c.B_Unterbrechen->isEnabled() && !w.lifecycle().mayClose());
         // Not stored, so not completed either.
         QCOMPARE(f.dm.GetFieldInt(QStringLiteral("IS_CHECHKED"), tsStammData), 0);
 
         f.prompts.setNextAnswer(true);
         f.click(f.c.B_Rueckgaengig);
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
         QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
     }
@@ -754,7 +755,7 @@ private slots:
                     QStringLiteral("FALLART, HERZ, ASA, LUNGE, AVB_VORH, AVB1"),
                     QStringLiteral("77, 5, 9, 1, 1, 9999"));
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         f.click(f.c.B_Aendern);
         QCOMPARE(f.c.CoB_Fallart->currentIndex(), -1);
         QCOMPARE(f.c.RG_Herz->itemIndex(), -1);
@@ -779,7 +780,7 @@ private slots:
         f.dm.executeSql(QStringLiteral("UPDATE SURK_QZ3_DATA SET DATENSATZNR = NULL, ERFASSSYS = '', "
                                        "VERSION = '2.9' WHERE EINTRAG_ID = 7"));
         f.dm.commitRetaining();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         f.click(f.c.B_Aendern);
         QCOMPARE(f.c.DBEdit_DatensatzNr->Text(), QStringLiteral("7"));
         QCOMPARE(f.c.DBEdit_ErfassSyst->Text(), TFormSURK_QZ3::captureSystemText());
@@ -847,7 +848,7 @@ private slots:
                 .arg(storedEinr.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(storedEinr))
                 .arg(storedLevel > 0 ? QString::number(storedLevel) : QStringLiteral("NULL")));
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         f.click(f.c.B_Aendern);
         QCOMPARE(f.c.DBEdit_Einr_ID->Text(), shownEinr);
         QCOMPARE(f.c.DBEdit_Einr_ID->isEnabled(), einrEnabled);
@@ -888,12 +889,12 @@ private slots:
         TFormSURK_QZ3& w = f.w();
         if (!filter.isEmpty()) {
             // An OR inside the restriction must not reach past it.
-            w.SearchFilter = QStringLiteral("NAME = ? OR NAME = ?");
-            w.SearchParams = {filter.toLatin1(), filter.toLatin1()};
+            w.overview().setSearchFilter(QStringLiteral("NAME = ? OR NAME = ?"),
+                                         {filter.toLatin1(), filter.toLatin1()});
         }
         auto* button = w.findChild<QRadioButton*>(mode);
         if (button == f.c.RB_Daten_Alle) {
-            w.RefreshOverview();
+            w.overview().RefreshOverview();
         } else {
             QTest::mouseClick(button, Qt::LeftButton);
         }
@@ -916,7 +917,7 @@ private slots:
         }
         // A double-click on the empty list changes nothing.
         QTest::mouseDClick(f.c.DBGrid1->viewport(), Qt::LeftButton);
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QVERIFY(f.prompts.all.isEmpty());
     }
 
@@ -926,17 +927,17 @@ private slots:
         f.addRecord(2, QStringLiteral("Alpha"), 0, 0);
         f.addRecord(3, QStringLiteral("Mitte"), 1, 0);
         TFormSURK_QZ3& w = f.w();
-        w.SortOrder = QStringLiteral("NAME;VORNAME");
-        w.RefreshOverview();
+        w.overview().setSortOrder(QStringLiteral("NAME;VORNAME"));
+        w.overview().RefreshOverview();
         QCOMPARE(f.listedIds(), (QList<int>{2, 3, 1}));
 
         QTest::mouseClick(f.c.RB_Daten_Unterbr, Qt::LeftButton);
-        w.SearchFilter = QStringLiteral("NAME = ?");
-        w.SearchParams = {QByteArray("Zeta")};
-        w.SortOrderNotLoaded = false;
-        w.ResetOverviewState();
-        QVERIFY(w.SearchFilter.isEmpty() && w.SearchParams.isEmpty() && w.SortOrder.isEmpty());
-        QVERIFY(w.SortOrderNotLoaded);
+        w.overview().setSearchFilter(QStringLiteral("NAME = ?"), {QByteArray("Zeta")});
+        w.overview().setSortOrder(QStringLiteral("NAME;VORNAME"));
+        w.overview().ResetOverviewState();
+        QVERIFY(w.overview().SearchFilter().isEmpty() && w.overview().SearchParams().isEmpty() &&
+                w.overview().SortOrder().isEmpty());
+        QVERIFY(w.overview().SortOrderNotLoaded());
         QVERIFY(f.c.RB_Daten_Alle->isChecked() && !f.c.CB_Fall_Einschr->isChecked() && !f.c.B_Search->isEnabled());
         QCOMPARE(f.listedIds().size(), 3);
     }
@@ -946,8 +947,8 @@ private slots:
         for (int id = 1; id <= 5; ++id)
             f.addRecord(id, QStringLiteral("N%1").arg(id), 0, 0);
         TFormSURK_QZ3& w = f.w();
-        w.SortOrder = QStringLiteral("EINTRAG_ID");
-        w.RefreshOverview();
+        w.overview().setSortOrder(QStringLiteral("EINTRAG_ID"));
+        w.overview().RefreshOverview();
         auto currentId = [&] { return f.dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData); };
 
         f.c.NavLast->click();
@@ -967,7 +968,7 @@ private slots:
         const QRect cell = f.c.DBGrid1->visualRect(f.c.OverviewRows->index(2, 1));
         QTest::mouseClick(f.c.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(f.c.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.lifecycle().state(), State::Change);
         QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("N3"));
     }
 
@@ -976,7 +977,7 @@ private slots:
         for (int id = 1; id <= 300; ++id)
             f.addRecord(id, QStringLiteral("Patient"), id % 2, 0);
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         // The view fills its screen (it asks from a zero timer), and reads no further.
         QTRY_VERIFY(f.c.OverviewRows->rowCount() > 30);
         QTest::qWait(50);
@@ -1014,6 +1015,87 @@ private slots:
         QCOMPARE(titles,
                  (QStringList{"ID", "NAME", "VORNAME", "GEB-DATUM", "AN_DATUM", "PATNUMMER", "FALLNUMMER"}));
         QVERIFY(f.c.OverviewRows->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    }
+
+    // --- Field table -------------------------------------------------------------------------
+
+    // Each row of the table is a control of the window, of its kind, named for screen readers
+    // by its label, on its tab, bound to a column the database has, of the column's kind and
+    // width. A row that drifts from the window or the schema fails here, not silently.
+    void fieldTableMatchesTheWindowAndTheDatabase() {
+        CaptureFixture f;
+        for (const RecordField& field : recordFields()) {
+            const QString name = field.controlName();
+            auto* w = f.window->findChild<QWidget*>(name);
+            QVERIFY2(w, qPrintable(name));
+            const char* expectedClass = field.kind == FieldKind::Edit    ? "TVELKDBEdit"
+                                        : field.kind == FieldKind::Combo ? "QComboBox"
+                                                                         : "TRadioGroup";
+            QVERIFY2(w->inherits(expectedClass), qPrintable(name));
+            QCOMPARE(w->accessibleName(), field.accessibleName());
+            QVERIFY2(f.c.page(QString::fromLatin1(field.page))->isAncestorOf(w), qPrintable(name));
+            if (*field.group)
+                QVERIFY2(f.window->findChild<QWidget*>(QString::fromLatin1(field.group))->isAncestorOf(w),
+                         qPrintable(name));
+            if (field.has(Disabled))
+                QVERIFY2(!w->isEnabled(), qPrintable(name));
+
+            auto q = f.dm.openQuery(QStringLiteral("SELECT %1 FROM %2").arg(field.columnName(), field.tableName()));
+            const fb::Column& column = q->columns().first();
+            const bool text = field.kind == FieldKind::Edit && column.isText();
+            QVERIFY2(text || column.isInteger(), qPrintable(name));
+            QCOMPARE(field.maxChars, text ? column.length : 0);
+            if (field.kind == FieldKind::Edit)
+                QCOMPARE(static_cast<TVELKDBEdit*>(w)->isReadOnly(), field.has(ReadOnly));
+        }
+        QCOMPARE(f.c.yesNoGroups().size(), 40);
+    }
+
+    // A stored record turns into the same plausibility input without the window as the window
+    // gives the check once the record is opened for change: codes, NULLs, padded texts.
+    void storedRecordGivesTheWindowsCheckInput() {
+        CaptureFixture f({QStringLiteral("260100"), 2});
+        f.addRecord(4, QStringLiteral("Row"), 1, 0, {},
+                    QStringLiteral("EINR_ID, VERSSTUFE, ALTER_PAT, FALLART, AN_DATUM, ASA, HERZ, LUNGE, AN_DAUER, "
+                                   "TRACER, AVB_VORH, AVB2, AVB2_SG, AWARENESS"),
+                    QStringLiteral("'260100', 2, 40, 1, '08.10.2010', 2, 1, NULL, 95, 3, 1, 1101, 11, 0"));
+        f.dm.executeSql(QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET GESCHLECHT = 2, AN_DATUM = '08.10.2010' "
+                                       "WHERE EINTRAG_ID = 4"));
+        f.dm.commitRetaining();
+        auto row = [&](const char* table) {
+            auto q = f.dm.openQuery(
+                QStringLiteral("SELECT * FROM %1 WHERE EINTRAG_ID = 4").arg(QString::fromLatin1(table)));
+            QVariantHash values;
+            if (q->next())
+                for (int i = 0; i < static_cast<int>(q->columns().size()); ++i)
+                    values.insert(q->columns()[i].name, q->value(i));
+            return values;
+        };
+        CheckInput stored = checkInputFromRow(row("SURK_QZ3_STAMMDATA"), row("SURK_QZ3_DATA"));
+
+        TFormSURK_QZ3& w = f.w();
+        w.overview().RefreshOverview();
+        f.click(f.c.B_Aendern);
+        CheckInput shown = w.binding().ReadCheckInput();
+        int checked = 0;
+        for (const RecordField& field : recordFields()) {
+            if (field.checkCode) {
+                QVERIFY2(*field.checkCode(shown) == *field.checkCode(stored),
+                         field.control);
+                ++checked;
+            }
+            if (field.checkText) {
+                QVERIFY2(*field.checkText(shown) == *field.checkText(stored),
+                         field.control);
+                ++checked;
+            }
+        }
+        // Every member of the plausibility input is fed by one field.
+        QCOMPARE(checked, 55);
+        QCOMPARE(stored.lunge, 0);     // NULL yes/no reads as "Nein"
+        QCOMPARE(stored.fachabtlg, -1); // NULL choice: nothing chosen
+        QCOMPARE(stored.einrId, QStringLiteral("260100"));
+        QCOMPARE(stored.avb[1].sg, 11);
     }
 
     // --- Keyboard and accessibility ----------------------------------------------------------

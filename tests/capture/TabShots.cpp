@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
             TFormSURK_QZ3& w = f.w();
             w.showMaximized();
             w.resize(1280, 800);
-            w.RefreshOverview();
+            w.overview().RefreshOverview();
             QApplication::processEvents();
             w.grab().save(out + QStringLiteral("/tab0_Ueberblick.png"));
             w.B_NeuerClick();

@@ -90,7 +90,7 @@ void startWithPatients(AppHarness& h) {
     writeSettings(h.settingsFile(), setSite);
     h.start();
     addPatients(h.dm());
-    h.window().RefreshOverview();
+    h.window().overview().RefreshOverview();
 }
 
 } // namespace
@@ -123,8 +123,8 @@ private Q_SLOTS:
         TFormSURK_QZ3& w = h.window();
         const CaptureControls ui(w);
         QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 1234"));
-        QCOMPARE(w.Einr_ID, QStringLiteral("1234"));
-        QCOMPARE(w.VersStufe, 8);
+        QCOMPARE(w.site().Einr_ID(), QStringLiteral("1234"));
+        QCOMPARE(w.site().VersStufe(), 8);
         QCOMPARE(h.dm().Einr_ID, QStringLiteral("1234"));
         QCOMPARE(h.dm().VersStufe, 8);
         QVERIFY(!ui.DBEdit_Einr_ID->isEnabled());
@@ -141,7 +141,7 @@ private Q_SLOTS:
         h.start();
         QCOMPARE(h.prompts.questions, QStringList());
         QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 1234"));
-        QCOMPARE(h.window().VersStufe, 8);
+        QCOMPARE(h.window().site().VersStufe(), 8);
         QVERIFY(driver.unexpected.isEmpty());
     }
 
@@ -154,8 +154,8 @@ private Q_SLOTS:
         h.prompts.setNextAnswer(false);
         h.start();
         QCOMPARE(h.prompts.questions, QStringList{kAskVersStufe});
-        QCOMPARE(h.window().Einr_ID, QStringLiteral("4711"));
-        QCOMPARE(h.window().VersStufe, -1);
+        QCOMPARE(h.window().site().Einr_ID(), QStringLiteral("4711"));
+        QCOMPARE(h.window().site().VersStufe(), -1);
         QVERIFY(!CaptureControls(h.window()).DBEdit_Einr_ID->isEnabled());
         QVERIFY(CaptureControls(h.window()).CoB_VersStufe->isEnabled());
     }
@@ -176,14 +176,14 @@ private Q_SLOTS:
         });
         ui.EinrichtungsIDndern1->trigger();
         QCOMPARE(offered, QStringLiteral("4711"));
-        QCOMPARE(w.Einr_ID, QStringLiteral("4711"));
+        QCOMPARE(w.site().Einr_ID(), QStringLiteral("4711"));
 
         driver.then<TEinr_ID_Dlg>([](TEinr_ID_Dlg& d) {
             d.VELKEdit_Einr_ID->SetText(QStringLiteral("0815"));
             d.OKBtn->click();
         });
         ui.EinrichtungsIDndern1->trigger();
-        QCOMPARE(w.Einr_ID, QStringLiteral("0815"));
+        QCOMPARE(w.site().Einr_ID(), QStringLiteral("0815"));
         QCOMPARE(h.dm().Einr_ID, QStringLiteral("0815"));
         QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 0815"));
 
@@ -196,7 +196,7 @@ private Q_SLOTS:
         });
         ui.Versorgungsstufendern1->trigger();
         QCOMPARE(preselected, 1);
-        QCOMPARE(w.VersStufe, -1);
+        QCOMPARE(w.site().VersStufe(), -1);
         QCOMPARE(driver.unexpected, QStringList());
         QCOMPARE(h.prompts.all, QStringList());
         RegIniFile reg(h.settingsFile());
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY2(message.endsWith(QStringLiteral(
                      "\" bei\r\nKey: \"Einrichtungs-ID\"\r\nIdent: \"ID\"\r\nValue: \"1234\"")),
                  qPrintable(message));
-        QCOMPARE(w.Einr_ID, QString());
+        QCOMPARE(w.site().Einr_ID(), QString());
         QCOMPARE(h.dm().Einr_ID, QString());
         QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einr_ID"));
         QVERIFY(ui.DBEdit_Einr_ID->isEnabled());
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(ui.CB_Fall_Einschr->text(), QStringLiteral("Anzeige Einschränken"));
         QCOMPARE(ui.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::black));
         QVERIFY(!ui.B_Search->isEnabled());
-        QCOMPARE(w.SearchFilter, QString());
+        QCOMPARE(w.overview().SearchFilter(), QString());
         QCOMPARE(listed(h.dm()), (QList<int>{1, 2, 3}));
         QVERIFY(!RegIniFile(h.settingsFile()).SectionExists(kSearch));
 
@@ -420,12 +420,12 @@ private Q_SLOTS:
             QCOMPARE(focus ? focus->objectName() : QString(), field);
             QCOMPARE(beeps, 1);
             QVERIFY(!reg.SectionExists(kSearch));
-            QCOMPARE(w.SearchFilter, QString());
+            QCOMPARE(w.overview().SearchFilter(), QString());
             QVERIFY(!ui.CB_Fall_Einschr->isChecked());
         } else {
             QVERIFY(!stayedOpen);
             QCOMPARE(beeps, 0);
-            QCOMPARE(w.SearchParams, QVariantList{completed});
+            QCOMPARE(w.overview().SearchParams(), QVariantList{completed});
             const QString ident =
                 field == u"Edit_GebDatum" ? QStringLiteral("SearchGebDat") : QStringLiteral("SearchVon");
             QCOMPARE(reg.ReadString(kSearch, ident, {}), completed);
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QCOMPARE(d->Edit_Nachname->text(), QStringLiteral("Muster"));
         QCOMPARE(d->Edit_SAP_PatNummer->text(), QStringLiteral("4711"));
         QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
-        QVERIFY(h.window().CanClose);
+        QVERIFY(h.window().lifecycle().mayClose());
     }
 
     // A stored value of the wrong type is an error of its own; the list is still reset and
@@ -484,7 +484,7 @@ private Q_SLOTS:
         h.start();
         QCOMPARE(h.prompts.errors.size(), 1);
         QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
-        QVERIFY(h.window().CanClose);
+        QVERIFY(h.window().lifecycle().mayClose());
     }
 
     // Enter confirms the facility id as the leave leaves it: without blanks around it.
@@ -501,7 +501,7 @@ private Q_SLOTS:
         CaptureControls(h.window()).EinrichtungsIDndern1->trigger();
         QVERIFY(driver.allUsed());
         QCOMPARE(driver.unexpected, QStringList());
-        QCOMPARE(h.window().Einr_ID, QStringLiteral("0815"));
+        QCOMPARE(h.window().site().Einr_ID(), QStringLiteral("0815"));
         QCOMPARE(RegIniFile(h.settingsFile())
                      .ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
                  QStringLiteral("0815"));
@@ -520,7 +520,7 @@ private Q_SLOTS:
         });
         Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(driver.seen, QStringList{QStringLiteral("SortOrderDlg")});
-        QCOMPARE(w.SortOrder, QStringLiteral("NAME;VORNAME"));
+        QCOMPARE(w.overview().SortOrder(), QStringLiteral("NAME;VORNAME"));
         QCOMPARE(listed(h.dm()), (QList<int>{2, 3, 1}));
         QCOMPARE(RegIniFile(h.settingsFile()).ReadString(kSearch, QStringLiteral("SortOrder"), {}),
                  QStringLiteral("NAME;VORNAME"));
@@ -531,7 +531,7 @@ private Q_SLOTS:
             d.close();
         });
         Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
-        QCOMPARE(w.SortOrder, QStringLiteral("NAME;VORNAME"));
+        QCOMPARE(w.overview().SortOrder(), QStringLiteral("NAME;VORNAME"));
         QCOMPARE(driver.unexpected, QStringList());
     }
 
@@ -545,7 +545,7 @@ private Q_SLOTS:
         addPatients(h.dm());
         TFormSURK_QZ3& w = h.window();
         const CaptureControls ui(w);
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         // The stored order is not applied at start.
         QCOMPARE(h.dm().IBTab_StammData().orderBy(), QStringList());
 
@@ -557,8 +557,8 @@ private Q_SLOTS:
                 d.close();
             });
             Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
-            QCOMPARE(w.SortOrder, QString());
-            QVERIFY(w.SortOrderNotLoaded);
+            QCOMPARE(w.overview().SortOrder(), QString());
+            QVERIFY(w.overview().SortOrderNotLoaded());
             QCOMPARE(h.dm().IBTab_StammData().orderBy(), QStringList());
         }
         QCOMPARE(shown[0], (QStringList{QStringLiteral("Vorname"), QStringLiteral("ID")}));

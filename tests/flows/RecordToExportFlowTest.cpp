@@ -73,11 +73,11 @@ private Q_SLOTS:
         ui.B_Unterbrechen->click();
 
         ui.B_Neuer->click();
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
         type(ui.DBEdit_Name, QStringLiteral("Müller"));
         type(ui.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
         choose(ui.CoB_Geschlecht1, 2);
-        w.CoB_Geschlecht1Exit();
+        w.binding().CoB_Geschlecht1Exit();
         type(ui.DBEdit_An_Datum1, QStringLiteral("14.6.2010"));
         QCOMPARE(ui.DBEdit_Alter1->Text(), QStringLiteral("59"));
         choose(ui.CoB_Fallart, 1);
@@ -100,7 +100,7 @@ private Q_SLOTS:
         type(ui.DBEdit_PUEW_DAUER, QStringLiteral("-5"), false);
         const int beeps = h.prompts.beeps;
         QTest::mouseClick(ui.B_Abschliesen, Qt::LeftButton);
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
         QCOMPARE(QApplication::focusWidget(), ui.DBEdit_PUEW_DAUER);
         QCOMPARE(h.prompts.all, QStringList());
         QCOMPARE(h.prompts.beeps, beeps + 1);
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QTest::mouseClick(ui.B_Abschliesen, Qt::LeftButton);
         QCOMPARE(h.prompts.infos, QStringList());
         QCOMPARE(h.prompts.errors, QStringList());
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 2"));
         {
             auto q =

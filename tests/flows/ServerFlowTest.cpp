@@ -95,15 +95,15 @@ private Q_SLOTS:
         QCOMPARE(h2.prompts.errors.size(), 1);
         QVERIFY2(h2.prompts.errors[0].startsWith(kConflict), qPrintable(h2.prompts.errors[0]));
         QVERIFY(h2.prompts.errors[0].contains(QStringLiteral("\"Rückgängig\"")));
-        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Change);
+        QCOMPARE(w1.lifecycle().state(), RecordLifecycle::State::Change);
         QCOMPARE(ui1.BEdit_Vorname->Text(), QStringLiteral("Von Eins"));
         QCOMPARE(ui1.DBEdit_Name->Text(), QStringLiteral("Erster"));
-        QVERIFY(!w1.CanClose);
+        QVERIFY(!w1.lifecycle().mayClose());
 
         // "Rückgängig" shows what workstation 2 stored.
         h2.prompts.setNextAnswer(true);
         click(ui1.B_Rueckgaengig);
-        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(w1.lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(h1.dm().GetFieldText(QStringLiteral("VORNAME"), tsStammData), QStringLiteral("Von Zwei"));
 
         // Deleted at workstation 2 while workstation 1 still lists it: changing it is refused
@@ -116,7 +116,7 @@ private Q_SLOTS:
         click(ui1.B_Aendern);
         QCOMPARE(h2.prompts.errors.size(), 1);
         QVERIFY(h2.prompts.errors[0].startsWith(kConflict));
-        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(w1.lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(ui1.StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
     }
 
@@ -180,7 +180,7 @@ private Q_SLOTS:
             click(ui2.B_Aendern);
             ui2.BEdit_Vorname->SetText(QStringLiteral("Geändert"));
             click(ui2.B_Unterbrechen);
-            QCOMPARE(w2.editState(), TFormSURK_QZ3::EditState::Browse);
+            QCOMPARE(w2.lifecycle().state(), RecordLifecycle::State::Browse);
         });
         QCOMPARE(h2.prompts.errors, QStringList());
         QCOMPARE(h2.prompts.infos.size(), 1);
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("network request")), qPrintable(error));
         QVERIFY(!error.contains(QStringLiteral("Geheim-4711")));
         QVERIFY(!h.dm().isConnected());
-        QVERIFY(h.window().CanClose);
+        QVERIFY(h.window().lifecycle().mayClose());
         QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
         QVERIFY(!QFile::exists(h.path(QStringLiteral("DBs/SURK_QZ3.FDB"))));
     }

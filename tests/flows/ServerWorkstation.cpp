@@ -41,13 +41,13 @@ void typeRecord(TFormSURK_QZ3& w, const CaptureControls& ui, const QString& tag,
     ui.DBEdit_Name->SetText(tag);
     ui.DBEdit_PatNummer->SetText(QString::number(n));
     choose(ui.CoB_Geschlecht1, tag == QLatin1String("A") ? 1 : 2);
-    w.CoB_Geschlecht1Exit();
+    w.binding().CoB_Geschlecht1Exit();
     ui.DBEdit_AN_DAUER->SetText(QString::number(n + 1));
     if (!complete)
         return;
     ui.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
     ui.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
-    w.DBEdit_An_Datum1Exit();
+    w.binding().DBEdit_An_Datum1Exit();
     choose(ui.CoB_Fallart, 1);
     choose(ui.CoB_Fachabteilung, 1);
     choose(ui.CoB_Dringlich, 2);
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             typeRecord(w, ui, tag, n, complete);
         }
         click(complete ? ui.B_Abschliesen : ui.B_Unterbrechen);
-        if (w.editState() != TFormSURK_QZ3::EditState::Browse || !h.prompts.errors.isEmpty() ||
+        if (w.lifecycle().state() != RecordLifecycle::State::Browse || !h.prompts.errors.isEmpty() ||
             !h.prompts.infos.isEmpty())
             return fail(QStringLiteral("record %1 not stored: %2").arg(n).arg(h.prompts.all.join(u'|')));
     }

@@ -7,6 +7,9 @@
 #include "CaptureControls.h"
 #include "DM_QZ3.h"
 #include "FrmSURK_QZ.h"
+#include "OverviewPage.h"
+#include "RecordBinding.h"
+#include "SiteParameters.h"
 #include "RecordingPrompts.h"
 #include "SurkApplication.h"
 
@@ -53,7 +56,7 @@ public:
     void stop() {
         if (!app)
             return;
-        app->mainWindow()->CanClose = true;
+        app->mainWindow()->lifecycle().abandon();
         app->mainWindow()->close();
         app.reset();
     }
