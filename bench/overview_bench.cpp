@@ -19,7 +19,6 @@
 #include "DM_QZ3.h"
 #include "FbApi.h"
 #include "FrmSURK_QZ.h"
-#include "OverviewModel.h"
 #include "RegIniFile.h"
 #include "SchemaScript.h"
 #include "SurkApplication.h"
@@ -49,6 +48,17 @@ const QString kPassword = QStringLiteral("masterkey");
 
 double ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
+}
+
+// A control of the window by its object name, as automation tools find it.
+template <class T>
+T* control(const QWidget& w, const char* name) {
+    T* found = w.findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+        std::fprintf(stderr, "no control named %s\n", name);
+        std::exit(1);
+    }
+    return found;
 }
 
 long peakRssKb() {
@@ -100,16 +110,24 @@ double countStarMs(const QString& path) {
 
 // Lets the view ask for its rows (it does so from a zero timer) until the screen is filled
 // and drawn.
-void settle(const TFormSURK_QZ3& w) {
+int listedRows(const QWidget& w) {
+    return control<QTableView>(w, "DBGrid1")->model()->rowCount();
+}
+
+QString countText(const QWidget& w) {
+    return control<QLabel>(w, "StatusPanel2")->text();
+}
+
+void settle(const QWidget& w) {
     int stable = 0;
     int rows = -1;
     while (stable < 3) {
         QApplication::processEvents();
-        const int now = w.OverviewRows->rowCount();
+        const int now = listedRows(w);
         stable = now == rows ? stable + 1 : 0;
         rows = now;
     }
-    w.DBGrid1->viewport()->repaint();
+    control<QTableView>(w, "DBGrid1")->viewport()->repaint();
 }
 
 struct Figures {
@@ -123,20 +141,25 @@ struct Figures {
 
 // A search from the search dialog: ticking the restriction box opens it, the criterion is
 // typed and OK pressed; the time runs from OK to the complete first screen.
-double search(TFormSURK_QZ3& w, const std::function<void(TSearch_Dlg&)>& fill, QString& count) {
+double search(QWidget& w, const std::function<void(TSearch_Dlg&)>& fill, QString& count) {
     QElapsedTimer t;
     QTimer::singleShot(0, &w, [&] {
-        TSearch_Dlg& d = *w.Search_Dlg;
-        d.ClearValues();
-        fill(d);
+        auto* d = qobject_cast<TSearch_Dlg*>(QApplication::activeModalWidget());
+        if (!d) {
+            std::fprintf(stderr, "the search dialog did not open\n");
+            std::exit(1);
+        }
+        d->ClearValues();
+        fill(*d);
         t.start();
-        d.OKBtn->click();
+        d->OKBtn->click();
     });
-    w.CB_Fall_Einschr->click();
+    QCheckBox* restriction = control<QCheckBox>(w, "CB_Fall_Einschr");
+    restriction->click();
     settle(w);
     const double searchMs = ms(t);
-    count = w.statusPanel(1)->text();
-    w.CB_Fall_Einschr->click(); // restriction off again
+    count = countText(w);
+    restriction->click(); // restriction off again
     settle(w);
     return searchMs;
 }
@@ -193,29 +216,32 @@ int measure(int records) {
     w.show();
     program.FormActivate();
     settle(w);
-    f.line("start-up to first screen", ms(t),
-           QStringLiteral("%1, %2 rows read").arg(w.statusPanel(1)->text()).arg(w.OverviewRows->rowCount()));
+    f.line("start-up to first screen", ms(t), QStringLiteral("%1, %2 rows read").arg(countText(w)).arg(listedRows(w)));
 
-    const std::pair<QRadioButton*, const char*> modes[] = {
-        {w.RB_Daten_Unterbr, "mode \"Unterbr. Datensätze\""},  {w.RB_Daten_Abgeschl, "mode \"Abgeschl. Datensätze\""},
-        {w.RB_Daten_Exportiert, "mode \"Export. Datensätze\""}, {w.RB_Daten_NoExort, "mode \"Nicht exp. Datensätze\""},
-        {w.RB_Daten_Alle, "mode \"Alle Datensätze\""},
+    const std::pair<const char*, const char*> modes[] = {
+        {"RB_Daten_Unterbr", "mode \"Unterbr. Datensätze\""},    {"RB_Daten_Abgeschl", "mode \"Abgeschl. Datensätze\""},
+        {"RB_Daten_Exportiert", "mode \"Export. Datensätze\""},  {"RB_Daten_NoExort", "mode \"Nicht exp. Datensätze\""},
+        {"RB_Daten_Alle", "mode \"Alle Datensätze\""},
     };
     for (const auto& [button, name] : modes) {
+        QRadioButton* b = control<QRadioButton>(w, button);
         t.restart();
-        button->click();
+        b->click();
         settle(w);
-        f.line(name, ms(t), w.statusPanel(1)->text());
+        f.line(name, ms(t), countText(w));
     }
 
+    QPushButton* neuer = control<QPushButton>(w, "B_Neuer");
     t.restart();
-    w.B_Neuer->click();
+    neuer->click();
     QApplication::processEvents();
-    f.line("\"Neuer\"", ms(t), QStringLiteral("id %1").arg(w.dataModule()->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData)));
+    f.line("\"Neuer\"", ms(t),
+           QStringLiteral("id %1").arg(w.dataModule()->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData)));
+    QPushButton* unterbrechen = control<QPushButton>(w, "B_Unterbrechen");
     t.restart();
-    w.B_Unterbrechen->click();
+    unterbrechen->click();
     settle(w);
-    f.line("\"Unterbrechen\"", ms(t), w.statusPanel(1)->text());
+    f.line("\"Unterbrechen\"", ms(t), countText(w));
 
     // The time includes storing the ten search values in the settings file.
     QString found;
@@ -233,7 +259,6 @@ int measure(int records) {
 
     std::printf("  peak resident memory %.1f MB\n", peakRssKb() / 1024.0);
     std::fflush(stdout);
-    w.CanClose = true;
     program.shutDown();
     return 0;
 }
