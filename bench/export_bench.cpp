@@ -1,12 +1,16 @@
-// Export benchmark: writes the export file of one year of completed records, as a test run
-// and as a real run, and compares the wall time with isql-fb running the same SELECT.
+// Export benchmark: writes the export file of half a year of completed records out of a
+// year's, as a test run and as a real run, and compares it with isql-fb printing the SELECT.
 //
 //   export_bench [records]              the whole benchmark (default 100000 records)
-//   export_bench --run DB FILE testrun  one export in this process (used by the benchmark)
+//   export_bench --run DB FILE testrun [FROM TO]
+//                                       one export in this process (used by the benchmark);
+//                                       the period as YYYY-MM-DD, the first half of 2010 without
 //   export_bench --populate DB N        only fills a new database with N records
 //
-// Prints records per second, the ratio to isql-fb and the peak memory of the export
-// process for a tenth of the records and for all of them.
+// Prints, for a tenth of the records and for all of them, the wall and processor time of
+// the test run and the real run (best of three, each in a process of its own) against
+// isql-fb printing the export's own SELECT, records per second and the peak memory of the
+// export.
 
 #include "BenchPrompts.h"
 #include "DM_QZ3.h"
@@ -22,6 +26,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -80,7 +85,7 @@ const QDate kFrom(2010, 1, 1);
 const QDate kTo(2010, 6, 30);
 
 // One export in this process; prints "seconds peakKb" on stdout.
-int runOnce(const QString& db, const QString& file, bool testRun) {
+int runOnce(const QString& db, const QString& file, bool testRun, const QDate& from = kFrom, const QDate& to = kTo) {
     QuietPrompts quiet;
     setPrompts(&quiet);
     TDataModule_QZ3 dm;
@@ -88,23 +93,58 @@ int runOnce(const QString& db, const QString& file, bool testRun) {
     const long before = peakKb();
     QElapsedTimer t;
     t.start();
-    const auto r = TSurkExporter(dm).run({kFrom, kTo, TExportMode::NoneExport, file, testRun});
+    const auto r = TSurkExporter(dm).run({from, to, TExportMode::NoneExport, file, testRun});
     const double secs = t.nsecsElapsed() / 1e9;
     dm.Disconnect();
     std::printf("%.3f %ld %ld %d\n", secs, before, peakKb(), r.count);
     return 0;
 }
 
-// Best of three isql-fb runs of the script, output to /dev/null; -1 when isql-fb fails.
-double isqlSeconds(const QString& db, const QString& sql, bool onCopy = false) {
+// Wall and processor time of child processes, the best of several runs each.
+struct Timing {
+    double wall = 1e12;
+    double cpu = 1e12;
+    void keepBest(double w, double c) {
+        wall = std::min(wall, w);
+        cpu = std::min(cpu, c);
+    }
+    bool ok() const { return wall < 1e12; }
+};
+
+double childrenCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the process to its end; false when it failed. Adds its times to timing.
+bool runTimed(const QString& program, const QStringList& arguments, Timing& timing, QByteArray* out = nullptr) {
+    QProcess p;
+    const double cpuBefore = childrenCpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    p.start(program, arguments);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return false;
+    }
+    timing.keepBest(t.nsecsElapsed() / 1e9, childrenCpuSeconds() - cpuBefore);
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+// isql-fb printing the statement's result to /dev/null, best of three; onCopy runs each on a
+// fresh copy of the database (for a statement that changes it).
+Timing isql(const QString& db, const QString& sql, bool onCopy = false) {
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("q.sql"));
     QFile f(script);
+    Timing timing;
     if (!f.open(QIODevice::WriteOnly))
-        return -1;
+        return timing;
     f.write(("SET HEADING OFF;\n" + sql + ";\nCOMMIT;\n").toUtf8());
     f.close();
-    double best = 1e9;
     for (int i = 0; i < 3; ++i) {
         QString target = db;
         if (onCopy) {
@@ -112,46 +152,57 @@ double isqlSeconds(const QString& db, const QString& sql, bool onCopy = false) {
             QFile::remove(target);
             QFile::copy(db, target);
         }
-        QProcess p;
-        QElapsedTimer t;
-        t.start();
-        p.start(QStringLiteral("isql-fb"),
-                {QStringLiteral("-q"), QStringLiteral("-user"), kUser, QStringLiteral("-password"), kPassword,
-                 QStringLiteral("-i"), script, QStringLiteral("-o"), QStringLiteral("/dev/null"), target});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            std::fprintf(stderr, "isql-fb failed: %s\n", p.readAllStandardError().constData());
-            return -1;
-        }
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+        if (!runTimed(QStringLiteral("isql-fb"),
+                      {QStringLiteral("-q"), QStringLiteral("-user"), kUser, QStringLiteral("-password"), kPassword,
+                       QStringLiteral("-i"), script, QStringLiteral("-o"), QStringLiteral("/dev/null"), target},
+                      timing))
+            return {};
     }
-    return best;
+    return timing;
 }
 
-// The export's own SELECT with its values in place.
-QString exportSelect() {
-    QString sql = SurkExport::exportSql(TExportMode::NoneExport);
-    for (const QVariant& v : SurkExport::exportParams(kFrom, kTo))
+QString withValues(QString sql, const QVariantList& values) {
+    for (const QVariant& v : values)
         sql.replace(sql.indexOf(u'?'), 1, u'\'' + v.toString() + u'\'');
     return sql;
 }
 
+// The export's own SELECT with its values in place.
+QString exportSelect() {
+    return withValues(SurkExport::exportSql(TExportMode::NoneExport), SurkExport::exportParams(kFrom, kTo));
+}
+
 struct Run {
-    double secs = 0;
+    Timing timing;
     long rssBefore = 0, rssPeak = 0;
     int count = 0;
 };
 
-Run runChild(const QString& db, const QString& file, bool testRun) {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--run"), db, file, testRun ? QStringLiteral("1") : QStringLiteral("0")});
-    p.waitForFinished(-1);
-    const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
-    if (f.size() < 4) {
-        std::fprintf(stderr, "export failed: %s\n", p.readAllStandardError().constData());
-        return {};
+// Three exports, each in a process of its own; a real run each time on a fresh copy of the
+// database, so that it finds the same records to register.
+Run exportRuns(const QString& db, const QString& file, bool testRun) {
+    QTemporaryDir dir;
+    Run r;
+    for (int i = 0; i < 3; ++i) {
+        QString target = db;
+        if (!testRun) {
+            target = dir.filePath(QStringLiteral("copy.fdb"));
+            QFile::remove(target);
+            QFile::copy(db, target);
+        }
+        QByteArray out;
+        if (!runTimed(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--run"), target, file, testRun ? QStringLiteral("1") : QStringLiteral("0")},
+                      r.timing, &out))
+            return {};
+        const QStringList f = QString::fromLatin1(out).split(u' ', Qt::SkipEmptyParts);
+        if (f.size() < 4)
+            return {};
+        r.rssBefore = f[1].toLong();
+        r.rssPeak = std::max(r.rssPeak, f[2].toLong());
+        r.count = f[3].trimmed().toInt();
     }
-    return {f[0].toDouble(), f[1].toLong(), f[2].toLong(), f[3].trimmed().toInt()};
+    return r;
 }
 
 } // namespace
@@ -161,6 +212,9 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QStringLiteral("--run"))
         return runOnce(args[2], args[3], args[4] == QStringLiteral("1"));
+    if (args.size() == 7 && args[1] == QStringLiteral("--run"))
+        return runOnce(args[2], args[3], args[4] == QStringLiteral("1"), QDate::fromString(args[5], Qt::ISODate),
+                       QDate::fromString(args[6], Qt::ISODate));
     if (args.size() == 4 && args[1] == QStringLiteral("--populate")) {
         populate(args[2], args[3].toInt());
         return 0;
@@ -179,25 +233,29 @@ int main(int argc, char** argv) {
         populate(db, n);
         std::printf("\n%d records: database filled in %.1f s\n", n, t.nsecsElapsed() / 1e9);
 
-        const double isql = isqlSeconds(db, exportSelect());
+        const Timing select = isql(db, exportSelect());
         // What registering the same rows costs the engine at least: one UPDATE of them all.
-        const double isqlUpdate =
-            isqlSeconds(db,
-                        QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = '20.01.2011', "
-                                       "IS_EXPORTED = 1 WHERE IS_CHECHKED = 1 AND SUBSTRING(AN_DATUM FROM 4 FOR 2) "
-                                       "BETWEEN '01' AND '06'"),
-                        true);
-        const Run test = runChild(db, file, true);
-        const Run real = runChild(db, file, false);
-        std::printf("  isql-fb, same SELECT to /dev/null: %.3f s (best of 3)\n", isql);
-        std::printf("  isql-fb, one UPDATE of the same rows + commit: %.3f s (best of 3)\n", isqlUpdate);
+        const Timing update =
+            isql(db,
+                 QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = '20.01.2011', IS_EXPORTED = 1 "
+                                "WHERE IS_CHECHKED = 1 AND SUBSTRING(AN_DATUM FROM 4 FOR 2) BETWEEN '01' AND '06'"),
+                 true);
+        const Run test = exportRuns(db, file, true);
+        const Run real = exportRuns(db, file, false);
+        if (!select.ok() || !update.ok() || !test.timing.ok() || !real.timing.ok())
+            return 1;
+        std::printf("  isql-fb printing the export's SELECT:          %7.3f s wall  %7.3f s processor\n",
+                    select.wall, select.cpu);
+        std::printf("  isql-fb, one UPDATE of the same rows + commit: %7.3f s wall  %7.3f s processor\n",
+                    update.wall, update.cpu);
         for (const auto& [name, r] : {std::pair{"test run", test}, std::pair{"real run", real}}) {
-            std::printf("  %-9s %6d records  %.3f s  %8.0f records/s  %.2fx isql-fb  peak RSS %ld kB (%+ld "
-                        "kB during the run)\n",
-                        name, r.count, r.secs, r.secs > 0 ? r.count / r.secs : 0.0,
-                        isql > 0 ? r.secs / isql : 0.0, r.rssPeak, r.rssPeak - r.rssBefore);
+            std::printf("  %-9s %6d records  %7.3f s wall (%.2fx the SELECT)  %7.3f s processor (%.2fx)  "
+                        "%7.0f records/s  peak RSS %ld kB (%+ld kB during the run)\n",
+                        name, r.count, r.timing.wall, r.timing.wall / select.wall, r.timing.cpu,
+                        r.timing.cpu / select.cpu, r.count / r.timing.wall, r.rssPeak, r.rssPeak - r.rssBefore);
         }
-        std::printf("  real run against isql-fb SELECT + UPDATE: %.2fx\n", real.secs / (isql + isqlUpdate));
+        std::printf("  real run against isql-fb SELECT + UPDATE: %.2fx wall, %.2fx processor\n",
+                    real.timing.wall / (select.wall + update.wall), real.timing.cpu / (select.cpu + update.cpu));
         std::printf("  file size %lld bytes\n", static_cast<long long>(QFile(file).size()));
     }
     return 0;

@@ -419,6 +419,7 @@ bool TSurkExporter::registerExported(const QList<int>& ids) {
     const std::optional<std::pair<int, int>> flags = std::exchange(m_registeredFlags, std::nullopt);
 
     // The browse cursors are read again afterwards, so the list shows the new flags.
+    const BusyScope busy;
     m_dm.SetTablesActive(false);
     bool ok = false;
     try {
