@@ -173,12 +173,15 @@ int write(const QStringList& args) {
     QString group, mode;
     QStringList files;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if ((args[i] == QLatin1String("--group") || args[i] == QLatin1String("--mode")) && i + 1 < args.size())
-            (args[i] == QLatin1String("--group") ? group : mode) = args[++i];
-        else if (args[i].startsWith(QLatin1String("--")))
+        const QString& a = args[i];
+        if (a == QLatin1String("--group") && i + 1 < args.size())
+            group = args[++i];
+        else if (a == QLatin1String("--mode") && i + 1 < args.size())
+            mode = args[++i];
+        else if (a.startsWith(QLatin1String("--")))
             return usage();
         else
-            files.append(args[i]);
+            files.append(a);
     }
     if (files.isEmpty() || files.size() > 2)
         return usage();
