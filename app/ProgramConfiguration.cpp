@@ -44,8 +44,10 @@ std::unique_ptr<TCodeDecodeIniFile> openIni(const QString& path) {
 ProgramConfiguration::ProgramConfiguration(const QString& programFile)
     : m_programDir(QFileInfo(programFile).absolutePath()), m_shippedFile(shippedFileFor(programFile)),
       m_shipped(openIni(m_shippedFile)) {
-    const QString named = m_shipped->ReadIniValue(kInstallation, QStringLiteral("SiteConfig"), QString()).trimmed();
-    m_siteFile = QDir::cleanPath(QDir(m_programDir).absoluteFilePath(named.isEmpty() ? kSiteFileName : named));
+    const QString named =
+        m_shipped->ReadIniValue(kInstallation, QStringLiteral("SiteConfig"), QString()).trimmed();
+    m_siteFile =
+        QDir::cleanPath(QDir(m_programDir).absoluteFilePath(named.isEmpty() ? kSiteFileName : named));
     m_userData = m_shipped->ReadIniValue(kInstallation, QStringLiteral("UserData"), QString()).trimmed() ==
                  QLatin1String("1");
 
@@ -75,7 +77,8 @@ QString ProgramConfiguration::shippedFileFor(const QString& programFile) {
 QString ProgramConfiguration::dataFolder() const {
     if (!m_userData)
         return m_programDir;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/VELK_SURK_QZ3");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/VELK_SURK_QZ3");
 }
 
 ProgramConfiguration::Setting ProgramConfiguration::databaseParameter(const QString& key) {

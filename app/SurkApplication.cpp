@@ -1,5 +1,6 @@
 #include "SurkApplication.h"
 
+#include "BuildVersion.h"
 #include "DLG_About_VELK.h"
 #include "DLG_Einr_ID.h"
 #include "DLG_SURK_Export.h"
@@ -7,7 +8,6 @@
 #include "DLG_SortOrder.h"
 #include "DLG_VersStufe.h"
 #include "DLG_disclosure.h"
-#include "BuildVersion.h"
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
 #include "EndSignals.h"

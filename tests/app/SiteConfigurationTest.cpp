@@ -54,7 +54,8 @@ QStringList aboutLines(AppHarness& h) {
     TFRMAboutVELK* about = h.app->aboutBox();
     QTimer::singleShot(0, about, [&] {
         QTRY_VERIFY(about->isVisible());
-        lines = {about->Label_Version->text(), about->Label_Database->text(), about->Label_Configuration->text()};
+        lines = {about->Label_Version->text(), about->Label_Database->text(),
+                 about->Label_Configuration->text()};
         QTest::keyClick(about, Qt::Key_Return);
     });
     auto* action = h.window().findChild<QAction*>(QStringLiteral("About1"));
@@ -79,8 +80,10 @@ private Q_SLOTS:
             QString expected;     // relative to the program folder
         } cases[] = {
             {"no site file", false, QString(), QStringLiteral("DBs/SURK_QZ3.FDB")},
-            {"plain site file", false, QStringLiteral("Standort/Eigen.FDB"), QStringLiteral("Standort/Eigen.FDB")},
-            {"scrambled site file", true, QStringLiteral("Standort/Eigen.FDB"), QStringLiteral("Standort/Eigen.FDB")},
+            {"plain site file", false, QStringLiteral("Standort/Eigen.FDB"),
+             QStringLiteral("Standort/Eigen.FDB")},
+            {"scrambled site file", true, QStringLiteral("Standort/Eigen.FDB"),
+             QStringLiteral("Standort/Eigen.FDB")},
         };
         for (const auto& c : cases) {
             AppHarness h;
@@ -90,18 +93,21 @@ private Q_SLOTS:
                                 h.path(QStringLiteral("Standort/Leer_SURK_QZ3.FDB"))));
             // The site file names only the database; user and password stay the shipped ones.
             if (!c.databaseName.isEmpty() && c.scrambled)
-                writeScrambled(siteFile(h), {{QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), c.databaseName}});
+                writeScrambled(siteFile(h), {{QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"),
+                                              c.databaseName}});
             else if (!c.databaseName.isEmpty())
-                writePlain(siteFile(h), "[DB_Parameter]\r\n  DatabaseName = " + c.databaseName.toUtf8() + "\r\n");
+                writePlain(siteFile(h),
+                           "[DB_Parameter]\r\n  DatabaseName = " + c.databaseName.toUtf8() + "\r\n");
             h.prompts.setNextAnswer(false);
             h.prompts.setNextAnswer(false);
             h.start();
             QVERIFY2(h.dm().isConnected(), c.name);
             QCOMPARE(h.app->databaseInUse(), h.path(c.expected));
             QVERIFY2(QFile::exists(h.path(c.expected)), c.name);
-            const QStringList files = c.databaseName.isEmpty()
-                                          ? QStringList{h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))}
-                                          : QStringList{siteFile(h), h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))};
+            const QStringList files =
+                c.databaseName.isEmpty()
+                    ? QStringList{h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))}
+                    : QStringList{siteFile(h), h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))};
             QCOMPARE(h.app->configurationFiles(), files);
         }
     }
@@ -112,18 +118,21 @@ private Q_SLOTS:
     void presetsAnswerTheFirstStartQuestions() {
         const struct {
             const char* name;
-            QByteArray site;    // [Standort] lines
-            QByteArray own;     // the user's settings file
-            QString facility;   // expected facility id, empty: asked
-            int careLevel;      // expected, -1: asked
+            QByteArray site;  // [Standort] lines
+            QByteArray own;   // the user's settings file
+            QString facility; // expected facility id, empty: asked
+            int careLevel;    // expected, -1: asked
         } cases[] = {
-            {"both preset", "Einrichtungs-ID = 260111222\r\nVersorgungsstufe = 2", "", QStringLiteral("260111222"), 2},
+            {"both preset", "Einrichtungs-ID = 260111222\r\nVersorgungsstufe = 2", "",
+             QStringLiteral("260111222"), 2},
             {"the user's own values win", "Einrichtungs-ID = 260111222\r\nVersorgungsstufe = 2",
-             "[Einrichtungs-ID]\n\"ID\"=\"4711\"\n[VersStufe]\n\"ID\"=dword:00000003\n", QStringLiteral("4711"), 3},
+             "[Einrichtungs-ID]\n\"ID\"=\"4711\"\n[VersStufe]\n\"ID\"=dword:00000003\n",
+             QStringLiteral("4711"), 3},
             {"care level not in the list", "Einrichtungs-ID = 260111222\r\nVersorgungsstufe = 7", "",
              QStringLiteral("260111222"), -1},
             {"care level not a number", "Versorgungsstufe = zwei", "", QString(), -1},
-            {"facility id too long", "Einrichtungs-ID = 12345678901\r\nVersorgungsstufe = 8", "", QString(), 8},
+            {"facility id too long", "Einrichtungs-ID = 12345678901\r\nVersorgungsstufe = 8", "", QString(),
+             8},
             {"facility id breaks the export line", "Einrichtungs-ID = 26;01", "", QString(), -1},
         };
         for (const auto& c : cases) {
@@ -175,7 +184,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
         QVERIFY(!QFile::exists(h.databaseFile()));
         QVERIFY(h.prompts.all.isEmpty());
-        QCOMPARE(h.app->configurationFiles(), (QStringList{site, h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))}));
+        QCOMPARE(h.app->configurationFiles(),
+                 (QStringList{site, h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))}));
         qputenv("XDG_DATA_HOME", oldData);
     }
 
@@ -191,17 +201,20 @@ private Q_SLOTS:
             h.start();
             const QStringList lines = aboutLines(h);
             QCOMPARE(lines, (QStringList{version, QStringLiteral("Datenbank: ") + h.databaseFile(),
-                                         QStringLiteral("Konfiguration: ") + h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))}));
+                                         QStringLiteral("Konfiguration: ") +
+                                             h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))}));
         }
         {
             AppHarness h;
             writePlain(siteFile(h), "[DB_Parameter]\r\nDatabaseName = 127.0.0.1/1:/daten/SURK_QZ3.FDB\r\n");
             h.start();
             QVERIFY(!h.dm().isConnected());
-            QCOMPARE(h.window().windowTitle(), QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"));
+            QCOMPARE(h.window().windowTitle(),
+                     QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"));
             const QStringList lines = aboutLines(h);
-            QCOMPARE(lines.value(1),
-                     QStringLiteral("Datenbank: /daten/SURK_QZ3.FDB auf dem Server 127.0.0.1/1 (nicht geöffnet)"));
+            QCOMPARE(
+                lines.value(1),
+                QStringLiteral("Datenbank: /daten/SURK_QZ3.FDB auf dem Server 127.0.0.1/1 (nicht geöffnet)"));
             QCOMPARE(lines.value(2), QStringLiteral("Konfiguration: %1 (Standort), %2")
                                          .arg(siteFile(h), h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))));
         }
@@ -219,7 +232,8 @@ private Q_SLOTS:
         QVERIFY(h.app->mustQuit());
         QCOMPARE(h.prompts.infos.size(), 1);
         QVERIFY(h.prompts.infos.first().startsWith(
-            QStringLiteral("Achtung:\r\nDie Standort-Konfiguration \"%1\" kann nicht gelesen werden").arg(siteFile(h))));
+            QStringLiteral("Achtung:\r\nDie Standort-Konfiguration \"%1\" kann nicht gelesen werden")
+                .arg(siteFile(h))));
         QVERIFY(!h.dm().isConnected());
         QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
         QVERIFY(!QFile::exists(h.databaseFile()));
@@ -240,7 +254,8 @@ private Q_SLOTS:
         QVERIFY(h.prompts.errors.isEmpty());
         QCOMPARE(h.prompts.infos.size(), 1);
         QVERIFY2(h.prompts.infos.first().startsWith(
-                     QStringLiteral("Das Programm ist bereits geöffnet.\r\n\r\nDie Datenbank \"%1\"").arg(h.databaseFile())),
+                     QStringLiteral("Das Programm ist bereits geöffnet.\r\n\r\nDie Datenbank \"%1\"")
+                         .arg(h.databaseFile())),
                  qPrintable(h.prompts.infos.first()));
         QVERIFY(!h.dm().isConnected());
         QVERIFY(!QFile::exists(h.settingsFile()));
@@ -248,7 +263,6 @@ private Q_SLOTS:
         first.closeWriteChannel();
         QVERIFY(first.waitForFinished(10000));
     }
-
 };
 
 QTEST_MAIN(SiteConfigurationTest)

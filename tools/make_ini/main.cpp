@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
         if (!source.open(QIODevice::ReadOnly))
             throw SurkError(QStringLiteral("%1: %2").arg(sourcePath, source.errorString()));
         // The shipped file holds no secret: readable by everyone, like the program.
-        IniWriter::writeScrambled(IniWriter::readPlain(source.readAll(), sourcePath), QString::fromLocal8Bit(argv[2]),
+        IniWriter::writeScrambled(IniWriter::readPlain(source.readAll(), sourcePath),
+                                  QString::fromLocal8Bit(argv[2]),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     } catch (const SurkError& e) {
         std::fprintf(stderr, "make_ini: %s\n", e.message().toLocal8Bit().constData());

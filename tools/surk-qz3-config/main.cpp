@@ -109,7 +109,8 @@ int show(const QString& program) {
     int status = 0;
     out(QStringLiteral("Version:              ") + buildVersionText());
     out(QStringLiteral("Programm:             ") + QFileInfo(program).absoluteFilePath());
-    out(QStringLiteral("Mitgelieferte Datei:  %1 (%2)").arg(config.shippedFile(), fileFacts(config.shippedFile())));
+    out(QStringLiteral("Mitgelieferte Datei:  %1 (%2)")
+            .arg(config.shippedFile(), fileFacts(config.shippedFile())));
     QString site = config.siteFile() + QStringLiteral(" (") + fileFacts(config.siteFile());
     if (!config.siteError().isEmpty()) {
         site += QStringLiteral(", NICHT LESBAR: ") + config.siteError();
@@ -134,7 +135,8 @@ int show(const QString& program) {
     for (const QString& key : std::as_const(keys)) {
         const ProgramConfiguration::Setting s = config.databaseParameter(key);
         out(QStringLiteral("  %1 = %2   (%3)").arg(key, masked(key, s.value), sourceName(s.source)));
-        sitePassword |= isPasswordKey(key) && !s.value.isEmpty() && s.source == ProgramConfiguration::Source::Site;
+        sitePassword |=
+            isPasswordKey(key) && !s.value.isEmpty() && s.source == ProgramConfiguration::Source::Site;
     }
     const ProgramConfiguration::Database db = config.database();
     out(QStringLiteral("  Datenbank in Gebrauch: ") +
@@ -142,7 +144,8 @@ int show(const QString& program) {
 
     out(QStringLiteral("\n[Standort]"));
     const ProgramConfiguration::Setting id = config.preset(QStringLiteral("Einrichtungs-ID"));
-    out(QStringLiteral("  Einrichtungs-ID = %1").arg(id.value.isEmpty() ? QStringLiteral("(keine Vorgabe)") : id.value));
+    out(QStringLiteral("  Einrichtungs-ID = %1")
+            .arg(id.value.isEmpty() ? QStringLiteral("(keine Vorgabe)") : id.value));
     const ProgramConfiguration::Setting level = config.preset(QStringLiteral("Versorgungsstufe"));
     QString levelText = level.value.isEmpty() ? QStringLiteral("(keine Vorgabe)") : level.value;
     if (!level.value.isEmpty() && config.presetCareLevel() < 0) {
