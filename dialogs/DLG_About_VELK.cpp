@@ -26,6 +26,7 @@ TFRMAboutVELK::TFRMAboutVELK(TDLGDisclosure* disclosure, QWidget* parent)
         faceLayout->insertWidget(faceLayout->count() - 1, l);
         return l;
     };
+    faceLayout->insertSpacing(faceLayout->count() - 1, 6);
     Label_Version = infoLine("Label_Version");
     Label_Database = infoLine("Label_Database");
     Label_Configuration = infoLine("Label_Configuration");
@@ -45,7 +46,7 @@ TFRMAboutVELK::TFRMAboutVELK(TDLGDisclosure* disclosure, QWidget* parent)
     row->addWidget(Button1);
     faceLayout->addLayout(row);
     // The face of the splash window and the three lines of what is running where.
-    setFixedSize(743, 539);
+    setFixedSize(743, 545);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, [this] {
