@@ -143,6 +143,8 @@ QString SurkApplication::iniPathFor(const QString& programFile) {
 
 void SurkApplication::endProgram(const QString& message) {
     closeSplash();
+    // Nothing behind the message invites input the program will not keep.
+    m_window->ShowWithoutDatabase();
     prompts().info(message);
     m_mustQuit = true;
     m_window->CanClose = true;

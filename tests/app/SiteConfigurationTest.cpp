@@ -258,6 +258,7 @@ private Q_SLOTS:
                          .arg(h.databaseFile())),
                  qPrintable(h.prompts.infos.first()));
         QVERIFY(!h.dm().isConnected());
+        QVERIFY(!h.window().B_Neuer->isEnabled()); // nothing invites input behind the message
         QVERIFY(!QFile::exists(h.settingsFile()));
         first.write("quit;\n");
         first.closeWriteChannel();
