@@ -4,7 +4,9 @@
 
 #include "AppHarness.h"
 #include "BuildVersion.h"
+#include "CaptureControls.h"
 #include "DLG_About_VELK.h"
+#include "SiteParameters.h"
 #include "IniWriter.h"
 #include "RegIniFile.h"
 
@@ -149,9 +151,9 @@ private Q_SLOTS:
             QCOMPARE(anyContains(h.prompts.questions, kFacilityQuestion), c.facility.isEmpty());
             QCOMPARE(anyContains(h.prompts.questions, kCareLevelQuestion), c.careLevel < 0);
             QCOMPARE(h.dm().Einr_ID, c.facility);
-            QCOMPARE(h.window().VersStufe, c.careLevel);
+            QCOMPARE(h.window().site().VersStufe(), c.careLevel);
             if (!c.facility.isEmpty())
-                QCOMPARE(h.window().statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: ") + c.facility);
+                QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: ") + c.facility);
             if (c.own.isEmpty()) {
                 const RegIniFile own(h.settingsFile());
                 QVERIFY2(!own.ValueExists(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID")), c.name);
@@ -258,7 +260,7 @@ private Q_SLOTS:
                          .arg(h.databaseFile())),
                  qPrintable(h.prompts.infos.first()));
         QVERIFY(!h.dm().isConnected());
-        QVERIFY(!h.window().B_Neuer->isEnabled()); // nothing invites input behind the message
+        QVERIFY(!CaptureControls(h.window()).B_Neuer->isEnabled()); // nothing invites input behind the message
         QVERIFY(!QFile::exists(h.settingsFile()));
         first.write("quit;\n");
         first.closeWriteChannel();
