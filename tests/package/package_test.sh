@@ -46,8 +46,15 @@ if [ -z "${SURK_PACKAGE_TEST_WORK:-}" ]; then
   lintian --fail-on error "$work"/deb1/*.deb 2>&1 | grep -v "running with root privileges" || true
   lintian --fail-on error "$work"/deb1/*.deb > /dev/null 2>&1 || { echo "FAIL: lintian meldet Fehler"; exit 1; }
 
+  # Can this machine give the test a namespace of its own with an overlay over /etc?
+  probe() {
+    unshare --mount --propagation private bash -c '
+      mount -t tmpfs tmpfs "$1" && mkdir "$1/u" "$1/w" &&
+      mount -t overlay overlay -o "lowerdir=/etc,upperdir=$1/u,workdir=$1/w" /etc' _ "$work/probe" 2>/dev/null
+  }
+  mkdir "$work/probe"
   status=0
-  if unshare --mount --propagation private true 2>/dev/null; then
+  if probe; then
     SURK_PACKAGE_TEST_WORK=$work SURK_PACKAGE_TEST_PRIVATE=1 \
       unshare --mount --propagation private bash "$0" "$src" "$build" || status=$?
   elif [ "${CI:-}" = true ]; then
