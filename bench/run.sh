@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in a Release tree and runs them; prints their figures.
 #   bench/run.sh [BUILD_DIR]     (default: build-bench beside the sources)
-# SURK_BENCH_SIZES overrides the overview sizes, e.g. "10000 100000" for a quick run;
-# SURK_BENCH_EXPORT the number of exported records (default 100000); SURK_BENCH_RECORDS the
-# records each writer stores in the server benchmark (default 500).
+# SURK_BENCH_SIZES overrides the overview sizes, e.g. "10000 100000" for a quick run, and
+# SURK_BENCH_DB_DIR keeps their filled databases there for the next run; SURK_BENCH_EXPORT the
+# records of the export database, half of which are exported (default 100000); SURK_BENCH_RECORDS
+# the records each writer stores in the server benchmark (default 500).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-bench}
