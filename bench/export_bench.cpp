@@ -85,7 +85,8 @@ const QDate kFrom(2010, 1, 1);
 const QDate kTo(2010, 6, 30);
 
 // One export in this process; prints "seconds peakKb" on stdout.
-int runOnce(const QString& db, const QString& file, bool testRun, const QDate& from = kFrom, const QDate& to = kTo) {
+int runOnce(const QString& db, const QString& file, bool testRun, const QDate& from = kFrom,
+            const QDate& to = kTo) {
     QuietPrompts quiet;
     setPrompts(&quiet);
     TDataModule_QZ3 dm;
@@ -118,7 +119,8 @@ double childrenCpuSeconds() {
 }
 
 // Runs the process to its end; false when it failed. Adds its times to timing.
-bool runTimed(const QString& program, const QStringList& arguments, Timing& timing, QByteArray* out = nullptr) {
+bool runTimed(const QString& program, const QStringList& arguments, Timing& timing,
+              QByteArray* out = nullptr) {
     QProcess p;
     const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer t;
@@ -153,8 +155,9 @@ Timing isql(const QString& db, const QString& sql, bool onCopy = false) {
             QFile::copy(db, target);
         }
         if (!runTimed(QStringLiteral("isql-fb"),
-                      {QStringLiteral("-q"), QStringLiteral("-user"), kUser, QStringLiteral("-password"), kPassword,
-                       QStringLiteral("-i"), script, QStringLiteral("-o"), QStringLiteral("/dev/null"), target},
+                      {QStringLiteral("-q"), QStringLiteral("-user"), kUser, QStringLiteral("-password"),
+                       kPassword, QStringLiteral("-i"), script, QStringLiteral("-o"),
+                       QStringLiteral("/dev/null"), target},
                       timing))
             return {};
     }
@@ -191,9 +194,10 @@ Run exportRuns(const QString& db, const QString& file, bool testRun) {
             QFile::copy(db, target);
         }
         QByteArray out;
-        if (!runTimed(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--run"), target, file, testRun ? QStringLiteral("1") : QStringLiteral("0")},
-                      r.timing, &out))
+        if (!runTimed(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--run"), target, file, testRun ? QStringLiteral("1") : QStringLiteral("0")},
+                r.timing, &out))
             return {};
         const QStringList f = QString::fromLatin1(out).split(u' ', Qt::SkipEmptyParts);
         if (f.size() < 4)
@@ -213,8 +217,8 @@ int main(int argc, char** argv) {
     if (args.size() == 5 && args[1] == QStringLiteral("--run"))
         return runOnce(args[2], args[3], args[4] == QStringLiteral("1"));
     if (args.size() == 7 && args[1] == QStringLiteral("--run"))
-        return runOnce(args[2], args[3], args[4] == QStringLiteral("1"), QDate::fromString(args[5], Qt::ISODate),
-                       QDate::fromString(args[6], Qt::ISODate));
+        return runOnce(args[2], args[3], args[4] == QStringLiteral("1"),
+                       QDate::fromString(args[5], Qt::ISODate), QDate::fromString(args[6], Qt::ISODate));
     if (args.size() == 4 && args[1] == QStringLiteral("--populate")) {
         populate(args[2], args[3].toInt());
         return 0;
@@ -222,8 +226,9 @@ int main(int argc, char** argv) {
 
     const int records = args.size() > 1 ? args[1].toInt() : 100000;
     QTemporaryDir dir;
-    std::printf("export benchmark: the completed records of the first half of 2010 out of a year's, 66 fields "
-                "each\n");
+    std::printf(
+        "export benchmark: the completed records of the first half of 2010 out of a year's, 66 fields "
+        "each\n");
 
     for (int n : {records / 10, records}) {
         const QString db = dir.filePath(QStringLiteral("bench_%1.fdb").arg(n));
@@ -237,8 +242,9 @@ int main(int argc, char** argv) {
         // What registering the same rows costs the engine at least: one UPDATE of them all.
         const Timing update =
             isql(db,
-                 QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = '20.01.2011', IS_EXPORTED = 1 "
-                                "WHERE IS_CHECHKED = 1 AND SUBSTRING(AN_DATUM FROM 4 FOR 2) BETWEEN '01' AND '06'"),
+                 QStringLiteral(
+                     "UPDATE SURK_QZ3_STAMMDATA SET EXPORT_DATE = '20.01.2011', IS_EXPORTED = 1 "
+                     "WHERE IS_CHECHKED = 1 AND SUBSTRING(AN_DATUM FROM 4 FOR 2) BETWEEN '01' AND '06'"),
                  true);
         const Run test = exportRuns(db, file, true);
         const Run real = exportRuns(db, file, false);
@@ -252,10 +258,12 @@ int main(int argc, char** argv) {
             std::printf("  %-9s %6d records  %7.3f s wall (%.2fx the SELECT)  %7.3f s processor (%.2fx)  "
                         "%7.0f records/s  peak RSS %ld kB (%+ld kB during the run)\n",
                         name, r.count, r.timing.wall, r.timing.wall / select.wall, r.timing.cpu,
-                        r.timing.cpu / select.cpu, r.count / r.timing.wall, r.rssPeak, r.rssPeak - r.rssBefore);
+                        r.timing.cpu / select.cpu, r.count / r.timing.wall, r.rssPeak,
+                        r.rssPeak - r.rssBefore);
         }
         std::printf("  real run against isql-fb SELECT + UPDATE: %.2fx wall, %.2fx processor\n",
-                    real.timing.wall / (select.wall + update.wall), real.timing.cpu / (select.cpu + update.cpu));
+                    real.timing.wall / (select.wall + update.wall),
+                    real.timing.cpu / (select.cpu + update.cpu));
         std::printf("  file size %lld bytes\n", static_cast<long long>(QFile(file).size()));
     }
     return 0;

@@ -51,8 +51,7 @@ double ms(const QElapsedTimer& t) {
 }
 
 // A control of the window by its object name, as automation tools find it.
-template <class T>
-T* control(const QWidget& w, const char* name) {
+template <class T> T* control(const QWidget& w, const char* name) {
     T* found = w.findChild<T*>(QString::fromLatin1(name));
     if (!found) {
         std::fprintf(stderr, "no control named %s\n", name);
@@ -83,7 +82,8 @@ void populate(const QString& path, int records) {
             "PATNUMMER, FALLNUMMER, EING_DATUM, IS_CHECHKED, IS_EXPORTED, EXPORT_DATE, IS_DELETED) VALUES "
             "(:I, 'NAME' || :I, 'MAX', '01.02.1950', 1, :D, :I, :I, '08.10.2010', :C, "
             "IIF(:C = 1 AND MOD(:I, 2) = 1, 1, 0), IIF(:C = 1 AND MOD(:I, 2) = 1, '20.01.2011', NULL), 0); "
-            "INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, EINR_ID, VERSSTUFE, ALTER_PAT, GESCHLECHT, AN_DATUM, HERZ, "
+            "INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, EINR_ID, VERSSTUFE, ALTER_PAT, GESCHLECHT, AN_DATUM, "
+            "HERZ, "
             "DATENSATZNR, ERFASSSYS, VERSION) VALUES (:I, '260100', 1, 60, 1, :D, 0, :I, "
             "'VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])', '3.0'); "
             "I = I + 1; END END")
@@ -178,7 +178,8 @@ int measure(int records) {
     QElapsedTimer t;
     t.start();
     const QString keep = qEnvironmentVariable("SURK_BENCH_DB_DIR");
-    const QString kept = keep.isEmpty() ? QString() : QDir(keep).filePath(QStringLiteral("overview_%1.fdb").arg(records));
+    const QString kept =
+        keep.isEmpty() ? QString() : QDir(keep).filePath(QStringLiteral("overview_%1.fdb").arg(records));
     if (!kept.isEmpty() && QFile::exists(kept)) {
         QFile::copy(kept, db);
     } else {
@@ -193,8 +194,8 @@ int measure(int records) {
 
     Figures f;
     f.countMs = countStarMs(db);
-    std::printf("%d records (database ready in %.1f s); COUNT(*) of the master table: %.1f ms\n", records, fillS,
-                f.countMs);
+    std::printf("%d records (database ready in %.1f s); COUNT(*) of the master table: %.1f ms\n", records,
+                fillS, f.countMs);
 
     const QString settingsFile = folder + QStringLiteral("/settings/Einstellungen.reg");
     QDir().mkpath(folder + QStringLiteral("/settings"));
@@ -216,11 +217,14 @@ int measure(int records) {
     w.show();
     program.FormActivate();
     settle(w);
-    f.line("start-up to first screen", ms(t), QStringLiteral("%1, %2 rows read").arg(countText(w)).arg(listedRows(w)));
+    f.line("start-up to first screen", ms(t),
+           QStringLiteral("%1, %2 rows read").arg(countText(w)).arg(listedRows(w)));
 
     const std::pair<const char*, const char*> modes[] = {
-        {"RB_Daten_Unterbr", "mode \"Unterbr. Datensätze\""},    {"RB_Daten_Abgeschl", "mode \"Abgeschl. Datensätze\""},
-        {"RB_Daten_Exportiert", "mode \"Export. Datensätze\""},  {"RB_Daten_NoExort", "mode \"Nicht exp. Datensätze\""},
+        {"RB_Daten_Unterbr", "mode \"Unterbr. Datensätze\""},
+        {"RB_Daten_Abgeschl", "mode \"Abgeschl. Datensätze\""},
+        {"RB_Daten_Exportiert", "mode \"Export. Datensätze\""},
+        {"RB_Daten_NoExort", "mode \"Nicht exp. Datensätze\""},
         {"RB_Daten_Alle", "mode \"Alle Datensätze\""},
     };
     for (const auto& [button, name] : modes) {
@@ -235,8 +239,9 @@ int measure(int records) {
     t.restart();
     neuer->click();
     QApplication::processEvents();
-    f.line("\"Neuer\"", ms(t),
-           QStringLiteral("id %1").arg(w.dataModule()->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData)));
+    f.line(
+        "\"Neuer\"", ms(t),
+        QStringLiteral("id %1").arg(w.dataModule()->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData)));
     QPushButton* unterbrechen = control<QPushButton>(w, "B_Unterbrechen");
     t.restart();
     unterbrechen->click();
@@ -246,7 +251,8 @@ int measure(int records) {
     // The time includes storing the ten search values in the settings file.
     QString found;
     const QString oneName = QStringLiteral("NAME%1").arg(records / 2);
-    double searchMs = search(w, [&](TSearch_Dlg& d) { d.Edit_Nachname->setText(oneName); }, found);
+    double searchMs = search(
+        w, [&](TSearch_Dlg& d) { d.Edit_Nachname->setText(oneName); }, found);
     f.line("search: one surname", searchMs, found);
     searchMs = search(
         w,

@@ -31,7 +31,7 @@ void appendTextField(QByteArray& line, const char* text, qsizetype length) {
     line.append(text + b, e - b);
     // A control character inside a text (a line break above all) would split the record's
     // line in the file: it is written as a blank.
-    for (char* c = line.data() + at, *end = line.data() + line.size(); c != end; ++c)
+    for (char *c = line.data() + at, *end = line.data() + line.size(); c != end; ++c)
         if (static_cast<unsigned char>(*c) < 0x20)
             *c = ' ';
     line += ';';

@@ -158,10 +158,11 @@ QVariantList periodParams(const QDate& start, const QDate& end) {
 
 QString exportSql(TExportMode mode) {
     const QString c = QStringLiteral("D.AN_DATUM");
-    return QStringLiteral("Select D.*, S.IS_EXPORTED From SURK_QZ3_STAMMDATA S, SURK_QZ3_DATA D Where "
-                          "S.IS_CHECHKED = 1 %1AND S.EINTRAG_ID = D.EINTRAG_ID AND "
-                          "SUBSTRING(%2 FROM 7 FOR 4) || SUBSTRING(%2 FROM 4 FOR 2) || SUBSTRING(%2 FROM 1 FOR 2) "
-                          "BETWEEN ? AND ? ")
+    return QStringLiteral(
+               "Select D.*, S.IS_EXPORTED From SURK_QZ3_STAMMDATA S, SURK_QZ3_DATA D Where "
+               "S.IS_CHECHKED = 1 %1AND S.EINTRAG_ID = D.EINTRAG_ID AND "
+               "SUBSTRING(%2 FROM 7 FOR 4) || SUBSTRING(%2 FROM 4 FOR 2) || SUBSTRING(%2 FROM 1 FOR 2) "
+               "BETWEEN ? AND ? ")
         .arg(modeFilter(mode), c);
 }
 

@@ -10,10 +10,10 @@ namespace {
 
 // COUNT(NULLIF(x, v)) counts the rows where x is not v, so each display mode's count comes
 // exactly out of the same single pass, whatever else a flag may hold.
-const QString kCountsSql = QStringLiteral(
-    "SELECT COUNT(*), COUNT(NULLIF(IS_CHECHKED, 0)), COUNT(NULLIF(IS_CHECHKED, 1)), "
-    "COUNT(NULLIF(IS_EXPORTED, 0)), COUNT(NULLIF(IS_EXPORTED, 1)), MAX(EINTRAG_ID) "
-    "FROM SURK_QZ3_STAMMDATA");
+const QString kCountsSql =
+    QStringLiteral("SELECT COUNT(*), COUNT(NULLIF(IS_CHECHKED, 0)), COUNT(NULLIF(IS_CHECHKED, 1)), "
+                   "COUNT(NULLIF(IS_EXPORTED, 0)), COUNT(NULLIF(IS_EXPORTED, 1)), MAX(EINTRAG_ID) "
+                   "FROM SURK_QZ3_STAMMDATA");
 
 int intOf(const QVariant& v) {
     return v.isValid() ? static_cast<int>(v.toLongLong()) : 0;
@@ -113,8 +113,8 @@ void RecordCounts::rowsRegistered(int wereNotExported, int wereOther) {
 
 std::optional<int> NewIdQuery::largestId(fb::Attachment& att, fb::Transaction& tra) {
     if (m_bound > 1) {
-        fb::Statement above(att, tra,
-                            QStringLiteral("SELECT MAX(EINTRAG_ID) FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID >= ?"));
+        fb::Statement above(
+            att, tra, QStringLiteral("SELECT MAX(EINTRAG_ID) FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID >= ?"));
         // Each step reads at most the rows between two bounds; after a few the rest of the
         // table is cheaper to read as a whole.
         qint64 from = m_bound;

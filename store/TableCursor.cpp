@@ -390,8 +390,8 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
         makeCurrent(0);
 }
 
-int MasterCursor::countRows(fb::Transaction& tra, const QString& where, std::unique_ptr<fb::Statement>& select,
-                           QVector<QVector<QVariant>>& ahead) {
+int MasterCursor::countRows(fb::Transaction& tra, const QString& where,
+                            std::unique_ptr<fb::Statement>& select, QVector<QVector<QVariant>>& ahead) {
     // A search mostly selects a few records: reading them counts them as well, where a
     // COUNT(*) would read the whole table a second time.
     while (ahead.size() < kCountAhead) {
@@ -399,7 +399,8 @@ int MasterCursor::countRows(fb::Transaction& tra, const QString& where, std::uni
             return static_cast<int>(ahead.size());
         ahead.append(rowFrom(*select, m_columns));
     }
-    return fb::selectScalar(*m_att, tra, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_table, where), m_params)
+    return fb::selectScalar(*m_att, tra, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_table, where),
+                            m_params)
         .toInt();
 }
 

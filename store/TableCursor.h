@@ -227,7 +227,7 @@ private:
     QVector<QVector<QVariant>> m_rows;
     QVector<QVector<QVariant>> m_ahead; // read while counting, not yet in the list
     bool m_exactTotal = false;          // m_total known exactly: nothing is read beyond it
-    QSet<int> m_localInserts; // keys posted since open, skipped when the open cursor meets them
+    QSet<int> m_localInserts;           // keys posted since open, skipped when the open cursor meets them
     int m_currentIndex = -1;
     int m_total = 0;
 };

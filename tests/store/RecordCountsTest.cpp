@@ -91,8 +91,9 @@ TEST_F(KeptCounts, EqualAFreshCountAfterEveryKindOfChange) {
     expectCountsOfTheTable("an interrupted record completed");
 
     QTemporaryDir dir;
-    const auto exported = TSurkExporter(dm).run({QDate(2010, 3, 1), QDate(2010, 3, 31), TExportMode::NoneExport,
-                                                dir.filePath(QStringLiteral("x.Txt")), false});
+    const auto exported =
+        TSurkExporter(dm).run({QDate(2010, 3, 1), QDate(2010, 3, 31), TExportMode::NoneExport,
+                               dir.filePath(QStringLiteral("x.Txt")), false});
     ASSERT_EQ(exported.outcome, TSurkExporter::Outcome::Registered);
     expectCountsOfTheTable("records registered as exported");
 
@@ -118,7 +119,7 @@ TEST_F(KeptCounts, EqualAFreshCountAfterEveryKindOfChange) {
     stamm().open(QString());
     ASSERT_TRUE(stamm().locate(3));
     dm.DeleteRecord(3);
-    dm.DeleteRecord(1); // not the current record
+    dm.DeleteRecord(1);  // not the current record
     dm.DeleteRecord(99); // none such
     expectCountsOfTheTable("records deleted");
 
@@ -176,10 +177,11 @@ TEST_F(KeptCounts, NewIdsFollowTheLargestIdAlsoFarBelowADeletedTop) {
 }
 
 TEST_F(KeptCounts, SearchesAreCountedByReadingASmallSelectionAndCountingALargeOne) {
-    dm.executeSql(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1500) DO BEGIN "
-                                 "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, IS_EXPORTED, "
-                                 "IS_DELETED) VALUES (:I, IIF(MOD(:I, 500) = 0, 'Rar', 'Oft'), 0, 0, 0); "
-                                 "I = I + 1; END END"));
+    dm.executeSql(
+        QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1500) DO BEGIN "
+                       "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, IS_EXPORTED, "
+                       "IS_DELETED) VALUES (:I, IIF(MOD(:I, 500) = 0, 'Rar', 'Oft'), 0, 0, 0); "
+                       "I = I + 1; END END"));
     dm.commitRetaining();
     for (const auto& [name, count] : {std::pair{"Rar", 3}, std::pair{"Oft", 1497}}) {
         stamm().open(QStringLiteral("NAME = ? AND IS_CHECHKED = 0"), {QString::fromLatin1(name)});
@@ -194,7 +196,8 @@ TEST_F(KeptCounts, SearchesAreCountedByReadingASmallSelectionAndCountingALargeOn
 
 TEST(BusyWork, ShowsTheIndicatorOnceForNestedWorkAndHidesItForMessagesAndErrors) {
     QStringList seen;
-    BusyScope::setIndicator([&](bool busy) { seen << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
+    BusyScope::setIndicator(
+        [&](bool busy) { seen << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
     {
         const BusyScope outer;
         {
@@ -209,9 +212,7 @@ TEST(BusyWork, ShowsTheIndicatorOnceForNestedWorkAndHidesItForMessagesAndErrors)
         throw SurkError(QStringLiteral("x"));
     } catch (const SurkError&) {
     }
-    {
-        const BusyScope::Pause withoutWork;
-    }
+    { const BusyScope::Pause withoutWork; }
     BusyScope::setIndicator({});
     EXPECT_EQ(seen, (QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("on"),
                                  QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("off")}));
@@ -221,7 +222,8 @@ TEST(BusyWork, ShowsTheIndicatorOnceForNestedWorkAndHidesItForMessagesAndErrors)
     TDataModule_QZ3 dm;
     dm.Connect(db.path(), kUser, kPassword);
     seen.clear();
-    BusyScope::setIndicator([&](bool busy) { seen << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
+    BusyScope::setIndicator(
+        [&](bool busy) { seen << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
     dm.IBTab_StammData().open(QStringLiteral("NAME = ?"), {QStringLiteral("X")});
     BusyScope::setIndicator({});
     EXPECT_EQ(seen, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
