@@ -2,6 +2,7 @@
 
 #include "ChoiceBinding.h"
 #include "Clock.h"
+#include "CursorColumnSource.h"
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
 #include "RecordFields.h"
@@ -45,7 +46,7 @@ RecordBinding::RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const Site
         if (f.kind != FieldKind::Edit)
             continue;
         auto* e = static_cast<TVELKDBEdit*>(pages.control(f));
-        e->setDataField(&dm.cursor(tableOf(f)), f.columnName());
+        e->setColumnSource(new CursorColumnSource(dm.cursor(tableOf(f)), f.columnName(), e));
         m_boundEdits.append(e);
     }
     // Every reaction runs guarded, so an error ends only that reaction.

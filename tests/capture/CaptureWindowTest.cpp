@@ -395,8 +395,8 @@ private slots:
         QCOMPARE(w.lifecycle().state(), State::Browse);
         const bool complete = command == u"B_Abschliesen";
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), complete ? 1 : 0);
-        const char* table = edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
-        QCOMPARE(f.stored(table, 1, edit->dataField().toLatin1().constData()).toString(), corrected);
+        const RecordField* bound = recordField(field);
+        QCOMPARE(f.stored(bound->tableName().toLatin1().constData(), 1, bound->column).toString(), corrected);
     }
 
     // A value stored earlier that its field refuses (written past the mask) is not stored
@@ -492,7 +492,8 @@ private slots:
         QCOMPARE(w.lifecycle().state(), State::Browse);
         for (const auto& c : cases) {
             auto q = f.dm.openQuery(QStringLiteral("SELECT %1 FROM %2 WHERE EINTRAG_ID = 1")
-                                        .arg(c.edit->dataField(), QString::fromLatin1(c.table)));
+                                        .arg(recordField(c.edit->objectName())->columnName(),
+                                             QString::fromLatin1(c.table)));
             QVERIFY(q->next());
             // Only the padding of the CHAR column goes.
             QString v = QString::fromLatin1(q->value(0).toByteArray());
