@@ -1,7 +1,7 @@
 #include "RecordPages.h"
 
 #include "Prompts.h"
-#include "SurkExport.h"
+#include "RecordRules.h"
 #include "SurkError.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
@@ -31,7 +31,7 @@ public:
 
 protected:
     void InheritedKeyPress(QChar& ch) override {
-        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && SurkExport::breaksField(ch)) {
+        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && RecordRules::breaksField(ch)) {
             prompts().beep();
             ch = QChar();
             return;
@@ -41,7 +41,7 @@ protected:
     void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override {
         QKeyEvent probe(QEvent::KeyPress, key, shift);
         if (!isReadOnly() && probe.matches(QKeySequence::Paste) &&
-            SurkExport::breaksField(QGuiApplication::clipboard()->text())) {
+            RecordRules::breaksField(QGuiApplication::clipboard()->text())) {
             prompts().beep();
             key = 0;
             return;
@@ -49,7 +49,7 @@ protected:
         TVELKDBEdit::InheritedKeyDown(key, shift);
     }
     bool AcceptsPlatformEdit(const QString& newText) const override {
-        return !SurkExport::breaksField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
+        return !RecordRules::breaksField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
     }
 };
 
