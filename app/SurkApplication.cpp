@@ -13,10 +13,10 @@
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
-#include "RecordBinding.h"
-#include "SiteParameters.h"
 #include "Prompts.h"
+#include "RecordBinding.h"
 #include "RegIniFile.h"
+#include "SiteParameters.h"
 #include "SplashVELK.h"
 
 #include <QApplication>

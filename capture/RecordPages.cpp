@@ -278,9 +278,9 @@ public:
         addFieldRows(makeForm(operation), operation, "GB_Operationsart");
         left->addWidget(operation);
 
-        for (const auto& [name, title] : {std::pair{"GB_Luftweg", "Luftweg"},
-                                          std::pair{"GB_Atmung", "Atmung/Beatmung"},
-                                          std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
+        for (const auto& [name, title] :
+             {std::pair{"GB_Luftweg", "Luftweg"}, std::pair{"GB_Atmung", "Atmung/Beatmung"},
+              std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
             auto* box = makeGroup(this, name, QString::fromUtf8(title));
             addYesNoGrid(box, name);
             right->addWidget(box);
@@ -442,7 +442,8 @@ QWidget* RecordPages::control(const RecordField& field) const {
 const RecordField& RecordPages::requiredField(const char* name) {
     const RecordField* f = recordField(name);
     if (!f)
-        throw SurkError(QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
+        throw SurkError(
+            QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
     return *f;
 }
 
