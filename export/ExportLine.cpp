@@ -97,14 +97,6 @@ int dayKey(const char* text, qsizetype length) {
     return year * 10000 + month * 100 + day;
 }
 
-bool breaksField(QChar c) {
-    return c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7f;
-}
-
-bool breaksField(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return breaksField(c); });
-}
-
 QByteArray exportLine(const QVariantList& values) {
     QByteArray line;
     for (const QVariant& v : values)
