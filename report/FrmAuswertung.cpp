@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPrintDialog>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -49,6 +50,7 @@ constexpr int kIndividual = kFirstMonth + 12;
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kPageRole = Qt::UserRole + 1;
 constexpr int kFocusRole = Qt::UserRole + 2;
+constexpr int kMessageRole = Qt::UserRole + 3;
 
 QDate fromDatum(double v) {
     return kDateBase.addDays(static_cast<qint64>(std::floor(v)));
@@ -117,11 +119,14 @@ QChart* makeSummaryChart(const PeriodSummary& summary) {
     interrupted->setColor(QColor(0xef, 0x6c, 0x00));
     QStringList months;
     qint64 highest = 0;
+    // Short month names fit below a bar; the year only when the period has more than one.
+    const bool years = !summary.months.isEmpty() && summary.months.first().year != summary.months.last().year;
     for (const MonthCounts& m : summary.months) {
         *exported << static_cast<qreal>(m.exported);
         *notExported << static_cast<qreal>(m.notExported);
         *interrupted << static_cast<qreal>(m.interrupted);
-        months << QStringLiteral("%1/%2").arg(m.month, 2, 10, QLatin1Char('0')).arg(m.year);
+        const QString name = SurkPeriod::monthName(m.month).left(3);
+        months << (years ? QStringLiteral("%1 %2").arg(name).arg(m.year % 100, 2, 10, QLatin1Char('0')) : name);
         highest = std::max(highest, m.total());
     }
     auto* series = new QStackedBarSeries;
@@ -165,7 +170,7 @@ void TFrmAuswertung::build() {
     setObjectName(QStringLiteral("FrmAuswertung"));
     setWindowTitle(QStringLiteral("Auswertung"));
     setModal(true);
-    resize(1000, 700);
+    resize(1200, 780);
     auto* top = new QVBoxLayout(this);
 
     // The period, chosen as for the export: a year and a part of it, or two dates.
@@ -214,18 +219,21 @@ void TFrmAuswertung::build() {
     auto* summaryPage = named(new QWidget(Tabs), "TabSh_Uebersicht", QStringLiteral("Übersicht"));
     auto* summaryLayout = new QHBoxLayout(summaryPage);
     Grid_Uebersicht = table("Grid_Uebersicht", QStringLiteral("Übersicht nach Monaten"),
-                            {QStringLiteral("Monat"), QStringLiteral("Abgeschl. + exportiert"),
-                             QStringLiteral("Abgeschl., nicht exp."), QStringLiteral("Unterbrochen"),
+                            {QStringLiteral("Monat"), QStringLiteral("Abgeschl. und\nexportiert"),
+                             QStringLiteral("Abgeschl., nicht\nexportiert"), QStringLiteral("Unter-\nbrochen"),
                              QStringLiteral("Gesamt")},
                             summaryPage);
     Grid_Uebersicht->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Grid_Uebersicht->horizontalHeader()->setStretchLastSection(false);
+    Grid_Uebersicht->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    Grid_Uebersicht->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     Chart_Uebersicht = named(new QChartView(summaryPage), "Chart_Uebersicht",
                              QStringLiteral("Diagramm: Datensätze je Monat nach Status"));
     Chart_Uebersicht->setRenderHint(QPainter::Antialiasing);
     Chart_Uebersicht->setFocusPolicy(Qt::NoFocus);
-    summaryLayout->addWidget(Grid_Uebersicht, 2);
-    summaryLayout->addWidget(Chart_Uebersicht, 3);
-    Tabs->addTab(summaryPage, QStringLiteral("Ü&bersicht"));
+    summaryLayout->addWidget(Grid_Uebersicht);
+    summaryLayout->addWidget(Chart_Uebersicht, 1);
+    Tabs->addTab(summaryPage, QStringLiteral("Übersich&t"));
 
     auto* openPage = named(new QWidget(Tabs), "TabSh_Offen", QStringLiteral("Offene Datensätze"));
     auto* openLayout = new QVBoxLayout(openPage);
@@ -242,8 +250,18 @@ void TFrmAuswertung::build() {
     Tree_Offen->setUniformRowHeights(true);
     Tree_Offen->header()->setStretchLastSection(true);
     Tree_Offen->installEventFilter(this);
+    // The chosen problem's message in full, with its line breaks, under the list.
+    Text_Meldung = named(new QPlainTextEdit(openPage), "Text_Meldung");
+    Text_Meldung->setReadOnly(true);
+    Text_Meldung->setTabChangesFocus(true);
+    Text_Meldung->setMaximumHeight(Text_Meldung->fontMetrics().lineSpacing() * 5 + 12);
     openLayout->addWidget(openHint);
     openLayout->addWidget(Tree_Offen, 1);
+    openLayout->addWidget(labelFor(Text_Meldung, QStringLiteral("&Meldung:"), openPage));
+    openLayout->addWidget(Text_Meldung);
+    connect(Tree_Offen, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        Text_Meldung->setPlainText(current ? current->data(0, kMessageRole).toString() : QString());
+    });
     Tabs->addTab(openPage, QStringLiteral("&Offene Datensätze"));
 
     auto* datePage = named(new QWidget(Tabs), "TabSh_Datum", QStringLiteral("Unplausible Datumsangaben"));
@@ -259,7 +277,7 @@ void TFrmAuswertung::build() {
     Grid_Datum->installEventFilter(this);
     dateLayout->addWidget(dateHint);
     dateLayout->addWidget(Grid_Datum, 1);
-    Tabs->addTab(datePage, QStringLiteral("Unplausible &Datumsangaben"));
+    Tabs->addTab(datePage, QStringLiteral("Unplausible D&atumsangaben"));
 
     auto* logPage = named(new QWidget(Tabs), "TabSh_Protokoll", QStringLiteral("Export-Protokoll"));
     auto* logLayout = new QVBoxLayout(logPage);
@@ -297,6 +315,11 @@ void TFrmAuswertung::build() {
     connect(Tabs, &QTabWidget::currentChanged, this, [this] {
         if (Tabs->currentWidget()->objectName() == u"TabSh_Datum" && !m_datesLoaded)
             guarded([this] { loadDateProblems(); });
+        // A page chosen by its access key is worked in at once: the focus goes to its list.
+        const QList<QWidget*> lists = {Grid_Uebersicht, Tree_Offen, Grid_Datum, Grid_Protokoll};
+        for (QWidget* list : lists)
+            if (Tabs->currentWidget()->isAncestorOf(list) && isVisible())
+                list->setFocus(Qt::TabFocusReason);
     });
 }
 
@@ -457,13 +480,18 @@ void TFrmAuswertung::fillOpen() {
         const CheckOutcome first = r.findings.isEmpty() ? CheckOutcome{} : r.findings.first();
         top->setData(0, kPageRole, first.page);
         top->setData(0, kFocusRole, first.focus);
+        QStringList messages;
         for (const CheckOutcome& f : r.findings) {
             auto* child = new QTreeWidgetItem(top, {QString(), QString(), QString(), pageCaption(f.page), findingText(f)});
             child->setData(0, kIdRole, r.id);
             child->setData(0, kPageRole, f.page);
             child->setData(0, kFocusRole, f.focus);
-            child->setToolTip(4, QString(f.message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            const QString message = QString(f.message).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            child->setToolTip(4, message);
+            child->setData(0, kMessageRole, message);
+            messages << message;
         }
+        top->setData(0, kMessageRole, messages.isEmpty() ? problemsText(0) : messages.join(QStringLiteral("\n\n")));
     }
     Tree_Offen->expandAll();
     for (int c = 0; c < 4; ++c)
@@ -549,7 +577,7 @@ ReportContent TFrmAuswertung::content() const {
     // The chart drawn anew at a size for paper, whatever the window's size.
     QChartView view(makeSummaryChart(m_summary));
     view.setRenderHint(QPainter::Antialiasing);
-    view.resize(1100, 480);
+    view.resize(900, 400);
     c.chart = view.grab().toImage();
     return c;
 }

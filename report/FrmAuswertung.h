@@ -11,6 +11,7 @@ class QChart;
 class QChartView;
 class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -79,6 +80,7 @@ public:
     QTableWidget* Grid_Uebersicht;
     QChartView* Chart_Uebersicht;
     QTreeWidget* Tree_Offen;
+    QPlainTextEdit* Text_Meldung;
     QTableWidget* Grid_Datum;
     QTableWidget* Grid_Protokoll;
     QPushButton* B_Drucken;

@@ -151,6 +151,8 @@ bool TQaMenu::openInCaptureWindow(const TFrmAuswertung::Target& target) {
     w.B_AendernClick();
     if (w.editState() != TFormSURK_QZ3::EditState::Change)
         return false;
+    w.raise();
+    w.activateWindow();
     if (QWidget* page = w.page(target.page))
         w.pageControl()->setCurrentWidget(page);
     if (!target.focus.isEmpty())

@@ -26,10 +26,14 @@ QString cell(const QString& text, bool number = false) {
                   : QStringLiteral("<td>%1</td>").arg(esc(text));
 }
 
-QString headerCells(const QStringList& titles) {
+// The header row, repeated on every page the table runs over; each title with its share of
+// the width in percent.
+QString headerCells(const QList<std::pair<QString, int>>& titles) {
     QString s = QStringLiteral("<thead><tr>");
-    for (const QString& t : titles)
-        s += QStringLiteral("<th bgcolor=\"#dddddd\" align=\"left\">%1</th>").arg(esc(t));
+    for (const auto& [title, percent] : titles)
+        s += QStringLiteral("<th bgcolor=\"#dddddd\" align=\"left\" width=\"%2%\">%1</th>")
+                 .arg(esc(title))
+                 .arg(percent);
     return s + QStringLiteral("</tr></thead>");
 }
 
@@ -42,7 +46,8 @@ QString countRow(const QString& label, const MonthCounts& m, bool bold) {
     return row;
 }
 
-const char* const kTable = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">";
+const char* const kTable =
+    "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\" style=\"font-size:8pt\">";
 
 } // namespace
 
@@ -50,15 +55,17 @@ QString reportHtml(const ReportContent& c) {
     QString h = QStringLiteral("<html><body>");
     h += QStringLiteral("<h2>Übersicht nach Monaten</h2>");
     h += QString::fromLatin1(kTable) +
-         headerCells({QStringLiteral("Monat"), QStringLiteral("Abgeschlossen und exportiert"),
-                      QStringLiteral("Abgeschlossen, nicht exportiert"), QStringLiteral("Unterbrochen"),
-                      QStringLiteral("Gesamt")});
+         headerCells({{QStringLiteral("Monat"), 24},
+                      {QStringLiteral("Abgeschlossen und exportiert"), 19},
+                      {QStringLiteral("Abgeschlossen, nicht exportiert"), 19},
+                      {QStringLiteral("Unterbrochen"), 19},
+                      {QStringLiteral("Gesamt"), 19}});
     for (const MonthCounts& m : c.summary.months)
         h += countRow(SurkPeriod::monthName(m.month) + u' ' + QString::number(m.year), m, false);
     h += countRow(QStringLiteral("Summe"), c.summary.sum, true);
     h += QStringLiteral("</table>");
     if (!c.chart.isNull())
-        h += QStringLiteral("<p><img src=\"%1\" width=\"%2\"></p>").arg(kChartResource).arg(c.chart.width());
+        h += QStringLiteral("<p><img src=\"%1\" width=\"%2\"></p>").arg(kChartResource).arg(c.chartWidth);
 
     h += QStringLiteral("<h2>Offene Datensätze</h2>");
     if (c.open.isEmpty()) {
@@ -68,8 +75,11 @@ QString reportHtml(const ReportContent& c) {
                             "Plausibilitätsprüfung findet.</p>")
                  .arg(c.open.size());
         h += QString::fromLatin1(kTable) +
-             headerCells({QStringLiteral("Datensatz"), QStringLiteral("Name"), QStringLiteral("Anästhesiedatum"),
-                          QStringLiteral("Registerkarte"), QStringLiteral("Problem")});
+             headerCells({{QStringLiteral("Datensatz"), 10},
+                          {QStringLiteral("Name"), 16},
+                          {QStringLiteral("Anästhesiedatum"), 15},
+                          {QStringLiteral("Registerkarte"), 14},
+                          {QStringLiteral("Problem"), 45}});
         for (const OpenRecord& r : c.open) {
             const QString name = r.vorname.isEmpty() ? r.name : r.name + QStringLiteral(", ") + r.vorname;
             if (r.findings.isEmpty()) {
@@ -97,15 +107,14 @@ void printReport(QPagedPaintDevice& device, const ReportContent& c) {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
     doc.setDefaultFont(font);
     doc.setDocumentMargin(0);
-    QImage chart = c.chart;
     const qreal width = device.width();
-    if (!chart.isNull()) {
-        // The chart across nine tenths of the page.
-        chart = chart.scaledToWidth(static_cast<int>(width * 0.9), Qt::SmoothTransformation);
-        doc.addResource(QTextDocument::ImageResource, QUrl(kChartResource), chart);
-    }
     ReportContent sized = c;
-    sized.chart = chart;
+    if (!c.chart.isNull()) {
+        // The chart across nine tenths of the page. Image widths count in pixels of a 96 dpi
+        // screen, which the layout scales to the device.
+        sized.chartWidth = static_cast<int>(width * 0.9 * 96 / device.logicalDpiX());
+        doc.addResource(QTextDocument::ImageResource, QUrl(kChartResource), c.chart);
+    }
     doc.setHtml(reportHtml(sized));
 
     QPainter painter;

@@ -16,6 +16,7 @@ struct ReportContent {
     PeriodSummary summary;
     QList<OpenRecord> open;
     QImage chart; // the summary's chart; none when null
+    int chartWidth = 600; // its width on the page, in pixels of a 96 dpi screen
 };
 
 // The document as HTML, German headings.

@@ -11,6 +11,7 @@
 #include "QaMenu.h"
 #include "RegIniFile.h"
 #include "ReportFixture.h"
+#include "VELKComponents.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,9 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -58,7 +62,8 @@ QString pdfText(const QString& pdf) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // Ligatures ("ﬀ") as the letters they join.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
 qint64 masterRows(const QString& file) {
@@ -134,16 +139,26 @@ private Q_SLOTS:
         QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Change);
         QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Muster1"));
         QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Daten_01);
-        QCOMPARE(QApplication::focusWidget(), w.CoB_Fachabteilung);
+        // The window is active again once the report has gone.
+        QTRY_COMPARE(QApplication::focusWidget(), w.CoB_Fachabteilung);
         h.prompts.setNextAnswer(true);
         w.B_Rueckgaengig->click();
 
         // A double click on one problem: that problem's tab and field.
         driver.then<TFrmAuswertung>([&](TFrmAuswertung& r) {
+            QTabBar* tabs = r.Tabs->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            QCOMPARE(r.Tabs->currentWidget(), r.Tree_Offen->parentWidget());
             QTreeWidgetItem* airway = r.Tree_Offen->topLevelItem(0)->child(4);
             QVERIFY(airway->text(4).contains(QStringLiteral("Fehler-ID 30")));
+            QApplication::processEvents(); // the page just shown is laid out
+            r.Tree_Offen->scrollToItem(airway);
             const QRect rect = r.Tree_Offen->visualItemRect(airway);
+            QVERIFY(r.Tree_Offen->viewport()->rect().contains(rect.center()));
+            // As a mouse sends it: press, release, the second press as double click, release.
+            QTest::mouseClick(r.Tree_Offen->viewport(), Qt::LeftButton, {}, rect.center());
             QTest::mouseDClick(r.Tree_Offen->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseRelease(r.Tree_Offen->viewport(), Qt::LeftButton, {}, rect.center());
             if (r.isVisible())
                 r.close();
         });
@@ -151,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(driver.allUsed());
         QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Change);
         QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_AVB);
-        QCOMPARE(QApplication::focusWidget(), w.CoB_AVB1_Art);
+        QTRY_COMPARE(QApplication::focusWidget(), w.CoB_AVB1_Art);
         QCOMPARE(h.prompts.errors, QStringList());
     }
 
@@ -181,11 +196,16 @@ private Q_SLOTS:
         QVERIFY(h.prompts.infos.last().startsWith(QStringLiteral("Die Auswertung wurde gespeichert")));
 
         const QString text = pdfText(pdf);
+        QFile dump(h.path(QStringLiteral("pdf.txt")));
+        if (qEnvironmentVariableIsSet("SURK_KEEP_PDF") && dump.open(QIODevice::WriteOnly)) {
+            dump.write(text.toUtf8());
+            QFile::copy(pdf, qEnvironmentVariable("SURK_KEEP_PDF"));
+        }
         for (const QString& expected :
              {QStringLiteral("SURK QZ3 – Auswertung"), QStringLiteral("Einrichtungs-ID: 260999"),
               QStringLiteral("Zeitraum: Jahr 2024 (01.01.2024 -- 31.12.2024)"),
               QStringLiteral("Übersicht nach Monaten"), QStringLiteral("Offene Datensätze"),
-              QStringLiteral("Abgeschlossen und exportiert"), QStringLiteral("Fehler-ID 02"),
+              QStringLiteral("Unterbrochen"), QStringLiteral("Fehler-ID 02"),
               QStringLiteral("Seite 1 von ")})
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" missing in:\n") + text));
         // 40 records with five problems each do not fit on one page; each page says which it is.
