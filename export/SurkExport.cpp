@@ -128,10 +128,6 @@ QString modeFilter(TExportMode mode) {
 }
 
 QString periodCondition(const QString& c) {
-    return dateKey(c) + QStringLiteral(" BETWEEN ? AND ?");
-}
-
-QString dateKey(const QString& c) {
     // CASE evaluates lazily, so the integer cast of the year only meets four digits. The
     // key "JJJJMMTT" of a valid date compares like the date itself.
     const QString day = QStringLiteral("SUBSTRING(%1 FROM 1 FOR 2)").arg(c);
@@ -147,7 +143,7 @@ QString dateKey(const QString& c) {
     return QStringLiteral(
                "(CASE WHEN %1 SIMILAR TO '[0-9]{2}.[0-9]{2}.[0-9]{4}' THEN "
                "CASE WHEN %2 BETWEEN '01' AND '12' AND %3 BETWEEN '01' AND %4 THEN %5 || %2 || %3 END "
-               "END)")
+               "END) BETWEEN ? AND ?")
         .arg(c, month, day, lastDay, yearText);
 }
 

@@ -85,9 +85,6 @@ QString modeFilter(TExportMode mode);
 // breaking the query.
 QString periodCondition(const QString& column = QStringLiteral("D.AN_DATUM"));
 QVariantList periodParams(const QDate& start, const QDate& end);
-// The key "JJJJMMTT" that the period condition compares: NULL for a date text that is no
-// calendar date "TT.MM.JJJJ".
-QString dateKey(const QString& column);
 
 // The export query: the data rows (D.*) of the completed records of the period.
 QString exportSql(TExportMode mode);

@@ -32,7 +32,6 @@ namespace {
 const QString kLastBackup = QStringLiteral("LetzteSicherung");
 const QString kReminderDays = QStringLiteral("ErinnerungNachTagen");
 const QString kLastReminder = QStringLiteral("LetzteErinnerung");
-const QString kWithoutBackupSince = QStringLiteral("OhneSicherungSeit");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
 QString dateText(const QDate& d) {
@@ -387,26 +386,25 @@ void TQaMenu::remindOfBackup() {
     const QDate today = appclock::today();
     int days = kDefaultReminderDays;
     QDate last;
-    QDate since;
     QString lastReminder;
     try {
         days = reg->ReadInteger(settingsGroup(), kReminderDays, kDefaultReminderDays);
         last = QDate::fromString(reg->ReadString(settingsGroup(), kLastBackup, QString()), kDateFormat);
-        since = QDate::fromString(reg->ReadString(settingsGroup(), kWithoutBackupSince, QString()), kDateFormat);
         lastReminder = reg->ReadString(settingsGroup(), kLastReminder, QString());
     } catch (const SurkError&) {
         // A hand-edited value of the wrong type: the defaults.
     }
-    if (days <= 0)
+    if (days <= 0 || lastReminder == dateText(today))
         return;
-    // Without any backup yet, the time counts from the first start that looked.
-    if (!last.isValid() && !since.isValid()) {
-        WriteRegString(*reg, settingsGroup(), kWithoutBackupSince, dateText(today));
-        return;
-    }
+    // Without any backup yet, the time counts from the day the database file was made (the
+    // template put in place at the first start); a database on a server has no such day here.
+    QDate since;
+    if (!last.isValid() && !onServer())
+        since = QFileInfo(m_login.dbName).birthTime().date();
     const QDate reference = last.isValid() ? last : since;
-    if (reference.daysTo(today) <= days || lastReminder == dateText(today))
+    if (!reference.isValid() || reference.daysTo(today) <= days)
         return;
+    // Written only when the notice is shown: a start-up without it leaves the settings alone.
     WriteRegString(*reg, settingsGroup(), kLastReminder, dateText(today));
     const QString where = QStringLiteral("\r\n\r\nBitte sichern Sie die Datenbank im Menü \"Programm\" mit "
                                          "\"Datensicherung...\".");
@@ -416,7 +414,8 @@ void TQaMenu::remindOfBackup() {
                            .arg(last.daysTo(today)) +
                        where);
     else
-        prompts().info(QStringLiteral("Hinweis:\r\n\r\nSeit dem %1 wurde keine Datensicherung gemacht.")
+        prompts().info(QStringLiteral("Hinweis:\r\n\r\nVon der Datenbank gibt es noch keine Datensicherung; sie "
+                                      "besteht seit dem %1.")
                            .arg(dateText(since)) +
                        where);
 }

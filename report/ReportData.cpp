@@ -6,7 +6,9 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -196,18 +198,82 @@ QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const Q
     return out;
 }
 
+namespace {
+
+// What is wrong with an anaesthesia date text and with a birth date text, each on its own.
+QString anaesthesiaProblem(const QString& text, const QDate& today) {
+    const QDate d = parseDateText(text);
+    if (text.isEmpty())
+        return QStringLiteral("Das Anästhesiedatum fehlt.");
+    if (!d.isValid())
+        return QStringLiteral("Das Anästhesiedatum ist kein gültiges Datum.");
+    if (d.year() == 1)
+        return QStringLiteral("Das Anästhesiedatum hat das Jahr 0001.");
+    if (d > today)
+        return QStringLiteral("Das Anästhesiedatum liegt in der Zukunft.");
+    return {};
+}
+
+QString birthProblem(const QString& text) {
+    const QDate d = parseDateText(text);
+    if (text.isEmpty())
+        return {};
+    if (!d.isValid())
+        return QStringLiteral("Das Geburtsdatum ist kein gültiges Datum.");
+    if (d.year() == 1)
+        return QStringLiteral("Das Geburtsdatum hat das Jahr 0001.");
+    return {};
+}
+
+// The distinct texts of a date column that judge finds wrong, as stored. The database groups
+// the column, so each distinct date is judged once however many records share it.
+QVariantList wrongTexts(fb::Attachment& att, fb::Transaction& tra, const QString& column,
+                        const std::function<bool(const QString&)>& wrong) {
+    fb::Statement st(att, tra, QStringLiteral("SELECT %1 FROM SURK_QZ3_STAMMDATA GROUP BY %1").arg(column));
+    st.open(tra);
+    QVariantList out;
+    while (st.next())
+        if (!st.isNull(0) && wrong(textOf(st.value(0))))
+            out << st.value(0);
+    return out;
+}
+
+// "COLUMN IN (?, ...)" for the values, in groups that Firebird takes; "1 = 0" for none.
+QString inList(const QString& column, qsizetype count) {
+    constexpr qsizetype kGroup = 1000;
+    QStringList groups;
+    for (qsizetype i = 0; i < count; i += kGroup) {
+        QStringList marks;
+        for (qsizetype j = i; j < std::min(count, i + kGroup); ++j)
+            marks << QStringLiteral("?");
+        groups << QStringLiteral("%1 IN (%2)").arg(column, marks.join(QStringLiteral(", ")));
+    }
+    return groups.isEmpty() ? QStringLiteral("1 = 0") : groups.join(QStringLiteral(" OR "));
+}
+
+} // namespace
+
 QList<DateProblem> dateProblems(fb::Attachment& att, fb::Transaction& tra, const QDate& today) {
-    // The database finds the candidates with the export's own date key, the judgement of each
-    // is made below.
-    const QString an = SurkExport::dateKey(QStringLiteral("AN_DATUM"));
-    const QString geb = SurkExport::dateKey(QStringLiteral("GEB_DATUM"));
+    const QVariantList badAn = wrongTexts(att, tra, QStringLiteral("AN_DATUM"),
+                                          [&](const QString& t) { return !anaesthesiaProblem(t, today).isEmpty(); });
+    const QVariantList badGeb = wrongTexts(att, tra, QStringLiteral("GEB_DATUM"),
+                                           [](const QString& t) { return !birthProblem(t).isEmpty(); });
+    // A birth after the anaesthesia needs both dates of a row: the year decides first, the
+    // month and day only within the same year.
+    const auto part = [](const char* column, int from, int length) {
+        return QStringLiteral("SUBSTRING(%1 FROM %2 FOR %3)").arg(QLatin1String(column)).arg(from).arg(length);
+    };
+    const QString bornAfter =
+        QStringLiteral("(%1 > %2 OR (%1 = %2 AND %3 || %4 > %5 || %6))")
+            .arg(part("GEB_DATUM", 7, 4), part("AN_DATUM", 7, 4), part("GEB_DATUM", 4, 2), part("GEB_DATUM", 1, 2),
+                 part("AN_DATUM", 4, 2), part("AN_DATUM", 1, 2));
     fb::Statement st(att, tra,
                      QStringLiteral("SELECT EINTRAG_ID, NAME, VORNAME, GEB_DATUM, AN_DATUM, IS_CHECHKED, IS_EXPORTED "
-                                    "FROM SURK_QZ3_STAMMDATA WHERE %1 IS NULL OR %1 > ? OR %1 < '00020101' "
-                                    "OR (GEB_DATUM > '' AND %2 IS NULL) OR %2 < '00020101' OR %2 > %1 "
+                                    "FROM SURK_QZ3_STAMMDATA WHERE AN_DATUM IS NULL OR %1 OR %2 OR %3 "
                                     "ORDER BY EINTRAG_ID")
-                         .arg(an, geb));
-    st.open(tra, {today.toString(QStringLiteral("yyyyMMdd"))});
+                         .arg(inList(QStringLiteral("AN_DATUM"), badAn.size()),
+                              inList(QStringLiteral("GEB_DATUM"), badGeb.size()), bornAfter));
+    st.open(tra, badAn + badGeb);
     QList<DateProblem> out;
     while (st.next()) {
         DateProblem p;
@@ -219,20 +285,11 @@ QList<DateProblem> dateProblems(fb::Attachment& att, fb::Transaction& tra, const
         p.status = intOf(st.value(5), 0) != 1 ? QStringLiteral("unterbrochen")
                    : intOf(st.value(6), 0) == 1 ? QStringLiteral("exportiert")
                                                 : QStringLiteral("abgeschlossen");
+        for (const QString& problem : {anaesthesiaProblem(p.anDatum, today), birthProblem(p.gebDatum)})
+            if (!problem.isEmpty())
+                p.problems << problem;
         const QDate geb = parseDateText(p.gebDatum);
         const QDate an = parseDateText(p.anDatum);
-        if (p.anDatum.isEmpty())
-            p.problems << QStringLiteral("Das Anästhesiedatum fehlt.");
-        else if (!an.isValid())
-            p.problems << QStringLiteral("Das Anästhesiedatum ist kein gültiges Datum.");
-        else if (an.year() == 1)
-            p.problems << QStringLiteral("Das Anästhesiedatum hat das Jahr 0001.");
-        else if (an > today)
-            p.problems << QStringLiteral("Das Anästhesiedatum liegt in der Zukunft.");
-        if (!p.gebDatum.isEmpty() && !geb.isValid())
-            p.problems << QStringLiteral("Das Geburtsdatum ist kein gültiges Datum.");
-        else if (geb.isValid() && geb.year() == 1)
-            p.problems << QStringLiteral("Das Geburtsdatum hat das Jahr 0001.");
         if (geb.isValid() && an.isValid() && geb.year() != 1 && an.year() != 1 && geb > an)
             p.problems << QStringLiteral("Das Geburtsdatum liegt nach dem Anästhesiedatum.");
         if (!p.problems.isEmpty())

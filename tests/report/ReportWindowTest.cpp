@@ -334,26 +334,31 @@ private Q_SLOTS:
         AppHarness h;
         QVERIFY(h.ok);
         writeSite(h);
-        h.start();
-        // The first start without any backup starts counting.
-        QCOMPARE(h.prompts.infos, QStringList());
-        h.stop();
-
-        appclock::setFixed(QDateTime(QDate(2024, 6, 22), QTime(9, 0))); // 7 days: not older
+        // Without a backup the days count from the database file's making, at the first start.
+        appclock::setFixed(QDateTime::currentDateTime().addDays(7)); // 7 days: not older
         h.start();
         QCOMPARE(h.prompts.infos, QStringList());
+        const QByteArray settingsBefore = readFile(h.settingsFile());
         h.stop();
+        // A start without the notice leaves the settings as they were.
+        QCOMPARE(readFile(h.settingsFile()), settingsBefore);
 
-        appclock::setFixed(QDateTime(QDate(2024, 6, 23), QTime(9, 0)));
+        const QDate made = QDate::currentDate();
+        appclock::setFixed(QDateTime::currentDateTime().addDays(8));
         h.start();
         QCOMPARE(h.prompts.infos.size(), 1);
-        QVERIFY(h.prompts.infos[0].contains(QStringLiteral("Seit dem 15.06.2024 wurde keine Datensicherung")));
+        QVERIFY2(h.prompts.infos[0].contains(QStringLiteral("noch keine Datensicherung; sie besteht seit dem %1")
+                                                 .arg(made.toString(QStringLiteral("dd.MM.yyyy")))),
+                 qPrintable(h.prompts.infos[0]));
         TQaMenu& qa = *h.app->qaMenu();
         qa.remindOfBackup();
         QCOMPARE(h.prompts.infos.size(), 1); // once a day
 
         h.app->regIni()->WriteString(TQaMenu::settingsGroup(), QStringLiteral("LetzteSicherung"),
                                      QStringLiteral("20.06.2024"));
+        appclock::setFixed(QDateTime(QDate(2024, 6, 27), QTime(9, 0))); // 7 days
+        qa.remindOfBackup();
+        QCOMPARE(h.prompts.infos.size(), 1);
         appclock::setFixed(QDateTime(QDate(2024, 6, 28), QTime(9, 0)));
         qa.remindOfBackup();
         QCOMPARE(h.prompts.infos.size(), 2);
