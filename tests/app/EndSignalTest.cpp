@@ -146,8 +146,8 @@ private Q_SLOTS:
         QVERIFY(app.allowSessionEnd(true));
         QVERIFY(h.prompts.all.isEmpty());
 
-        QTest::mouseClick(h.window().B_Neuer, Qt::LeftButton);
-        QVERIFY(!h.window().CanClose);
+        QTest::mouseClick(CaptureControls(h.window()).B_Neuer, Qt::LeftButton);
+        QVERIFY(!h.window().lifecycle().mayClose());
         QVERIFY(!app.allowSessionEnd(false));
         QVERIFY(h.prompts.all.isEmpty());
         QVERIFY(!app.allowSessionEnd(true));
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(manager);
         Q_EMIT qApp->commitDataRequest(*manager);
         QVERIFY(h.window().isVisible());
-        QCOMPARE(h.window().editState(), TFormSURK_QZ3::EditState::New);
+        QCOMPARE(h.window().lifecycle().state(), RecordLifecycle::State::New);
     }
 };
 

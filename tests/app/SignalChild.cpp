@@ -2,6 +2,7 @@
 // folder, settings file, and "record" to have a new record open (a name typed) when the signal
 // comes. Messages are printed and questions answered No. Prints "ready" when the start-up has
 // ended (and the record is open) and, once the program has ended, "ended connected=<0|1>".
+#include "CaptureControls.h"
 #include "DM_QZ3.h"
 #include "EndSignals.h"
 #include "ErrorApplication.h"
@@ -53,10 +54,11 @@ int main(int argc, char** argv) {
     o.settingsFile = args[2];
     SurkApplication program(o);
     TFormSURK_QZ3* w = program.mainWindow();
+    const CaptureControls ui(*w);
     QObject::connect(&program, &SurkApplication::startupFinished, w, [&] {
         if (args[3] == QLatin1String("record")) {
-            QTest::mouseClick(w->B_Neuer, Qt::LeftButton);
-            QTest::keyClicks(w->DBEdit_Name, QStringLiteral("Halb"));
+            QTest::mouseClick(ui.B_Neuer, Qt::LeftButton);
+            QTest::keyClicks(ui.DBEdit_Name, QStringLiteral("Halb"));
         }
         std::printf("ready\n");
         std::fflush(stdout);

@@ -64,7 +64,9 @@ private Q_SLOTS:
         h1.start();
         h2.start();
         TFormSURK_QZ3& w1 = h1.window();
+        const CaptureControls ui1(w1);
         TFormSURK_QZ3& w2 = h2.window();
+        const CaptureControls ui2(w2);
         QVERIFY(h1.dm().isConnected() && h2.dm().isConnected());
         QCOMPARE(h2.prompts.all, QStringList());
         // No template was put in place beside a server database.
@@ -72,50 +74,50 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(h1.path(QStringLiteral("DBs/SURK_QZ3.FDB"))));
 
         // A new record at workstation 1 shows at workstation 2 after a refresh.
-        click(w1.B_Neuer);
-        w1.DBEdit_Name->SetText(QStringLiteral("Erster"));
-        click(w1.B_Unterbrechen);
-        QCOMPARE(w2.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
-        click(w2.RB_Daten_Unterbr);
-        QCOMPARE(w2.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
-        click(w2.RB_Daten_Alle);
+        click(ui1.B_Neuer);
+        ui1.DBEdit_Name->SetText(QStringLiteral("Erster"));
+        click(ui1.B_Unterbrechen);
+        QCOMPARE(ui2.StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
+        click(ui2.RB_Daten_Unterbr);
+        QCOMPARE(ui2.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
+        click(ui2.RB_Daten_Alle);
         QCOMPARE(h2.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Erster"));
 
         // Both change it; workstation 2 stores first.
-        click(w1.B_Aendern);
-        w1.BEdit_Vorname->SetText(QStringLiteral("Von Eins"));
-        click(w2.B_Aendern);
-        w2.BEdit_Vorname->SetText(QStringLiteral("Von Zwei"));
-        click(w2.B_Unterbrechen);
+        click(ui1.B_Aendern);
+        ui1.BEdit_Vorname->SetText(QStringLiteral("Von Eins"));
+        click(ui2.B_Aendern);
+        ui2.BEdit_Vorname->SetText(QStringLiteral("Von Zwei"));
+        click(ui2.B_Unterbrechen);
         QCOMPARE(h2.prompts.errors, QStringList());
 
-        click(w1.B_Unterbrechen);
+        click(ui1.B_Unterbrechen);
         QCOMPARE(h2.prompts.errors.size(), 1);
         QVERIFY2(h2.prompts.errors[0].startsWith(kConflict), qPrintable(h2.prompts.errors[0]));
         QVERIFY(h2.prompts.errors[0].contains(QStringLiteral("\"Rückgängig\"")));
-        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Change);
-        QCOMPARE(w1.BEdit_Vorname->Text(), QStringLiteral("Von Eins"));
-        QCOMPARE(w1.DBEdit_Name->Text(), QStringLiteral("Erster"));
-        QVERIFY(!w1.CanClose);
+        QCOMPARE(w1.lifecycle().state(), RecordLifecycle::State::Change);
+        QCOMPARE(ui1.BEdit_Vorname->Text(), QStringLiteral("Von Eins"));
+        QCOMPARE(ui1.DBEdit_Name->Text(), QStringLiteral("Erster"));
+        QVERIFY(!w1.lifecycle().mayClose());
 
         // "Rückgängig" shows what workstation 2 stored.
         h2.prompts.setNextAnswer(true);
-        click(w1.B_Rueckgaengig);
-        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Browse);
+        click(ui1.B_Rueckgaengig);
+        QCOMPARE(w1.lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(h1.dm().GetFieldText(QStringLiteral("VORNAME"), tsStammData), QStringLiteral("Von Zwei"));
 
         // Deleted at workstation 2 while workstation 1 still lists it: changing it is refused
         // and the list is read again.
         h2.prompts.clear();
         h2.prompts.setNextAnswer(true);
-        click(w2.B_Delete);
-        QCOMPARE(w2.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
-        QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
-        click(w1.B_Aendern);
+        click(ui2.B_Delete);
+        QCOMPARE(ui2.StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
+        QCOMPARE(ui1.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
+        click(ui1.B_Aendern);
         QCOMPARE(h2.prompts.errors.size(), 1);
         QVERIFY(h2.prompts.errors[0].startsWith(kConflict));
-        QCOMPARE(w1.editState(), TFormSURK_QZ3::EditState::Browse);
-        QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        QCOMPARE(w1.lifecycle().state(), RecordLifecycle::State::Browse);
+        QCOMPARE(ui1.StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
     }
 
     void exportedRecordChangedAtAnotherWorkstationIsNotRegistered() {
@@ -146,7 +148,9 @@ private Q_SLOTS:
         h1.start();
         h2.start();
         TFormSURK_QZ3& w1 = h1.window();
+        const CaptureControls ui1(w1);
         TFormSURK_QZ3& w2 = h2.window();
+        const CaptureControls ui2(w2);
 
         // Workstation 1 exports for real; when its registration starts, the file written,
         // workstation 2 has reopened record 1 and stored it as interrupted.
@@ -167,16 +171,16 @@ private Q_SLOTS:
                 click(d.B_Export);
                 d.close();
             });
-            w1.SURKExport1->trigger();
+            ui1.SURKExport1->trigger();
             QVERIFY(driver.allUsed());
         };
         h2.prompts.setNextAnswer(true); // overwrite: none the first time
         exportFromMenu([&] {
             QVERIFY(h2.dm().IBTab_StammData().locate(1));
-            click(w2.B_Aendern);
-            w2.BEdit_Vorname->SetText(QStringLiteral("Geändert"));
-            click(w2.B_Unterbrechen);
-            QCOMPARE(w2.editState(), TFormSURK_QZ3::EditState::Browse);
+            click(ui2.B_Aendern);
+            ui2.BEdit_Vorname->SetText(QStringLiteral("Geändert"));
+            click(ui2.B_Unterbrechen);
+            QCOMPARE(w2.lifecycle().state(), RecordLifecycle::State::Browse);
         });
         QCOMPARE(h2.prompts.errors, QStringList());
         QCOMPARE(h2.prompts.infos.size(), 1);
@@ -190,8 +194,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().count("\r\n"), 2); // the file stays as written
         f.close();
-        w1.RB_Daten_Exportiert->click();
-        QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
+        ui1.RB_Daten_Exportiert->click();
+        QCOMPARE(ui1.StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
 
         // The next run exports and registers what is completed now: record 2.
         h2.prompts.clear();
@@ -201,8 +205,8 @@ private Q_SLOTS:
         QVERIFY2(h2.prompts.infos[0].endsWith(QStringLiteral(
                      "Anzahl der Datensätze: 1\r\n\r\nDie Datensätze wurden als exportiert registriert!")),
                  qPrintable(h2.prompts.infos[0]));
-        w1.RB_Daten_Exportiert->click();
-        QCOMPARE(w1.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        ui1.RB_Daten_Exportiert->click();
+        QCOMPARE(ui1.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
         QCOMPARE(h1.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Name 2"));
     }
 
@@ -222,7 +226,7 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("network request")), qPrintable(error));
         QVERIFY(!error.contains(QStringLiteral("Geheim-4711")));
         QVERIFY(!h.dm().isConnected());
-        QVERIFY(h.window().CanClose);
+        QVERIFY(h.window().lifecycle().mayClose());
         QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
         QVERIFY(!QFile::exists(h.path(QStringLiteral("DBs/SURK_QZ3.FDB"))));
     }
