@@ -229,6 +229,7 @@ void SurkApplication::FormActivate() {
         m_regIni = m_options.settingsFile.isEmpty() ? std::make_unique<RegIniFile>()
                                                     : std::make_unique<RegIniFile>(m_options.settingsFile);
         m_window->setRegIni(m_regIni.get());
+        m_qa->setRegIni(m_regIni.get());
         m_window->site().LoadSiteSettings();
         // 6
         interrupted = m_dm->CountInterrupted();

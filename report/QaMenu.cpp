@@ -5,6 +5,8 @@
 #include "DatabaseName.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
+#include "OverviewPage.h"
+#include "SiteParameters.h"
 #include "Prompts.h"
 #include "RegIniFile.h"
 #include "SurkError.h"
@@ -54,14 +56,21 @@ QString errorText(const std::exception& e) {
 
 } // namespace
 
+template <class T> T& TQaMenu::windowPart(const char* name) const {
+    T* part = m_window->findChild<T*>(QString::fromLatin1(name));
+    if (!part)
+        throw SurkError(QStringLiteral("Das Hauptfenster hat kein \"%1\".").arg(QLatin1String(name)));
+    return *part;
+}
+
 TQaMenu::TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile, QObject* parent)
     : QObject(parent), m_window(window), m_dm(dm), m_report(new TFrmAuswertung(dm, window)) {
     m_report->exportLogFile = exportLogFile;
 
     Auswertung1 = window->menuBar()->addAction(QStringLiteral("Aus&wertung"));
     Auswertung1->setObjectName(QStringLiteral("Auswertung1"));
-    QMenu* programm = window->MenuProgramm;
-    QAction* before = window->Schliessen1;
+    QMenu* programm = &windowPart<QMenu>("Programm1");
+    QAction* before = &windowPart<QAction>("Schliessen1");
     Datensicherung1 = new QAction(QStringLiteral("&Datensicherung..."), programm);
     Datensicherung1->setObjectName(QStringLiteral("Datensicherung1"));
     Wiederherstellen1 = new QAction(QStringLiteral("&Wiederherstellen..."), programm);
@@ -80,7 +89,7 @@ TQaMenu::TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& expo
 
     // The export's entry is enabled exactly while no record is edited and a database is
     // there; the report and the restore follow it.
-    connect(window->SURKExport1, &QAction::enabledChanged, this, [this] { updateActions(); });
+    connect(&windowPart<QAction>("SURKExport1"), &QAction::enabledChanged, this, [this] { updateActions(); });
     connect(programm, &QMenu::aboutToShow, this, [this] { updateActions(); });
     updateActions();
 }
@@ -116,44 +125,45 @@ QString TQaMenu::serverName() const {
 
 void TQaMenu::updateActions() {
     const bool connected = m_dm->isConnected();
-    const bool browsing = m_window->SURKExport1->isEnabled();
+    const bool browsing = windowPart<QAction>("SURKExport1").isEnabled();
     Auswertung1->setEnabled(browsing && connected);
     Wiederherstellen1->setEnabled(browsing && connected);
     Datensicherung1->setEnabled(connected);
 }
 
-RegIniFile* TQaMenu::settings() const {
-    return m_window->RegIni;
+bool TQaMenu::editing() const {
+    return m_window->lifecycle().isEditing();
 }
 
 void TQaMenu::AuswertungClick() {
-    const auto target = m_report->open(m_window->Einr_ID);
+    const auto target = m_report->open(m_window->site().Einr_ID());
     if (target)
         openInCaptureWindow(*target);
 }
 
 bool TQaMenu::openInCaptureWindow(const TFrmAuswertung::Target& target) {
     TFormSURK_QZ3& w = *m_window;
-    const TFormSURK_QZ3::EditState state = w.editState();
-    if (state == TFormSURK_QZ3::EditState::New || state == TFormSURK_QZ3::EditState::Change)
+    if (editing())
         return false;
+    // The overview's current row is the record "Ändern" opens.
     MasterCursor& cursor = m_dm->IBTab_StammData();
     if (!cursor.isActive() || !cursor.locate(target.id)) {
         // The list's display mode or restriction leaves the record out.
-        w.ResetOverviewState();
-        w.RefreshOverview();
+        w.overview().ResetOverviewState();
+        w.overview().RefreshOverview();
         if (!cursor.locate(target.id)) {
             prompts().info(QStringLiteral("Der Datensatz %1 ist nicht mehr in der Datenbank.").arg(target.id));
             return false;
         }
     }
     w.B_AendernClick();
-    if (w.editState() != TFormSURK_QZ3::EditState::Change)
+    if (w.lifecycle().state() != RecordLifecycle::State::Change)
         return false;
     w.raise();
     w.activateWindow();
-    if (QWidget* page = w.page(target.page))
-        w.pageControl()->setCurrentWidget(page);
+    auto& pages = windowPart<QTabWidget>("PageControl1");
+    if (QWidget* page = pages.findChild<QWidget*>(target.page))
+        pages.setCurrentWidget(page);
     if (!target.focus.isEmpty())
         if (auto* field = w.findChild<QWidget*>(target.focus); field && field->isEnabled())
             field->setFocus(Qt::OtherFocusReason);
@@ -302,8 +312,7 @@ void TQaMenu::WiederherstellenClick() {
                            .arg(serverName()));
         return;
     }
-    const TFormSURK_QZ3::EditState state = m_window->editState();
-    if (state == TFormSURK_QZ3::EditState::New || state == TFormSURK_QZ3::EditState::Change) {
+    if (editing()) {
         prompts().info(QStringLiteral("Während ein Datensatz bearbeitet wird, kann nichts wiederhergestellt "
                                       "werden.\r\nBitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
                                       "oder unterbrechen Sie die Eingabe!"));
@@ -343,8 +352,8 @@ void TQaMenu::WiederherstellenClick() {
         restore->swapIn();
     } catch (...) {
         m_dm->Connect(m_login.dbName, m_login.user, m_login.password);
-        m_window->ResetOverviewState();
-        m_window->RefreshOverview();
+        m_window->overview().ResetOverviewState();
+        m_window->overview().RefreshOverview();
         throw;
     }
     try {
@@ -353,8 +362,8 @@ void TQaMenu::WiederherstellenClick() {
         m_window->ShowWithoutDatabase();
         throw;
     }
-    m_window->ResetOverviewState();
-    m_window->RefreshOverview();
+    m_window->overview().ResetOverviewState();
+    m_window->overview().RefreshOverview();
     Q_EMIT databaseRestored();
     prompts().info(QStringLiteral("Die Datenbank ist aus der Sicherung\r\n\"%1\"\r\nwiederhergestellt; sie enthält "
                                   "%2 Datensätze.\r\n\r\nDie bisherige Datenbank ist aufbewahrt als:\r\n%3")

@@ -15,7 +15,7 @@ class RegIniFile;
 // The QA officer's commands in the capture window's menu: "Auswertung" in the menu bar, and
 // "Datensicherung", "Wiederherstellen" and the backup reminder's interval in "Programm". It
 // puts its actions into the window's menus itself and reaches the window only through its
-// public commands.
+// public commands and the object names of its controls.
 class TQaMenu : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +31,8 @@ public:
     // administrator backs up, and a restore is always the administrator's.
     void setLogin(const DatabaseLogin& login);
     bool mayBackUp() const { return m_mayBackUp; }
+    // The site settings, where the date of the last backup and the reminder are kept.
+    void setRegIni(RegIniFile* regIni) { m_regIni = regIni; }
 
     TFrmAuswertung* reportWindow() const { return m_report; }
     QAction* Auswertung1 = nullptr;
@@ -61,13 +63,17 @@ private:
     void updateActions();
     bool onServer() const;
     QString serverName() const;
-    RegIniFile* settings() const;
+    bool editing() const;
+    RegIniFile* settings() const { return m_regIni; }
+    // A part of the capture window by its object name.
+    template <class T> T& windowPart(const char* name) const;
     void markBackedUp();
     // Progress of a long database operation in a modal box.
     DatabaseBackup::Progress progressIn(QProgressDialog& box);
 
     TFormSURK_QZ3* m_window;
     TDataModule_QZ3* m_dm;
+    RegIniFile* m_regIni = nullptr;
     TFrmAuswertung* m_report;
     DatabaseLogin m_login;
     bool m_mayBackUp = false;

@@ -2,8 +2,10 @@
 
 #include "Cp1252.h"
 #include "FbApi.h"
+#include "RecordFields.h"
 #include "SurkExport.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
@@ -18,14 +20,6 @@ QString textOf(const QVariant& v) {
 
 int intOf(const QVariant& v, int none) {
     return v.isValid() ? static_cast<int>(v.toLongLong()) : none;
-}
-
-// The columns of the current row by their names.
-QVariantMap rowMap(const fb::Statement& st, int from, int to) {
-    QVariantMap m;
-    for (int i = from; i < to; ++i)
-        m.insert(st.columns()[i].name, st.value(i));
-    return m;
 }
 
 } // namespace
@@ -91,103 +85,33 @@ bool ageFromDates(const QString& gebDatum, const QString& anDatum, int& age) {
     return true;
 }
 
-CheckInput checkInputFromColumns(const QVariantMap& master, const QVariantMap& data) {
-    const auto choice = [&data](const char* column) { return intOf(data.value(QString::fromLatin1(column)), -1); };
-    // The form shows "Nein" for a yes/no column that holds nothing.
-    const auto yesNo = [&data](const char* column) { return intOf(data.value(QString::fromLatin1(column)), 0); };
-    const auto number = [&data](const char* column) {
-        const QVariant v = data.value(QString::fromLatin1(column));
-        return v.isValid() ? QString::number(v.toLongLong()) : QString();
-    };
-
-    CheckInput in;
-    in.geschlecht = intOf(master.value(QStringLiteral("GESCHLECHT")), -1);
-    in.versStufe = choice("VERSSTUFE");
-    in.fallart = choice("FALLART");
-    in.fachabtlg = choice("FACHABTLG");
-    in.dringlich = choice("DRINGLICH");
-    in.asa = choice("ASA");
-    in.tracer = choice("TRACER");
-    in.verleg = choice("VERLEG");
-    const char* const avb[3][3] = {
-        {"AVB1", "AVB1_SG", "AVB1_ZP"}, {"AVB2", "AVB2_SG", "AVB2_ZP"}, {"AVB3", "AVB3_SG", "AVB3_ZP"}};
-    for (int i = 0; i < 3; ++i) {
-        in.avb[i].art = choice(avb[i][0]);
-        in.avb[i].sg = choice(avb[i][1]);
-        in.avb[i].zp = choice(avb[i][2]);
-    }
-
-    const std::pair<int CheckInput::*, const char*> flags[] = {
-        {&CheckInput::herz, "HERZ"},
-        {&CheckInput::lunge, "LUNGE"},
-        {&CheckInput::kreislauf, "KREISLAUF"},
-        {&CheckInput::neurolZns, "NEUROL_ZNS"},
-        {&CheckInput::stoffw, "STOFFW"},
-        {&CheckInput::adipositas, "ADIPOSITAS"},
-        {&CheckInput::tiva, "TIVA"},
-        {&CheckInput::balancAn, "BALANCAN"},
-        {&CheckInput::rsi, "RSI"},
-        {&CheckInput::spinalAn, "SPINALAN"},
-        {&CheckInput::edaLumb, "EDA_LUMB"},
-        {&CheckInput::edaThor, "EDA_THOR"},
-        {&CheckInput::periReg, "PERI_REG"},
-        {&CheckInput::regKath, "REGKATH"},
-        {&CheckInput::analgosed, "ANALGOSED"},
-        {&CheckInput::standby, "STANDBY"},
-        {&CheckInput::maske, "MASKE"},
-        {&CheckInput::supragLw, "SUPRAG_LW"},
-        {&CheckInput::intratLw, "INTRAT_LW"},
-        {&CheckInput::endobrLw, "ENDOBR_LW"},
-        {&CheckInput::spontanAtm, "SPONTANATM"},
-        {&CheckInput::unterstSpAtm, "UNTERST_SPATM"},
-        {&CheckInput::kontrBeatm, "KONTR_BEATM"},
-        {&CheckInput::sonstBeatm, "SONST_BEATM"},
-        {&CheckInput::erwMonit, "ERW_MONIT"},
-        {&CheckInput::ultrasRa, "ULTRAS_RA"},
-        {&CheckInput::ultrasZvk, "ULTRAS_ZVK"},
-        {&CheckInput::avbVorh, "AVB_VORH"},
-        {&CheckInput::raPartEff, "RA_PART_EFF"},
-        {&CheckInput::raUnzEff, "RA_UNZ_EFF"},
-        {&CheckInput::awareness, "AWARENESS"},
-    };
-    for (const auto& [field, column] : flags)
-        in.*field = yesNo(column);
-
-    in.gebDatum = textOf(master.value(QStringLiteral("GEB_DATUM")));
-    in.anDatum = textOf(master.value(QStringLiteral("AN_DATUM")));
-    in.einrId = textOf(data.value(QStringLiteral("EINR_ID")));
-    in.alter = number("ALTER_PAT");
-    in.anDauer = number("AN_DAUER");
-    in.schnittNaht = number("SN_DAUER");
-    in.puewDauer = number("PUEW_DAUER");
-    return in;
-}
-
 QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const QDate& start, const QDate& end) {
     QList<OpenRecord> out;
     if (!start.isValid() || !end.isValid() || end < start)
         return out;
-    // The master columns first, then the data row (NULL throughout when it is missing).
-    const QString master = QStringLiteral("S.EINTRAG_ID, S.NAME, S.VORNAME, S.GEB_DATUM, S.GESCHLECHT, "
-                                          "S.AN_DATUM, S.IS_EXPORTED");
-    const int masterColumns = 7;
+    // Both rows whole (the data row NULL throughout when it is missing), told apart by table.
     fb::Statement st(att, tra,
-                     QStringLiteral("SELECT %1, D.* FROM SURK_QZ3_STAMMDATA S "
+                     QStringLiteral("SELECT S.*, D.* FROM SURK_QZ3_STAMMDATA S "
                                     "LEFT JOIN SURK_QZ3_DATA D ON D.EINTRAG_ID = S.EINTRAG_ID "
-                                    "WHERE S.IS_CHECHKED = 0 AND %2 ORDER BY S.EINTRAG_ID")
-                         .arg(master, SurkExport::periodCondition(QStringLiteral("S.AN_DATUM"))));
+                                    "WHERE S.IS_CHECHKED = 0 AND %1 ORDER BY S.EINTRAG_ID")
+                         .arg(SurkExport::periodCondition(QStringLiteral("S.AN_DATUM"))));
     st.open(tra, SurkExport::periodParams(start, end));
+    const QString masterTable = recordTableName(RecordTable::Stammdata);
     while (st.next()) {
-        const QVariantMap m = rowMap(st, 0, masterColumns);
-        const QVariantMap d = rowMap(st, masterColumns, static_cast<int>(st.columns().size()));
+        QVariantHash master;
+        QVariantHash data;
+        for (int i = 0; i < st.columns().size(); ++i) {
+            const fb::Column& c = st.columns()[i];
+            (c.relation == masterTable ? master : data).insert(c.field.toUpper(), st.value(i));
+        }
         OpenRecord r;
-        r.id = intOf(m.value(QStringLiteral("EINTRAG_ID")), 0);
-        r.name = textOf(m.value(QStringLiteral("NAME")));
-        r.vorname = textOf(m.value(QStringLiteral("VORNAME")));
-        r.anDatum = textOf(m.value(QStringLiteral("AN_DATUM")));
-        r.exportedBefore = intOf(m.value(QStringLiteral("IS_EXPORTED")), 0) == 1;
+        r.id = intOf(master.value(QStringLiteral("EINTRAG_ID")), 0);
+        r.name = textOf(master.value(QStringLiteral("NAME")));
+        r.vorname = textOf(master.value(QStringLiteral("VORNAME")));
+        r.anDatum = textOf(master.value(QStringLiteral("AN_DATUM")));
+        r.exportedBefore = intOf(master.value(QStringLiteral("IS_EXPORTED")), 0) == 1;
 
-        const CheckInput in = checkInputFromColumns(m, d);
+        const CheckInput in = checkInputFromRow(master, data);
         CheckEnvironment env;
         int age = 0;
         if (ageFromDates(in.gebDatum, in.anDatum, age))
@@ -225,76 +149,49 @@ QString birthProblem(const QString& text) {
     return {};
 }
 
-// The distinct texts of a date column that judge finds wrong, as stored. The database groups
-// the column, so each distinct date is judged once however many records share it.
-QVariantList wrongTexts(fb::Attachment& att, fb::Transaction& tra, const QString& column,
-                        const std::function<bool(const QString&)>& wrong) {
-    fb::Statement st(att, tra, QStringLiteral("SELECT %1 FROM SURK_QZ3_STAMMDATA GROUP BY %1").arg(column));
-    st.open(tra);
-    QVariantList out;
-    while (st.next())
-        if (!st.isNull(0) && wrong(textOf(st.value(0))))
-            out << st.value(0);
-    return out;
-}
-
-// "COLUMN IN (?, ...)" for the values, in groups that Firebird takes; "1 = 0" for none.
-QString inList(const QString& column, qsizetype count) {
-    constexpr qsizetype kGroup = 1000;
-    QStringList groups;
-    for (qsizetype i = 0; i < count; i += kGroup) {
-        QStringList marks;
-        for (qsizetype j = i; j < std::min(count, i + kGroup); ++j)
-            marks << QStringLiteral("?");
-        groups << QStringLiteral("%1 IN (%2)").arg(column, marks.join(QStringLiteral(", ")));
-    }
-    return groups.isEmpty() ? QStringLiteral("1 = 0") : groups.join(QStringLiteral(" OR "));
-}
-
 } // namespace
 
 QList<DateProblem> dateProblems(fb::Attachment& att, fb::Transaction& tra, const QDate& today) {
-    const QVariantList badAn = wrongTexts(att, tra, QStringLiteral("AN_DATUM"),
-                                          [&](const QString& t) { return !anaesthesiaProblem(t, today).isEmpty(); });
-    const QVariantList badGeb = wrongTexts(att, tra, QStringLiteral("GEB_DATUM"),
-                                           [](const QString& t) { return !birthProblem(t).isEmpty(); });
-    // A birth after the anaesthesia needs both dates of a row: the year decides first, the
-    // month and day only within the same year.
-    const auto part = [](const char* column, int from, int length) {
-        return QStringLiteral("SUBSTRING(%1 FROM %2 FOR %3)").arg(QLatin1String(column)).arg(from).arg(length);
-    };
-    const QString bornAfter =
-        QStringLiteral("(%1 > %2 OR (%1 = %2 AND %3 || %4 > %5 || %6))")
-            .arg(part("GEB_DATUM", 7, 4), part("AN_DATUM", 7, 4), part("GEB_DATUM", 4, 2), part("GEB_DATUM", 1, 2),
-                 part("AN_DATUM", 4, 2), part("AN_DATUM", 1, 2));
+    // One plain scan: the database evaluates nothing per row, and each distinct date text is
+    // judged here once.
     fb::Statement st(att, tra,
-                     QStringLiteral("SELECT EINTRAG_ID, NAME, VORNAME, GEB_DATUM, AN_DATUM, IS_CHECHKED, IS_EXPORTED "
-                                    "FROM SURK_QZ3_STAMMDATA WHERE AN_DATUM IS NULL OR %1 OR %2 OR %3 "
-                                    "ORDER BY EINTRAG_ID")
-                         .arg(inList(QStringLiteral("AN_DATUM"), badAn.size()),
-                              inList(QStringLiteral("GEB_DATUM"), badGeb.size()), bornAfter));
-    st.open(tra, badAn + badGeb);
+                     QStringLiteral("SELECT EINTRAG_ID, GEB_DATUM, AN_DATUM, IS_CHECHKED, IS_EXPORTED, NAME, VORNAME "
+                                    "FROM SURK_QZ3_STAMMDATA"));
+    st.open(tra);
+    QHash<QByteArray, QDate> dates;
+    const auto dateOf = [&dates](const QVariant& v) {
+        const QByteArray bytes = v.toByteArray();
+        auto it = dates.constFind(bytes);
+        if (it == dates.constEnd())
+            it = dates.insert(bytes, parseDateText(textOf(v)));
+        return *it;
+    };
     QList<DateProblem> out;
     while (st.next()) {
+        const QDate geb = dateOf(st.value(1));
+        const QDate an = dateOf(st.value(2));
+        // Quick pass for the usual record: both dates right.
+        if (an.isValid() && geb.isValid() && an.year() != 1 && geb.year() != 1 && an <= today && geb <= an)
+            continue;
         DateProblem p;
         p.id = intOf(st.value(0), 0);
-        p.name = textOf(st.value(1));
-        p.vorname = textOf(st.value(2));
-        p.gebDatum = textOf(st.value(3));
-        p.anDatum = textOf(st.value(4));
-        p.status = intOf(st.value(5), 0) != 1 ? QStringLiteral("unterbrochen")
-                   : intOf(st.value(6), 0) == 1 ? QStringLiteral("exportiert")
-                                                : QStringLiteral("abgeschlossen");
+        p.gebDatum = textOf(st.value(1));
+        p.anDatum = textOf(st.value(2));
         for (const QString& problem : {anaesthesiaProblem(p.anDatum, today), birthProblem(p.gebDatum)})
             if (!problem.isEmpty())
                 p.problems << problem;
-        const QDate geb = parseDateText(p.gebDatum);
-        const QDate an = parseDateText(p.anDatum);
         if (geb.isValid() && an.isValid() && geb.year() != 1 && an.year() != 1 && geb > an)
             p.problems << QStringLiteral("Das Geburtsdatum liegt nach dem Anästhesiedatum.");
-        if (!p.problems.isEmpty())
-            out << p;
+        if (p.problems.isEmpty())
+            continue;
+        p.status = intOf(st.value(3), 0) != 1 ? QStringLiteral("unterbrochen")
+                   : intOf(st.value(4), 0) == 1 ? QStringLiteral("exportiert")
+                                                : QStringLiteral("abgeschlossen");
+        p.name = textOf(st.value(5));
+        p.vorname = textOf(st.value(6));
+        out << p;
     }
+    std::sort(out.begin(), out.end(), [](const DateProblem& a, const DateProblem& b) { return a.id < b.id; });
     return out;
 }
 

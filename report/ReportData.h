@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 namespace fb {
 class Attachment;
@@ -47,13 +46,9 @@ struct OpenRecord {
     QList<CheckOutcome> findings;
 };
 
-// The interrupted records whose anaesthesia date lies in the period, by id.
+// The interrupted records whose anaesthesia date lies in the period, by id; each record's
+// rows turned into the check's input as the capture window would give it (checkInputFromRow).
 QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const QDate& start, const QDate& end);
-
-// The check's input as the capture window would show a stored record: the master row's sex,
-// dates and the data row's values by column name (NULL: invalid QVariant). An unchosen choice
-// is -1 and an unanswered yes/no "Nein", as on the form.
-CheckInput checkInputFromColumns(const QVariantMap& master, const QVariantMap& data);
 
 // The age the check computes from birth and anaesthesia date, when both are calendar dates.
 bool ageFromDates(const QString& gebDatum, const QString& anDatum, int& age);

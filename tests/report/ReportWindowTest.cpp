@@ -87,13 +87,14 @@ private Q_SLOTS:
         writeSite(h);
         h.start();
         TFormSURK_QZ3& w = h.window();
+        CaptureControls c(w);
         TQaMenu& qa = *h.app->qaMenu();
 
-        const QList<QAction*> programm = w.MenuProgramm->actions();
+        const QList<QAction*> programm = c.find<QMenu>("Programm1")->actions();
         const qsizetype backupAt = programm.indexOf(qa.Datensicherung1);
-        QVERIFY(backupAt > programm.indexOf(w.Disclosure1));
+        QVERIFY(backupAt > programm.indexOf(c.find<QAction>("Disclosure1")));
         QCOMPARE(programm.indexOf(qa.Wiederherstellen1), backupAt + 1);
-        QVERIFY(programm.indexOf(w.Schliessen1) > backupAt + 2);
+        QVERIFY(programm.indexOf(c.find<QAction>("Schliessen1")) > backupAt + 2);
         QVERIFY(w.menuBar()->actions().contains(qa.Auswertung1));
 
         const auto enabled = [&] {
@@ -101,12 +102,12 @@ private Q_SLOTS:
                                qa.Wiederherstellen1->isEnabled()};
         };
         QCOMPARE(enabled(), (QList<bool>{true, true, true}));
-        w.B_Neuer->click();
+        c.B_Neuer->click();
         // While a record is edited the report (which opens records) and the restore wait; a
         // backup may run.
         QCOMPARE(enabled(), (QList<bool>{false, true, false}));
         h.prompts.setNextAnswer(true);
-        w.B_Rueckgaengig->click();
+        c.B_Rueckgaengig->click();
         QCOMPARE(enabled(), (QList<bool>{true, true, true}));
     }
 
@@ -116,9 +117,10 @@ private Q_SLOTS:
         writeSite(h);
         h.start();
         TFormSURK_QZ3& w = h.window();
+        CaptureControls c(w);
         addReportRecords(h.dm(), {faulty(1, "10.03.2024"), {2, QByteArray("11.03.2024"), 1, 0}});
         // The list shows only completed records: the record is found all the same.
-        w.RB_Daten_Abgeschl->click();
+        c.RB_Daten_Abgeschl->click();
         TQaMenu& qa = *h.app->qaMenu();
 
         // Enter on the record: the tab of its first problem, the field in focus.
@@ -136,13 +138,13 @@ private Q_SLOTS:
         });
         qa.Auswertung1->trigger();
         QVERIFY(driver.allUsed());
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Change);
-        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Muster1"));
-        QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Daten_01);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Change);
+        QCOMPARE(c.DBEdit_Name->Text(), QStringLiteral("Muster1"));
+        QCOMPARE(c.PageControl1->currentWidget(), c.TabSh_Daten_01);
         // The window is active again once the report has gone.
-        QTRY_COMPARE(QApplication::focusWidget(), w.CoB_Fachabteilung);
+        QTRY_COMPARE(QApplication::focusWidget(), c.CoB_Fachabteilung);
         h.prompts.setNextAnswer(true);
-        w.B_Rueckgaengig->click();
+        c.B_Rueckgaengig->click();
 
         // A double click on one problem: that problem's tab and field.
         driver.then<TFrmAuswertung>([&](TFrmAuswertung& r) {
@@ -164,9 +166,9 @@ private Q_SLOTS:
         });
         qa.Auswertung1->trigger();
         QVERIFY(driver.allUsed());
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Change);
-        QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_AVB);
-        QTRY_COMPARE(QApplication::focusWidget(), w.CoB_AVB1_Art);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Change);
+        QCOMPARE(c.PageControl1->currentWidget(), c.TabSh_AVB);
+        QTRY_COMPARE(QApplication::focusWidget(), c.CoB_AVB1_Art);
         QCOMPARE(h.prompts.errors, QStringList());
     }
 
@@ -220,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(h.ok);
         writeSite(h);
         h.start();
-        TFormSURK_QZ3& w = h.window();
+        CaptureControls c(h.window());
         addReportRecords(h.dm(), {{1, QByteArray("10.03.2024"), 1, 0}, {2, QByteArray("11.04.2024"), 1, 0}});
         const QString file = h.path(QStringLiteral("SURK_Exp.Txt"));
 
@@ -235,7 +237,7 @@ private Q_SLOTS:
             d.B_Export->click(); // nothing left to export: no file, no entry
             d.close();
         });
-        w.SURKExport1->trigger();
+        c.SURKExport1->trigger();
         QVERIFY(driver.allUsed());
         QCOMPARE(h.prompts.errors, QStringList());
 
@@ -275,12 +277,13 @@ private Q_SLOTS:
         writeSite(h);
         h.start();
         TFormSURK_QZ3& w = h.window();
+        CaptureControls c(w);
         TQaMenu& qa = *h.app->qaMenu();
         QList<ReportRec> first;
         for (int id = 1; id <= 5; ++id)
             first << ReportRec{id, QByteArray("10.03.2024"), 1, 0};
         addReportRecords(h.dm(), first);
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
 
         const QString backup = h.path(QStringLiteral("Sicherung.fbk"));
         h.prompts.setNextFileName(backup);
@@ -296,14 +299,14 @@ private Q_SLOTS:
                  QStringLiteral("15.06.2024"));
 
         addReportRecords(h.dm(), {{6, QByteArray("11.03.2024"), 0, 0}, {7, QByteArray("12.03.2024"), 0, 0}});
-        w.RefreshOverview();
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 7"));
+        w.overview().RefreshOverview();
+        QCOMPARE(c.StatusPanel2->text(), QStringLiteral("Anzahl: 7"));
 
         // Answered No: nothing happens.
         h.prompts.setNextFileName(backup);
         h.prompts.setNextAnswer(false);
         qa.Wiederherstellen1->trigger();
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 7"));
+        QCOMPARE(c.StatusPanel2->text(), QStringLiteral("Anzahl: 7"));
 
         h.prompts.setNextFileName(backup);
         h.prompts.setNextAnswer(true);
@@ -312,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(h.prompts.unexpected, QStringList());
         QVERIFY2(h.prompts.infos.last().contains(QStringLiteral("enthält 5 Datensätze")),
                  qPrintable(h.prompts.infos.last()));
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 5"));
+        QCOMPARE(c.StatusPanel2->text(), QStringLiteral("Anzahl: 5"));
         QVERIFY(h.dm().isConnected());
 
         // The database before the restore, kept beside it.
@@ -323,11 +326,11 @@ private Q_SLOTS:
         QCOMPARE(masterRows(h.path(QStringLiteral("DBs/")) + kept.first()), 7);
 
         // Work goes on in the restored database.
-        w.ResetOverviewState();
-        w.B_Neuer->click();
+        w.overview().ResetOverviewState();
+        c.B_Neuer->click();
         QCOMPARE(h.dm().GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 6);
         h.prompts.setNextAnswer(true);
-        w.B_Rueckgaengig->click();
+        c.B_Rueckgaengig->click();
     }
 
     void backupReminderOnceADayAfterTheInterval() {
