@@ -16,7 +16,7 @@ TEinr_ID_Dlg::TEinr_ID_Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Einr_ID_Dlg"));
     VELKEdit_Einr_ID = new TVELKEdit(this);
     VELKEdit_Einr_ID->setObjectName(QStringLiteral("VELKEdit_Einr_ID"));
-    VELKEdit_Einr_ID->setMaxLength(10);
+    VELKEdit_Einr_ID->setMaxLength(kMaxLength);
     buildSiteValueDialog(this, QStringLiteral("Festlegung der Einrichtungs-ID"),
                          QStringLiteral("Einrichtungs-ID"), VELKEdit_Einr_ID, Bevel1, Label1, OKBtn,
                          CancelBtn);
