@@ -2,7 +2,7 @@
 
 #include "DialogButtons.h"
 #include "Prompts.h"
-#include "SurkExport.h"
+#include "RecordRules.h"
 #include "VELKComponents.h"
 
 #include <QFrame>
@@ -37,7 +37,7 @@ const QString TEinr_ID_Dlg::kRefusedMessage =
 
 bool TEinr_ID_Dlg::isAcceptable(const QString& id) {
     // The id becomes the first field of every exported line, whose fields end with ";".
-    return !SurkExport::breaksField(id);
+    return !RecordRules::breaksField(id);
 }
 
 void TEinr_ID_Dlg::OKBtnClick() {

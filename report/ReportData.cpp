@@ -3,7 +3,7 @@
 #include "Cp1252.h"
 #include "FbApi.h"
 #include "RecordFields.h"
-#include "SurkExport.h"
+#include "RecordRules.h"
 
 #include <QHash>
 #include <QMap>
@@ -75,15 +75,6 @@ PeriodSummary summarize(fb::Attachment& att, fb::Transaction& tra, const QDate& 
     return s;
 }
 
-bool ageFromDates(const QString& gebDatum, const QString& anDatum, int& age) {
-    const QDate birth = parseDateText(gebDatum);
-    const QDate anaesthesia = parseDateText(anDatum);
-    if (!birth.isValid() || !anaesthesia.isValid())
-        return false;
-    // As the capture window computes it from its two date fields.
-    age = static_cast<int>(std::floor(std::fabs(static_cast<double>(birth.daysTo(anaesthesia))) / 365.25));
-    return true;
-}
 
 QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const QDate& start, const QDate& end) {
     QList<OpenRecord> out;
@@ -94,8 +85,8 @@ QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const Q
                      QStringLiteral("SELECT S.*, D.* FROM SURK_QZ3_STAMMDATA S "
                                     "LEFT JOIN SURK_QZ3_DATA D ON D.EINTRAG_ID = S.EINTRAG_ID "
                                     "WHERE S.IS_CHECHKED = 0 AND %1 ORDER BY S.EINTRAG_ID")
-                         .arg(SurkExport::periodCondition(QStringLiteral("S.AN_DATUM"))));
-    st.open(tra, SurkExport::periodParams(start, end));
+                         .arg(RecordRules::periodCondition(QStringLiteral("S.AN_DATUM"))));
+    st.open(tra, RecordRules::periodParams(start, end));
     const QString masterTable = recordTableName(RecordTable::Stammdata);
     while (st.next()) {
         QVariantHash master;
@@ -112,10 +103,11 @@ QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const Q
         r.exportedBefore = intOf(master.value(QStringLiteral("IS_EXPORTED")), 0) == 1;
 
         const CheckInput in = checkInputFromRow(master, data);
+        // The age range is judged only when both dates are calendar dates; a date that is not
+        // is listed among the implausible dates.
         CheckEnvironment env;
-        int age = 0;
-        if (ageFromDates(in.gebDatum, in.anDatum, age))
-            env.recomputeAge = [age] { return age; };
+        if (parseDateText(in.gebDatum).isValid() && parseDateText(in.anDatum).isValid())
+            env = checkEnvironmentFor(in);
         r.findings = CheckDatensatzFindings(in, env);
         out << r;
     }

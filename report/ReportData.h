@@ -50,9 +50,6 @@ struct OpenRecord {
 // rows turned into the check's input as the capture window would give it (checkInputFromRow).
 QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const QDate& start, const QDate& end);
 
-// The age the check computes from birth and anaesthesia date, when both are calendar dates.
-bool ageFromDates(const QString& gebDatum, const QString& anDatum, int& age);
-
 // A record with a date that cannot be right.
 struct DateProblem {
     int id = 0;

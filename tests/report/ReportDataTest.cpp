@@ -1,5 +1,6 @@
 #include "ReportData.h"
 #include "ReportFixture.h"
+#include "RecordRules.h"
 #include "SurkExport.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,8 @@ const QList<ReportRec> kSpread = {
 qint64 countOf(fb::Attachment& att, fb::Transaction& tra, const QString& status, const QDate& from, const QDate& to) {
     return fb::selectScalar(att, tra,
                             QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA S WHERE %1 AND %2")
-                                .arg(status, SurkExport::periodCondition(QStringLiteral("S.AN_DATUM"))),
-                            SurkExport::periodParams(from, to))
+                                .arg(status, RecordRules::periodCondition(QStringLiteral("S.AN_DATUM"))),
+                            RecordRules::periodParams(from, to))
         .toLongLong();
 }
 
