@@ -177,14 +177,14 @@ int TDataModule_QZ3::queryInt(const QString& sql) {
 }
 
 int TDataModule_QZ3::CountInterrupted() {
-    if (const std::optional<RecordCounts::Values> kept = keptCounts())
+    if (const std::optional<ModeCounts::Values> kept = keptCounts())
         return kept->interrupted;
     const BusyScope busy;
     return queryInt(
         QStringLiteral("Select Count(*) As Anzahl From SURK_QZ3_STAMMDATA Where IS_CHECHKED = 0"));
 }
 
-std::optional<RecordCounts::Values> TDataModule_QZ3::keptCounts() {
+std::optional<ModeCounts::Values> TDataModule_QZ3::keptCounts() {
     if (!keepsCounts() || !m_att.isAttached())
         return std::nullopt;
     if (!m_counts.isKnown()) {
@@ -207,7 +207,7 @@ std::optional<RecordCounts::Values> TDataModule_QZ3::keptCounts() {
 
 std::optional<int> TDataModule_QZ3::knownCount(const QString& condition, const QVariantList& params) {
     // Only a display mode's own condition is kept; anything else (a search) is counted.
-    if (!keepsCounts() || !RecordCounts::isModeCondition(condition, params))
+    if (!keepsCounts() || !ModeCounts::isModeCondition(condition, params))
         return std::nullopt;
     keptCounts();
     return m_counts.countFor(condition, params);

@@ -3,8 +3,8 @@
 #include "AutoTransaction.h"
 #include "DatabaseName.h"
 #include "FbApi.h"
+#include "ModeCounts.h"
 #include "RecordConflict.h"
-#include "RecordCounts.h"
 #include "TableCursor.h"
 
 #include <QDate>
@@ -127,7 +127,7 @@ public:
     void countsChanged();
     // The counts of the display modes as kept (read first if they are not known); none on a
     // server, where they are read again each time.
-    std::optional<RecordCounts::Values> keptCounts();
+    std::optional<ModeCounts::Values> keptCounts();
 
     // How long a statement waits for a row that another workstation holds before it gives up
     // with a conflict; applies to transactions started afterwards.
@@ -154,7 +154,7 @@ private:
     fb::Transaction m_del; // IBTransact_Del: started for each delete
     MasterCursor* m_stamm;
     DetailCursor* m_data;
-    RecordCounts m_counts;
+    ModeCounts m_counts;
     NewIdQuery m_ids;
     // Free SQL since the last commit of the default transaction: a rollback undoes changes the
     // counts may have been read with.

@@ -1,4 +1,4 @@
-#include "RecordCounts.h"
+#include "ModeCounts.h"
 
 #include "BusyScope.h"
 #include "FbApi.h"
@@ -21,7 +21,7 @@ int intOf(const QVariant& v) {
 
 } // namespace
 
-void RecordCounts::load(fb::Attachment& att, fb::Transaction& tra) {
+void ModeCounts::load(fb::Attachment& att, fb::Transaction& tra) {
     fb::Statement stmt(att, tra, kCountsSql);
     stmt.open(tra);
     Values v;
@@ -63,11 +63,11 @@ Mode modeOf(const QString& condition, const QVariantList& params) {
 
 } // namespace
 
-bool RecordCounts::isModeCondition(const QString& condition, const QVariantList& params) {
+bool ModeCounts::isModeCondition(const QString& condition, const QVariantList& params) {
     return modeOf(condition, params) != Mode::None;
 }
 
-std::optional<int> RecordCounts::countFor(const QString& condition, const QVariantList& params) const {
+std::optional<int> ModeCounts::countFor(const QString& condition, const QVariantList& params) const {
     if (!m_known)
         return std::nullopt;
     switch (modeOf(condition, params)) {
@@ -87,7 +87,7 @@ std::optional<int> RecordCounts::countFor(const QString& condition, const QVaria
     return std::nullopt;
 }
 
-void RecordCounts::rowAdded(int id, int checked, int exported) {
+void ModeCounts::rowAdded(int id, int checked, int exported) {
     ++m_values.total;
     m_values.interrupted += checked == 0;
     m_values.completed += checked == 1;
@@ -96,7 +96,7 @@ void RecordCounts::rowAdded(int id, int checked, int exported) {
     m_values.maxId = std::max(m_values.maxId, id);
 }
 
-void RecordCounts::rowRemoved(int checked, int exported) {
+void ModeCounts::rowRemoved(int checked, int exported) {
     --m_values.total;
     m_values.interrupted -= checked == 0;
     m_values.completed -= checked == 1;
@@ -104,7 +104,7 @@ void RecordCounts::rowRemoved(int checked, int exported) {
     m_values.notExported -= exported == 0;
 }
 
-void RecordCounts::rowsRegistered(int wereNotExported, int wereOther) {
+void ModeCounts::rowsRegistered(int wereNotExported, int wereOther) {
     m_values.exported += wereNotExported + wereOther;
     m_values.notExported -= wereNotExported;
 }

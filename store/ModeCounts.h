@@ -16,7 +16,7 @@ class Transaction;
 // taken once, in one scan, and then kept in step with the program's own stores, deletes and
 // registrations. That is only sound while the program is the database's only user (a
 // database file opened here); on a server the counts are read again each time.
-class RecordCounts {
+class ModeCounts {
 public:
     // Rows by the conditions of the display modes. The flags hold 0 or 1 in every record the
     // program writes; a value written by other means is counted by neither, as the display
