@@ -14,15 +14,19 @@
 #include "FrmSURK_QZ.h"
 #include "Prompts.h"
 #include "RegIniFile.h"
+#include "ServerWaitDialog.h"
 #include "SplashVELK.h"
+#include "WaitingCalls.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -63,6 +67,45 @@ QString databasePath(const QString& programDir, const QString& name) {
     return path;
 }
 
+// The connection settings for a server from the configuration's WireCrypt and AuthClient:
+// empty means the default (wire encryption required, Srp only). Only Firebird's own values
+// are taken, so that nothing else reaches the client's configuration.
+fb::ServerSettings serverSettings(const QString& wireCrypt, const QString& authClient) {
+    fb::ServerSettings s;
+    const QString crypt = wireCrypt.trimmed();
+    if (!crypt.isEmpty()) {
+        if (crypt.compare(QStringLiteral("Required"), Qt::CaseInsensitive) == 0)
+            s.wireCrypt = QStringLiteral("Required");
+        else if (crypt.compare(QStringLiteral("Enabled"), Qt::CaseInsensitive) == 0)
+            s.wireCrypt = QStringLiteral("Enabled");
+        else
+            throw SurkError(QStringLiteral("Der Wert \"%1\" von WireCrypt im Abschnitt [DB_Parameter] der "
+                                           "Konfigurationsdatei ist ungültig.\r\nErlaubt sind \"Required\" und "
+                                           "\"Enabled\".")
+                                .arg(crypt));
+    }
+    if (!authClient.trimmed().isEmpty()) {
+        static const QStringList known = {QStringLiteral("Srp256"), QStringLiteral("Srp"),
+                                          QStringLiteral("Legacy_Auth")};
+        QStringList methods;
+        for (const QString& part : authClient.split(QRegularExpression(QStringLiteral("[,;\\s]+")),
+                                                    Qt::SkipEmptyParts)) {
+            const auto it = std::find_if(known.begin(), known.end(), [&](const QString& k) {
+                return k.compare(part, Qt::CaseInsensitive) == 0;
+            });
+            if (it == known.end())
+                throw SurkError(QStringLiteral("Der Wert \"%1\" von AuthClient im Abschnitt [DB_Parameter] der "
+                                               "Konfigurationsdatei ist ungültig.\r\nErlaubt sind \"Srp256\", "
+                                               "\"Srp\" und \"Legacy_Auth\", durch Kommas getrennt.")
+                                    .arg(authClient.trimmed()));
+            if (!methods.contains(*it))
+                methods << *it;
+        }
+        s.authClient = methods.join(QStringLiteral(", "));
+    }
+    return s;
+}
+
 // Only a path that can be a file can hold the database: not an empty name, not a folder.
 bool canBeDatabaseFile(const QString& path) {
     return !path.isEmpty() && !path.endsWith(u'/') && !QFileInfo(path).isDir();
@@ -81,6 +124,9 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
         m_splash->repaint();
         QApplication::processEvents();
     }
+    m_waitDisplay = std::make_unique<ServerWaitDisplay>(TFormSURK_QZ3::captureSystemText());
+    m_waiting = std::make_unique<WaitingCalls>(m_waitDisplay.get());
+    m_previousWaiter = fb::setCallWaiter(m_waiting.get());
     m_dm = std::make_unique<TDataModule_QZ3>();
     m_window = std::make_unique<TFormSURK_QZ3>(m_dm.get());
     // The window's dialogs live as long as the window, which owns them.
@@ -105,6 +151,12 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
 SurkApplication::~SurkApplication() {
     if (m_splash)
         delete m_splash;
+    // The window and the data module may still talk to the server as they go.
+    m_about.reset();
+    m_disclosure.reset();
+    m_window.reset();
+    m_dm.reset();
+    fb::setCallWaiter(m_previousWaiter);
 }
 
 QString SurkApplication::iniPathFor(const QString& programFile) {
@@ -156,6 +208,10 @@ void SurkApplication::readConfigurationAndConnect() {
     const QString user = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("User_Name"), QString());
     const QString password = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("Password"), QString());
     const bool onServer = DatabaseName::classify(configuredName).isServer();
+    if (onServer)
+        m_dm->setServerSettings(
+            serverSettings(ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("WireCrypt"), QString()),
+                           ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("AuthClient"), QString())));
     const QString dbName = onServer ? configuredName.trimmed() : databasePath(m_programDir, configuredName);
 
     // 2e: a name that cannot be a database file is as broken an installation as a missing

@@ -1,11 +1,15 @@
 #include "QtPrompts.h"
 
+#include "EndSignals.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 
@@ -26,7 +30,13 @@ QString forDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), Q
 
 
 // Message boxes stay on top, so that the splash window of the start-up never hides them.
+// Once the program is ending on a signal no box is shown (it would keep the program from
+// ending); the text goes to the error output and a question counts as answered No.
 int showBox(const QString& title, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    if (endRequested()) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return QMessageBox::No;
+    }
     QMessageBox box(icon, title, forDisplay(text), buttons, parentWindow());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (buttons & QMessageBox::Yes) {

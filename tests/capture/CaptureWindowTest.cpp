@@ -703,6 +703,7 @@ private slots:
         f.prompts.setNextAnswer(true);
         f.click(w.B_Rueckgaengig);
         QCOMPARE(w.editState(), State::Browse);
+        f.dm.rollbackRetaining(); // the test's own row
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
         QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
     }
