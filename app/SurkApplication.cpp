@@ -12,6 +12,9 @@
 #include "EndSignals.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
+#include "OverviewPage.h"
+#include "RecordBinding.h"
+#include "SiteParameters.h"
 #include "Prompts.h"
 #include "RegIniFile.h"
 #include "ServerWaitDialog.h"
@@ -172,7 +175,7 @@ void SurkApplication::endProgram(const QString& message) {
     closeSplash();
     prompts().info(message);
     m_mustQuit = true;
-    m_window->CanClose = true;
+    m_window->lifecycle().abandon();
     QTimer::singleShot(0, m_window.get(), [this] {
         m_window->close();
         QCoreApplication::exit(0);
@@ -245,7 +248,7 @@ void SurkApplication::readConfigurationAndConnect() {
     // end the program cleanly instead.
     m_endSignals->install();
     m_window->ShowDataTabs(false);
-    m_window->FillChoiceControls(ini, iniPath);
+    m_window->binding().FillChoiceControls(ini, iniPath);
 }
 
 void SurkApplication::FormActivate() {
@@ -275,7 +278,7 @@ void SurkApplication::FormActivate() {
         m_regIni = m_options.settingsFile.isEmpty() ? std::make_unique<RegIniFile>()
                                                     : std::make_unique<RegIniFile>(m_options.settingsFile);
         m_window->setRegIni(m_regIni.get());
-        m_window->LoadSiteSettings();
+        m_window->site().LoadSiteSettings();
         // 6
         interrupted = m_dm->CountInterrupted();
         ok = true;
@@ -291,14 +294,13 @@ void SurkApplication::FormActivate() {
     if (ok)
         reportInterrupted(interrupted); // 8
     // 9: a record started while the splash window waited keeps the close guard.
-    const TFormSURK_QZ3::EditState state = m_window->editState();
-    m_window->CanClose = state != TFormSURK_QZ3::EditState::New && state != TFormSURK_QZ3::EditState::Change;
+    m_window->lifecycle().startupEnded();
     if (ok) {
         // 10; 11 and 12 run whatever became of it.
-        guarded([&] { m_window->LoadSearchParams(); });
+        guarded([&] { m_window->overview().LoadSearchParams(); });
         guarded([&] {
-            m_window->ResetOverviewState();
-            m_window->UpdateRecordCount();
+            m_window->overview().ResetOverviewState();
+            m_window->overview().UpdateRecordCount();
         });
     }
     Q_EMIT startupFinished();
@@ -337,11 +339,11 @@ void SurkApplication::endOnSignal(int) {
 
 void SurkApplication::shutDown() {
     try {
-        m_window->DiscardOpenRecord();
+        m_window->lifecycle().DiscardOpenRecord();
     } catch (const SurkError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
     }
-    m_window->CanClose = true;
+    m_window->lifecycle().abandon();
     try {
         m_dm->Disconnect();
     } catch (const SurkError& e) {
@@ -350,15 +352,15 @@ void SurkApplication::shutDown() {
 }
 
 bool SurkApplication::allowSessionEnd(bool mayInteract) {
-    if (m_window->CanClose)
+    if (m_window->lifecycle().mayClose())
         return true;
     if (mayInteract)
-        m_window->CloseQuery();
+        m_window->lifecycle().CloseQuery();
     return false;
 }
 
 void SurkApplication::commitData(QSessionManager& manager) {
-    if (m_window->CanClose)
+    if (m_window->lifecycle().mayClose())
         return;
     const bool mayInteract = manager.allowsInteraction();
     if (!allowSessionEnd(mayInteract))

@@ -12,7 +12,7 @@
 #include "DM_QZ3.h"
 #include "FbApi.h"
 #include "FrmSURK_QZ.h"
-#include "OverviewModel.h"
+#include "OverviewPage.h"
 #include "SchemaScript.h"
 
 #include <QApplication>
@@ -35,13 +35,18 @@ double ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
 }
 
+template <class T>
+T* control(const TFormSURK_QZ3& w, const char* name) {
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
 // Lets the view ask for its rows (it does so from a zero timer) until the screen is filled.
 void settle(const TFormSURK_QZ3& w) {
     int stable = 0;
     int rows = -1;
     while (stable < 3) {
         QApplication::processEvents();
-        const int now = w.OverviewRows->rowCount();
+        const int now = control<QTableView>(w, "DBGrid1")->model()->rowCount();
         stable = now == rows ? stable + 1 : 0;
         rows = now;
     }
@@ -96,22 +101,22 @@ int measure(int records) {
     t.restart();
     dm.Connect(db, kUser, kPassword);
     w.show();
-    w.CanClose = true;
-    w.ResetOverviewState();
-    w.UpdateRecordCount();
+    w.lifecycle().startupEnded();
+    w.overview().ResetOverviewState();
+    w.overview().UpdateRecordCount();
     settle(w);
-    w.DBGrid1->viewport()->repaint();
+    control<QTableView>(w, "DBGrid1")->viewport()->repaint();
     const double openMs = ms(t);
-    const QString count = w.statusPanel(1)->text();
-    const int firstScreenRows = w.OverviewRows->rowCount();
+    const QString count = control<QLabel>(w, "StatusPanel2")->text();
+    const int firstScreenRows = control<QTableView>(w, "DBGrid1")->model()->rowCount();
 
     t.restart();
-    w.RB_Daten_Unterbr->click();
+    control<QRadioButton>(w, "RB_Daten_Unterbr")->click();
     settle(w);
     const double modeMs = ms(t);
-    const QString modeCount = w.statusPanel(1)->text();
+    const QString modeCount = control<QLabel>(w, "StatusPanel2")->text();
     t.restart();
-    w.RB_Daten_Alle->click();
+    control<QRadioButton>(w, "RB_Daten_Alle")->click();
     settle(w);
     const double modeBackMs = ms(t);
 

@@ -55,6 +55,12 @@ void FillRadioGroupFromCodeList(TCodeDecodeIniFile& ini, const QString& iniPath,
         group->addItem(obj);
 }
 
+void SetRadioIndex(TRadioGroup* group, int index) {
+    group->setItemIndex(index);
+    if (index < 0)
+        group->setTextColor({});
+}
+
 int ComboCode(const QComboBox* combo) {
     const int i = combo->currentIndex();
     return i < 0 ? -1 : comboEntry(combo, i).Code;

@@ -24,6 +24,9 @@ void addComboEntry(QComboBox* combo, const TDB_Obj& obj);
 // The entry of an item; an item without one reads as code -1.
 TDB_Obj comboEntry(const QComboBox* combo, int index);
 
+// Sets a radio group's selection; with -1 also its normal colour.
+void SetRadioIndex(TRadioGroup* group, int index);
+
 // Code of the selected item, -1 when nothing is selected.
 int ComboCode(const QComboBox* combo);
 int RadioGroupCode(const TRadioGroup* group);

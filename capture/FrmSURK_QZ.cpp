@@ -1,37 +1,27 @@
 #include "FrmSURK_QZ.h"
 
+#include "Clock.h"
+#include "DLG_SURK_Export.h"
+#include "DM_QZ3.h"
 #include "ErrorApplication.h"
-#include "Prompts.h"
-#include "VELKComponents.h"
+#include "OverviewPage.h"
+#include "RecordBinding.h"
+#include "RecordPages.h"
+#include "SiteParameters.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFocusEvent>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget* makePage(QTabWidget* pages, const char* name, const QString& caption) {
-    auto* w = new QWidget(pages);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(caption);
-    pages->addTab(w, caption);
-    return w;
-}
 
 QPushButton* makeButton(QWidget* parent, QHBoxLayout* row, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
@@ -41,37 +31,33 @@ QPushButton* makeButton(QWidget* parent, QHBoxLayout* row, const char* name, con
     return b;
 }
 
+// Connects a signal to a handler that runs guarded: an error ends the handler and is shown
+// in the error box.
+template <class Sender, class Signal, class Receiver>
+void connectGuarded(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)()) {
+    QObject::connect(sender, signal, receiver, [receiver, handler] { guarded([&] { (receiver->*handler)(); }); });
+}
+
 } // namespace
 
 TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent)
     : QMainWindow(parent), m_dm(dataModule) {
     setObjectName(QStringLiteral("FormSURK_QZ3"));
-    buildFrame();
-    buildMenu();
-    buildOverviewTab();
-    buildRecordTabs();
-    setReadingTabOrder();
-    connectHandlers();
-}
-
-TFormSURK_QZ3::~TFormSURK_QZ3() = default;
-
-void TFormSURK_QZ3::buildFrame() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 0);
 
-    m_pages = new QTabWidget(central);
-    m_pages->setObjectName(QStringLiteral("PageControl1"));
-    m_pages->setAccessibleName(QStringLiteral("Registerkarten"));
-    TabSh_Ueberblick = makePage(m_pages, "TabSh_Ueberblick", QStringLiteral("Überblick"));
-    TabSh_Stammdaten = makePage(m_pages, "TabSh_Stammdaten", QStringLiteral("Stammdaten"));
-    TabSh_Daten_01 = makePage(m_pages, "TabSh_Daten_01", QStringLiteral("Daten (1)"));
-    TabSh_Daten_02 = makePage(m_pages, "TabSh_Daten_02", QStringLiteral("Daten (2)"));
-    TabSh_AVB = makePage(m_pages, "TabSh_AVB", QStringLiteral("Anästh.-Verlaufs-Beobachtung (AVB)"));
-    TabSh_Entlassung = makePage(m_pages, "TabSh_Entlassung", QStringLiteral("Entlassung"));
-
-    layout->addWidget(m_pages, 1);
+    // The pages are built before the button panel, so that Tab runs as the window reads: the
+    // tabs, the page in front, then the buttons below it.
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setAccessibleName(QStringLiteral("Registerkarten"));
+    m_overview = new OverviewPage(*m_dm, PageControl1);
+    PageControl1->addTab(m_overview, m_overview->accessibleName());
+    m_pages = std::make_unique<RecordPages>(PageControl1);
+    for (RecordPage* p : m_pages->pages())
+        PageControl1->addTab(p, p->caption());
+    layout->addWidget(PageControl1, 1);
     layout->addWidget(buildButtonPanel());
     setCentralWidget(central);
 
@@ -94,7 +80,17 @@ void TFormSURK_QZ3::buildFrame() {
     m_panels[0]->setAccessibleDescription(QStringLiteral("Einrichtungs-ID"));
     m_panels[1]->setAccessibleDescription(QStringLiteral("Anzahl der Datensätze"));
     m_panels[2]->setAccessibleDescription(QStringLiteral("Bearbeiteter Datensatz"));
+
+    buildMenu();
+
+    m_site = new SiteParameters(*m_dm, this);
+    m_binding = new RecordBinding(*m_pages, *m_dm, *m_site, this);
+    RecordLifecycle::View& view = *this;
+    m_lifecycle = std::make_unique<RecordLifecycle>(*m_dm, *m_binding, view);
+    connectParts();
 }
+
+TFormSURK_QZ3::~TFormSURK_QZ3() = default;
 
 QWidget* TFormSURK_QZ3::buildButtonPanel() {
     auto* panel = new QWidget(this);
@@ -163,66 +159,97 @@ void TFormSURK_QZ3::buildMenu() {
 
     SURKExport1 = bar->addAction(QStringLiteral("SURK-E&xport"));
     SURKExport1->setObjectName(QStringLiteral("SURKExport1"));
+}
 
+void TFormSURK_QZ3::connectParts() {
     connect(About1, &QAction::triggered, this, &TFormSURK_QZ3::aboutRequested);
     connect(Disclosure1, &QAction::triggered, this, &TFormSURK_QZ3::disclosureRequested);
     connect(Schliessen1, &QAction::triggered, this, &QWidget::close);
-    // Handlers run guarded: an exception ends the command and is shown in the error box.
-    connect(EinrichtungsIDndern1, &QAction::triggered, this,
-            [this] { guarded([this] { EinrichtungsIDndern1Click(); }); });
-    connect(Versorgungsstufendern1, &QAction::triggered, this,
-            [this] { guarded([this] { Versorgungsstufendern1Click(); }); });
-    connect(SURKExport1, &QAction::triggered, this, [this] { guarded([this] { SURKExport1Click(); }); });
-}
+    connectGuarded(EinrichtungsIDndern1, &QAction::triggered, this, &TFormSURK_QZ3::EinrichtungsIDndern1Click);
+    connectGuarded(Versorgungsstufendern1, &QAction::triggered, this, &TFormSURK_QZ3::Versorgungsstufendern1Click);
+    connectGuarded(SURKExport1, &QAction::triggered, this, &TFormSURK_QZ3::SURKExport1Click);
 
-void TFormSURK_QZ3::setReadingTabOrder() {
-    // Tab runs as the window reads: the tabs, the page in front, then the buttons below it.
-    // The pages are filled after the button panel is built, so the order is set here; hidden
-    // pages and disabled controls are skipped by Qt.
-    const auto chain = [](std::initializer_list<QWidget*> widgets) {
-        QWidget* previous = nullptr;
-        for (QWidget* w : widgets) {
-            if (previous)
-                QWidget::setTabOrder(previous, w);
-            previous = w;
-        }
+    connectGuarded(B_Neuer, &QPushButton::clicked, this, &TFormSURK_QZ3::B_NeuerClick);
+    connectGuarded(B_Abschliesen, &QPushButton::clicked, this, &TFormSURK_QZ3::B_AbschliesenClick);
+    connectGuarded(B_Unterbrechen, &QPushButton::clicked, this, &TFormSURK_QZ3::B_UnterbrechenClick);
+    connectGuarded(B_Aendern, &QPushButton::clicked, this, &TFormSURK_QZ3::B_AendernClick);
+    connectGuarded(B_Rueckgaengig, &QPushButton::clicked, this, &TFormSURK_QZ3::B_RueckgaengigClick);
+    connectGuarded(B_Delete, &QPushButton::clicked, this, &TFormSURK_QZ3::B_DeleteClick);
+
+    // The record navigator moves the list's current row.
+    MasterCursor& cursor = m_dm->IBTab_StammData();
+    const std::pair<QToolButton*, bool (MasterCursor::*)()> moves[] = {
+        {NavFirst, &MasterCursor::first},
+        {NavPrior, &MasterCursor::prior},
+        {NavNext, &MasterCursor::next},
+        {NavLast, &MasterCursor::last},
     };
-    chain({m_pages->tabBar(), DBGrid1, RB_Daten_Alle, RB_Daten_Unterbr, RB_Daten_Abgeschl,
-           RB_Daten_Exportiert, RB_Daten_NoExort, CB_Fall_Einschr, B_Search});
-    // The last control of the record pages, then the panel.
-    chain({DBEdit_Version, NavFirst, NavPrior, NavNext, NavLast, B_Neuer, B_Abschliesen, B_Unterbrechen,
-           B_Aendern, B_Rueckgaengig, B_Delete});
+    for (const auto& [button, move] : moves)
+        connect(button, &QToolButton::clicked, this, [&cursor, move] { guarded([&] { (cursor.*move)(); }); });
+
+    connect(m_overview, &OverviewPage::recordCountChanged, this, &TFormSURK_QZ3::showRecordCount);
+    connectGuarded(m_overview, &OverviewPage::changeRequested, this, &TFormSURK_QZ3::DBGrid1DblClick);
+
+    connect(m_site, &SiteParameters::facilityIdSet, this, [this](const QString& id) {
+        ShowFacilityId(id);
+        m_binding->lockFacilityId();
+    });
+    connect(m_site, &SiteParameters::careLevelSet, this, [this] { m_binding->lockCareLevel(); });
+    m_site->careLevels = [this] { return m_binding->careLevels(); };
 }
 
-QWidget* TFormSURK_QZ3::page(const QString& objectName) const {
-    for (int i = 0; i < m_pages->count(); ++i)
-        if (m_pages->widget(i)->objectName() == objectName)
-            return m_pages->widget(i);
-    return nullptr;
+void TFormSURK_QZ3::setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search,
+                               TSortOrderDlg* sortOrder, TSURK_Export_Dlg* exportDlg) {
+    m_site->setDialogs(einrId, versStufe);
+    m_overview->setDialogs(search, sortOrder);
+    m_exportDlg = exportDlg;
 }
 
-void TFormSURK_QZ3::ShowDataTabs(bool show) {
-    for (QWidget* p : {TabSh_Stammdaten, TabSh_Daten_01, TabSh_Daten_02, TabSh_AVB, TabSh_Entlassung})
-        m_pages->setTabVisible(m_pages->indexOf(p), show);
-    SURKExport1->setEnabled(!show);
-    MenuStandort->menuAction()->setEnabled(!show);
+void TFormSURK_QZ3::setRegIni(RegIniFile* regIni) {
+    m_site->setRegIni(regIni);
+    m_overview->setRegIni(regIni);
 }
 
-void TFormSURK_QZ3::ShowWithoutDatabase() {
-    ShowDataTabs(false);
-    const QList<QWidget*> commands = {B_Neuer,         B_Abschliesen, B_Unterbrechen, B_Aendern,
-                                      B_Rueckgaengig,  B_Delete,      DBNavigator1,   GB_Anzeigemodus,
-                                      CB_Fall_Einschr, B_Search};
-    for (QWidget* w : commands)
-        w->setEnabled(false);
-    SURKExport1->setEnabled(false);
-    MenuStandort->menuAction()->setEnabled(false);
-    m_panels[1]->setText(QStringLiteral("Keine Datenbank"));
+// ---------------------------------------------------------------------------------------
+// Handlers of the button panel and the menu.
+
+void TFormSURK_QZ3::B_NeuerClick() {
+    m_lifecycle->B_NeuerClick();
+}
+void TFormSURK_QZ3::B_AbschliesenClick() {
+    m_lifecycle->B_AbschliesenClick();
+}
+void TFormSURK_QZ3::B_UnterbrechenClick() {
+    m_lifecycle->B_UnterbrechenClick();
+}
+void TFormSURK_QZ3::B_AendernClick() {
+    m_lifecycle->B_AendernClick();
+}
+void TFormSURK_QZ3::B_RueckgaengigClick() {
+    m_lifecycle->B_RueckgaengigClick();
+}
+void TFormSURK_QZ3::B_DeleteClick() {
+    m_lifecycle->B_DeleteClick();
+}
+// A double-click on a list with records changes the current record.
+void TFormSURK_QZ3::DBGrid1DblClick() {
+    if (m_lifecycle->state() == RecordLifecycle::State::Browse)
+        m_lifecycle->B_AendernClick();
+}
+void TFormSURK_QZ3::EinrichtungsIDndern1Click() {
+    m_site->EinrichtungsIDndern();
+}
+void TFormSURK_QZ3::Versorgungsstufendern1Click() {
+    m_site->Versorgungsstufendern();
+}
+// The export may mark records as exported, so the list is listed again afterwards.
+void TFormSURK_QZ3::SURKExport1Click() {
+    m_exportDlg->open(appclock::today().year(), m_site->Einr_ID());
+    m_overview->RefreshOverview();
 }
 
-void TFormSURK_QZ3::ShowFacilityId(const QString& id) {
-    m_panels[0]->setText(QStringLiteral("Einrichtungs-ID: ") + id);
-}
+// ---------------------------------------------------------------------------------------
+// Window events.
 
 bool TFormSURK_QZ3::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && !m_activatedOnce) {
@@ -234,67 +261,92 @@ bool TFormSURK_QZ3::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
-bool TFormSURK_QZ3::CloseQuery() {
-    if (CanClose)
-        return true;
-    prompts().info(QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\n"
-                                  "Bitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
-                                  "oder unterbrechen Sie die Eingabe!"));
-    return false;
-}
-
+// FormCloseQuery: the close guard.
 void TFormSURK_QZ3::closeEvent(QCloseEvent* e) {
-    // The close guard.
-    if (CloseQuery())
+    if (m_lifecycle->CloseQuery())
         e->accept();
     else
         e->ignore();
 }
 
+// FormShow and FormResize: the list's column widths.
 void TFormSURK_QZ3::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    SetGridColumnWidths();
+    m_overview->SetGridColumnWidths();
 }
 
 void TFormSURK_QZ3::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    SetGridColumnWidths();
+    m_overview->SetGridColumnWidths();
 }
 
-bool TFormSURK_QZ3::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == DBGrid1 && e->type() == QEvent::Resize) {
-        SetGridColumnWidths();
-    } else if (DBGrid1 && watched == DBGrid1->viewport() && e->type() == QEvent::MouseButtonDblClick) {
-        guarded([this] { DBGrid1DblClick(); });
-        return true;
-    } else if (watched == CoB_Geschlecht1 && e->type() == QEvent::FocusOut) {
-        // Opening the drop-down list is no leaving.
-        if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            guarded([this] { CoB_Geschlecht1Exit(); });
+// ---------------------------------------------------------------------------------------
+// What the window shows.
+
+void TFormSURK_QZ3::ShowDataTabs(bool show) {
+    for (RecordPage* p : m_pages->pages())
+        PageControl1->setTabVisible(PageControl1->indexOf(p), show);
+    SURKExport1->setEnabled(!show);
+    MenuStandort->menuAction()->setEnabled(!show);
+}
+
+void TFormSURK_QZ3::ShowWithoutDatabase() {
+    ShowDataTabs(false);
+    for (QWidget* w : {B_Neuer, B_Abschliesen, B_Unterbrechen, B_Aendern, B_Rueckgaengig, B_Delete})
+        w->setEnabled(false);
+    DBNavigator1->setEnabled(false);
+    m_overview->setUsable(false);
+    SURKExport1->setEnabled(false);
+    MenuStandort->menuAction()->setEnabled(false);
+    m_panels[1]->setText(QStringLiteral("Keine Datenbank"));
+}
+
+void TFormSURK_QZ3::ShowFacilityId(const QString& id) {
+    m_panels[0]->setText(QStringLiteral("Einrichtungs-ID: ") + id);
+}
+
+void TFormSURK_QZ3::showRecordCount(int count) {
+    const bool editing = m_lifecycle->isEditing();
+    B_Aendern->setEnabled(count > 0 && !editing);
+    B_Delete->setEnabled(count > 0 && !editing);
+    m_panels[1]->setText(QStringLiteral("Anzahl: %1").arg(count));
+}
+
+void TFormSURK_QZ3::showPage(const QString& objectName) {
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        if (PageControl1->widget(i)->objectName() != objectName)
+            continue;
+        // A hidden tab cannot become the current one: it is shown first.
+        PageControl1->setTabVisible(i, true);
+        PageControl1->setCurrentIndex(i);
+        return;
     }
-    return QMainWindow::eventFilter(watched, e);
 }
 
-void TFormSURK_QZ3::connectHandlers() {
-    // Every command runs guarded: an error ends it and is shown in the error box.
-    const std::pair<QPushButton*, void (TFormSURK_QZ3::*)()> commands[] = {
-        {B_Neuer, &TFormSURK_QZ3::B_NeuerClick},
-        {B_Abschliesen, &TFormSURK_QZ3::B_AbschliesenClick},
-        {B_Unterbrechen, &TFormSURK_QZ3::B_UnterbrechenClick},
-        {B_Aendern, &TFormSURK_QZ3::B_AendernClick},
-        {B_Rueckgaengig, &TFormSURK_QZ3::B_RueckgaengigClick},
-        {B_Delete, &TFormSURK_QZ3::B_DeleteClick},
-    };
-    for (const auto& [button, handler] : commands)
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { guarded([&] { (this->*handler)(); }); });
+void TFormSURK_QZ3::setEditingControls(bool editing) {
+    B_Abschliesen->setEnabled(editing);
+    B_Unterbrechen->setEnabled(editing);
+    B_Rueckgaengig->setEnabled(editing);
+    B_Neuer->setEnabled(!editing);
+    DBNavigator1->setEnabled(!editing);
+    B_Aendern->setEnabled(!editing);
+    B_Delete->setEnabled(!editing);
+    // While a record is edited no other record can become current.
+    PageControl1->setTabVisible(PageControl1->indexOf(m_overview), !editing);
+    m_overview->setRecordOpen(editing);
 }
 
-void TFormSURK_QZ3::setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search,
-                               TSortOrderDlg* sortOrder, TSURK_Export_Dlg* exportDlg) {
-    Einr_ID_Dlg = einrId;
-    VersStufeDlg = versStufe;
-    Search_Dlg = search;
-    SortOrderDlg = sortOrder;
-    SURK_Export_Dlg = exportDlg;
+void TFormSURK_QZ3::focusControl(const QString& objectName) {
+    // A control that cannot take the focus is passed over.
+    if (auto* w = findChild<QWidget*>(objectName); w && w->isEnabled())
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormSURK_QZ3::showRecordSummary(const QString& text) {
+    // setText, unlike clear, tells screen readers that the panel is empty now.
+    m_panels[2]->setText(text);
+}
+
+void TFormSURK_QZ3::RefreshOverview() {
+    m_overview->RefreshOverview();
 }

@@ -193,6 +193,37 @@ TSearch_Dlg::TSearch_Dlg(QWidget* parent) : QDialog(parent) {
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
 }
 
+SearchCriteria TSearch_Dlg::criteria() const {
+    SearchCriteria c;
+    c.name = Edit_Nachname->text().trimmed();
+    c.nameLike = CB_NachName_Like->isChecked();
+    c.vorname = Edit_Vorname->text().trimmed();
+    c.vornameLike = CB_Vorname_Like->isChecked();
+    c.eintragId = Edit_VorgNr->text().trimmed();
+    c.von = Edit_An_Von->Text().trimmed();
+    c.bis = Edit_An_Bis->Text().trimmed();
+    c.gebDatum = Edit_GebDatum->Text().trimmed();
+    c.patNr = Edit_SAP_PatNummer->text().trimmed();
+    c.fallNr = Edit_SAP_FallNummer->text().trimmed();
+    return c;
+}
+
+void TSearch_Dlg::setCriteria(const SearchCriteria& c) {
+    const auto date = [](TVELKEdit* edit, const QString& stored) {
+        edit->SetText(edit->acceptsText(stored) ? stored : QString());
+    };
+    Edit_Nachname->setText(c.name);
+    CB_NachName_Like->setChecked(c.nameLike);
+    Edit_Vorname->setText(c.vorname);
+    CB_Vorname_Like->setChecked(c.vornameLike);
+    Edit_VorgNr->setText(c.eintragId);
+    date(Edit_An_Von, c.von);
+    date(Edit_An_Bis, c.bis);
+    date(Edit_GebDatum, c.gebDatum);
+    Edit_SAP_PatNummer->setText(c.patNr);
+    Edit_SAP_FallNummer->setText(c.fallNr);
+}
+
 void TSearch_Dlg::ClearValues() {
     Edit_Nachname->clear();
     Edit_Vorname->clear();

@@ -10,6 +10,21 @@ class QLineEdit;
 class QPushButton;
 class TVELKEdit;
 
+// The entries of the search dialog as they are kept between runs: texts without blanks at
+// either end, dates as their text.
+struct SearchCriteria {
+    QString name;
+    bool nameLike = false;
+    QString vorname;
+    bool vornameLike = false;
+    QString eintragId;
+    QString von;
+    QString bis;
+    QString gebDatum;
+    QString patNr;
+    QString fallNr;
+};
+
 // Criteria that restrict the overview list. Created once; keeps its entries between openings.
 class TSearch_Dlg : public QDialog {
     Q_OBJECT
@@ -21,6 +36,11 @@ public:
     // was given. Typed text only ever travels as a bound value.
     QString SearchFilter;
     QVariantList SearchParams;
+
+    // The entries as they stand, and entries put back (a date its field's mask refuses counts
+    // as empty: the dialog never offers a value it would not let the user confirm).
+    SearchCriteria criteria() const;
+    void setCriteria(const SearchCriteria& c);
 
     // Empties the eight edits; the two check boxes keep their state.
     void ClearValues();

@@ -39,6 +39,12 @@ void TVersStufeDlg::CopyItemsFrom(const QComboBox* combo) {
     }
 }
 
+void TVersStufeDlg::SetItems(const QList<TDB_Obj>& entries) {
+    CoB_VersorgStufe->clear();
+    for (const TDB_Obj& e : entries)
+        CoB_VersorgStufe->addItem(e.Text, QVariant::fromValue(e));
+}
+
 int TVersStufeDlg::SelectedCode() const {
     const int index = CoB_VersorgStufe->currentIndex();
     return index < 0 ? -1 : codeOf(CoB_VersorgStufe->itemData(index));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CodeList.h"
+
 #include <QDialog>
+#include <QList>
 
 class QComboBox;
 class QFrame;
@@ -20,6 +23,8 @@ public:
 
     // Replaces the entries by copies of the given box's entries (label and TDB_Obj).
     void CopyItemsFrom(const QComboBox* combo);
+    // Replaces the entries by these code-list entries.
+    void SetItems(const QList<TDB_Obj>& entries);
     // Code of the selected entry; -1 when none is selected.
     int SelectedCode() const;
     void FormShow();

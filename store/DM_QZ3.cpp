@@ -252,6 +252,7 @@ void TDataModule_QZ3::IBTab_StammDataAfterInsert() {
         id = 1; // NULL: empty table
 
     m_stamm->setInt(kEintragId, id);
+    m_insertedId = id;
     m_stamm->setInt(QStringLiteral("IS_CHECHKED"), 0);
     m_stamm->setInt(QStringLiteral("IS_EXPORTED"), 0);
     m_stamm->setInt(QStringLiteral("IS_DELETED"), 0);
@@ -272,11 +273,8 @@ void TDataModule_QZ3::IBTab_StammDataAfterInsert() {
 void TDataModule_QZ3::IBTab_StammDataAfterCancel() {
     // Nothing of an abandoned record is in the database: stores write and commit in one go.
     m_storeUncertain = false;
-    try {
-        m_data->refresh();
-    } catch (const ConnectionLostError&) {
-        // The record is abandoned all the same; the next command connects again and reads.
-    }
+    // Without a connection the data row stays unread until the next command connects again.
+    m_data->refresh();
 }
 
 bool TDataModule_QZ3::arrivedAlready() {
@@ -362,7 +360,9 @@ void TDataModule_QZ3::takeNextFreeId(int collidedId, int attempt) {
     const QString number = m_data->text(QStringLiteral("DATENSATZNR"));
     m_stamm->setInt(kEintragId, id);
     m_data->setInt(kEintragId, id);
-    if (number.isEmpty() || number == oldNumber)
+    // The form may have written back the number shown since "Neuer" (an earlier store
+    // that did not get through had moved the id already).
+    if (number.isEmpty() || number == oldNumber || number == QString::number(m_insertedId))
         m_data->setText(QStringLiteral("DATENSATZNR"), QString::number(id));
 }
 

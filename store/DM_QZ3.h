@@ -168,6 +168,8 @@ private:
     bool m_reconnect = false;
     // A store's commit was under way when the connection broke: it may have arrived.
     bool m_storeUncertain = false;
+    // The id a new record got at "Neuer", shown while it is typed.
+    int m_insertedId = 0;
     AutoTransaction m_read; // lists, rows and counts
     AutoTransaction m_free; // free SQL of tools and tests
     fb::Transaction m_del;  // IBTransact_Del: started for each delete

@@ -709,7 +709,14 @@ void DetailCursor::follow() {
         return;
     }
     QVector<QVariant> row;
-    if (readRow(m_master->intValue(QStringLiteral("EINTRAG_ID")), row))
+    bool found = false;
+    try {
+        found = readRow(m_master->intValue(QStringLiteral("EINTRAG_ID")), row);
+    } catch (const ConnectionLostError&) {
+        // Without a connection the row stays unread: every use of it (a change, a store)
+        // reads it again once connected.
+    }
+    if (found)
         setCurrent(row, true);
     else
         setCurrent(emptyRow(), false);

@@ -127,18 +127,17 @@ struct WindowState {
 
 // Fills a few controls of the page in front, so that values can be read back.
 void fillPage(CaptureFixture& f, const QString& page) {
-    TFormSURK_QZ3& w = f.w();
     if (page == QLatin1String("TabSh_Stammdaten")) {
-        w.DBEdit_Name->SetText(QStringLiteral("Muster"));
-        f.choose(w.CoB_Geschlecht1, 1);
+        f.c.DBEdit_Name->SetText(QStringLiteral("Muster"));
+        f.choose(f.c.CoB_Geschlecht1, 1);
     } else if (page == QLatin1String("TabSh_Daten_01")) {
-        f.choose(w.CoB_ASA, 2);
-        w.SetRadioIndex(f.group("RG_Herz"), 1);
-        w.SetRadioIndex(f.group("RG_Lunge"), -1);
-        w.DBEdit_AN_DAUER->SetText(QStringLiteral("90"));
+        f.choose(f.c.CoB_ASA, 2);
+        f.group("RG_Herz")->setItemIndex(1);
+        f.group("RG_Lunge")->setItemIndex(-1);
+        f.c.DBEdit_AN_DAUER->SetText(QStringLiteral("90"));
     } else if (page == QLatin1String("TabSh_AVB")) {
-        w.SetRadioIndex(w.RG_AVB_vorh, 1);
-        w.CoB_AVB1_Art->setCurrentIndex(0);
+        f.c.RG_AVB_vorh->setItemIndex(1);
+        f.c.CoB_AVB1_Art->setCurrentIndex(0);
     }
 }
 
@@ -281,20 +280,19 @@ private slots:
         TFormSURK_QZ3& w = f.w();
         f.addRecord(1, QStringLiteral("Muster"), 0, 0);
         f.addRecord(2, QStringLiteral("Beispiel"), 1, 0);
-        w.ShowFacilityId(w.Einr_ID);
-        w.RefreshOverview();
-        QWidget* page = w.page(QString::fromLatin1(s.page));
+        w.overview().RefreshOverview();
+        QWidget* page = f.c.page(QString::fromLatin1(s.page));
         QVERIFY(page);
-        if (page != w.TabSh_Ueberblick) {
-            f.click(w.B_Neuer);
-            w.pageControl()->setCurrentWidget(page);
+        if (page != f.c.TabSh_Ueberblick) {
+            f.click(f.c.B_Neuer);
+            f.c.PageControl1->setCurrentWidget(page);
             fillPage(f, QString::fromLatin1(s.page));
         }
         QApplication::processEvents();
 
         checkEveryControl(&w);
         checkExpectations(&w, s.expects);
-        checkTabCycle(w.pageControl()->tabBar(), s.tabStops);
+        checkTabCycle(f.c.PageControl1->tabBar(), s.tabStops);
         QCOMPARE(accessKeyClashes(&w), QStringList());
         QVERIFY(f.prompts.all.isEmpty());
     }
@@ -305,9 +303,9 @@ private slots:
     void statusPanelsReadTheirCurrentText() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        QAccessibleInterface* id = of(w.statusPanel(0));
-        QAccessibleInterface* count = of(w.statusPanel(1));
-        QAccessibleInterface* record = of(w.statusPanel(2));
+        QAccessibleInterface* id = of(f.c.StatusPanel1);
+        QAccessibleInterface* count = of(f.c.StatusPanel2);
+        QAccessibleInterface* record = of(f.c.StatusPanel3);
         QCOMPARE(id->parent()->role(), QAccessible::StatusBar);
         QCOMPARE(id->text(QAccessible::Name), QStringLiteral("Einr_ID"));
         QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Anzahl: 0"));
@@ -317,13 +315,13 @@ private slots:
         QCOMPARE(id->text(QAccessible::Name), QStringLiteral("Einrichtungs-ID: 1234"));
 
         f.addRecord(7, QStringLiteral("Muster"), 0, 0);
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Anzahl: 1"));
 
-        f.click(w.B_Aendern);
+        f.click(f.c.B_Aendern);
         QCOMPARE(record->text(QAccessible::Name),
                  QStringLiteral("ID: 7; Name: Muster; Vorname: Max; GebDatum: 01.02.1970; "));
-        f.click(w.B_Unterbrechen);
+        f.click(f.c.B_Unterbrechen);
         QCOMPARE(record->text(QAccessible::Name), QString());
         QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Anzahl: 1"));
     }
@@ -332,11 +330,9 @@ private slots:
 
     void yesNoGroupsAreChosenThroughTheirRadioButtons() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        QCOMPARE(w.yesNoFields().size(), 40);
-        for (const auto& field : w.yesNoFields()) {
-            TRadioGroup* g = field.group;
+        f.click(f.c.B_Neuer);
+        QCOMPARE(f.c.yesNoGroups().size(), 40);
+        for (TRadioGroup* g : f.c.yesNoGroups()) {
             QAccessibleInterface* group = of(g);
             QAccessibleInterface* nein = of(g->button(0));
             QAccessibleInterface* ja = of(g->button(1));
@@ -355,7 +351,7 @@ private slots:
             QCOMPARE(g->itemIndex(), 1);
 
             // "Nothing selected" stays possible for the program.
-            w.SetRadioIndex(g, -1);
+            g->setItemIndex(-1);
             QVERIFY(!ja->state().checked && !nein->state().checked);
             QCOMPARE(group->text(QAccessible::Value), QString());
         }
@@ -368,30 +364,29 @@ private slots:
 
     void choiceListsKeepTheirNameWhenAnEntryIsChosen() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        QAccessibleInterface* combo = of(w.CoB_Fachabteilung);
+        f.click(f.c.B_Neuer);
+        QAccessibleInterface* combo = of(f.c.CoB_Fachabteilung);
         QCOMPARE(combo->text(QAccessible::Name), QStringLiteral("Fachabteilung"));
         QCOMPARE(combo->text(QAccessible::Value), QString());
 
-        f.choose(w.CoB_Fachabteilung, 1);
-        QVERIFY(!w.CoB_Fachabteilung->currentText().isEmpty());
+        f.choose(f.c.CoB_Fachabteilung, 1);
+        QVERIFY(!f.c.CoB_Fachabteilung->currentText().isEmpty());
         QCOMPARE(combo->text(QAccessible::Name), QStringLiteral("Fachabteilung"));
-        QCOMPARE(combo->text(QAccessible::Value), w.CoB_Fachabteilung->currentText());
+        QCOMPARE(combo->text(QAccessible::Value), f.c.CoB_Fachabteilung->currentText());
 
         // The drop-down list is the box's child and opens and closes by the box's action.
-        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Daten_01);
         QApplication::processEvents();
         QAccessibleInterface* list = combo->child(0);
         QVERIFY(list);
-        QCOMPARE(list->object(), w.CoB_Fachabteilung->view());
+        QCOMPARE(list->object(), f.c.CoB_Fachabteilung->view());
         QCOMPARE(combo->indexOfChild(list), 0);
         QCOMPARE(list->childCount() > 0, true);
         combo->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
-        QTRY_VERIFY(w.CoB_Fachabteilung->view()->isVisible());
+        QTRY_VERIFY(f.c.CoB_Fachabteilung->view()->isVisible());
         QVERIFY(combo->state().expanded);
         combo->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
-        QTRY_VERIFY(!w.CoB_Fachabteilung->view()->isVisible());
+        QTRY_VERIFY(!f.c.CoB_Fachabteilung->view()->isVisible());
     }
 
     // --- Dialogs and message boxes -----------------------------------------------------------
@@ -494,7 +489,7 @@ const std::vector<DialogCase>& AccessibilityTest::dialogCases() {
         {"Versorgungsstufe",
          [](CaptureFixture& f) {
              auto* d = new TVersStufeDlg;
-             d->CopyItemsFrom(f.w().CoB_VersStufe);
+             d->CopyItemsFrom(f.c.CoB_VersStufe);
              d->VersStufe = 8;
              return d;
          },

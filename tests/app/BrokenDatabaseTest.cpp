@@ -152,14 +152,15 @@ private Q_SLOTS:
 
         // Usable without records: only the overview, no command that needs records.
         TFormSURK_QZ3& w = h.window();
-        QTabWidget* pages = w.pageControl();
+        const CaptureControls ui(w);
+        QTabWidget* pages = ui.PageControl1;
         for (int i = 1; i < pages->count(); ++i)
             QVERIFY(!pages->isTabVisible(i));
-        for (QWidget* b : QList<QWidget*>{w.B_Neuer, w.B_Aendern, w.B_Delete, w.B_Search})
+        for (QWidget* b : QList<QWidget*>{ui.B_Neuer, ui.B_Aendern, ui.B_Delete, ui.B_Search})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!w.SURKExport1->isEnabled());
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Keine Datenbank"));
-        QVERIFY(w.CanClose);
+        QVERIFY(!ui.SURKExport1->isEnabled());
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Keine Datenbank"));
+        QVERIFY(w.lifecycle().mayClose());
         QVERIFY(w.close());
         h.stop();
 

@@ -58,17 +58,17 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(h.databaseFile()));
         QVERIFY(h.dm().isConnected());
         QCOMPARE(h.window().windowTitle(), QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"));
-        QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
-        QCOMPARE(h.window().statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 4711"));
-        QVERIFY(h.window().B_Neuer->isEnabled());
-        for (QPushButton* b : {h.window().B_Abschliesen, h.window().B_Unterbrechen, h.window().B_Aendern,
-                               h.window().B_Rueckgaengig, h.window().B_Delete})
+        QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
+        QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 4711"));
+        QVERIFY(CaptureControls(h.window()).B_Neuer->isEnabled());
+        for (QPushButton* b : {CaptureControls(h.window()).B_Abschliesen, CaptureControls(h.window()).B_Unterbrechen, CaptureControls(h.window()).B_Aendern,
+                               CaptureControls(h.window()).B_Rueckgaengig, CaptureControls(h.window()).B_Delete})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         // Only "Überblick" is visible.
-        QTabWidget* pages = h.window().pageControl();
+        QTabWidget* pages = CaptureControls(h.window()).PageControl1;
         for (int i = 1; i < pages->count(); ++i)
             QVERIFY(!pages->isTabVisible(i));
-        QVERIFY(h.window().CanClose);
+        QVERIFY(h.window().lifecycle().mayClose());
         QVERIFY(h.prompts.all.isEmpty());
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
             else
                 QVERIFY(h.prompts.infos.first().startsWith(
                     QStringLiteral("Hinweis:\r\n\r\nIn Ihrer Datenbank befinden sich noch 3 unterbrochene Datensätze!")));
-            QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: %1").arg(n));
+            QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: %1").arg(n));
         }
     }
 
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!h.app->mustQuit());
         QCOMPARE(h.prompts.errors.size(), 1);
         QVERIFY2(!h.prompts.errors.first().isEmpty(), "the database error text is shown");
-        QVERIFY(h.window().CanClose);
+        QVERIFY(h.window().lifecycle().mayClose());
         other.write("quit;\n");
         other.closeWriteChannel();
         other.waitForFinished(5000);
@@ -201,30 +201,31 @@ private Q_SLOTS:
         o.settingsFile = h.settingsFile();
         SurkApplication app(o);
         TFormSURK_QZ3& w = *app.mainWindow();
+        const CaptureControls ui(w);
         w.show();
         bool startedDuringWait = false;
         QTimer::singleShot(100, &w, [&] {
             startedDuringWait = app.splash() != nullptr;
-            w.B_Neuer->click();
-            w.DBEdit_Name->SetText(QStringLiteral("Früh"));
+            ui.B_Neuer->click();
+            ui.DBEdit_Name->SetText(QStringLiteral("Früh"));
         });
         app.FormActivate();
         QVERIFY(startedDuringWait);
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
-        QVERIFY(!w.CanClose);
-        QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled() && w.B_Unterbrechen->isEnabled());
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        QVERIFY(!w.lifecycle().mayClose());
+        QVERIFY(!ui.B_Aendern->isEnabled() && !ui.B_Delete->isEnabled() && ui.B_Unterbrechen->isEnabled());
         QVERIFY(!w.close());
         QCOMPARE(
             h.prompts.infos.value(0),
             QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\nBitte schließen Sie zuerst "
                            "den aktuellen Datensatz ab,\r\noder unterbrechen Sie die Eingabe!"));
-        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Früh"));
+        QCOMPARE(ui.DBEdit_Name->Text(), QStringLiteral("Früh"));
 
-        w.B_Unterbrechen->click();
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Browse);
+        ui.B_Unterbrechen->click();
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(app.dataModule()->GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Früh"));
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
-        QVERIFY(w.CanClose);
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
+        QVERIFY(w.lifecycle().mayClose());
         QVERIFY(w.close());
     }
 

@@ -1,21 +1,24 @@
 #pragma once
 
-// The capture window with its data module on a fresh database, its choice controls filled
-// from the staged configuration file, in the state the start-up sequence leaves it.
+// The whole program in a temporary program folder, started as the program starts (its real
+// start-up sequence), with the site settings given, on a fresh database; the capture window
+// then rests in the state the start-up leaves it.
 
+#include "AppHarness.h"
+#include "CaptureControls.h"
 #include "ChoiceBinding.h"
 #include "Clock.h"
 #include "DM_QZ3.h"
-#include "DeCodeIni.h"
 #include "FbApi.h"
 #include "FrmSURK_QZ.h"
-#include "OverviewModel.h"
 #include "RecordingPrompts.h"
+#include "RegIniFile.h"
 #include "TRadioGroup.h"
-#include "TempDatabase.h"
 #include "VELKComponents.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -30,36 +33,16 @@ struct Site {
 
 class CaptureFixture {
 public:
-    explicit CaptureFixture(const Site& site = {}) {
-        appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(10, 0)));
-        dm.Connect(db.path(), QString::fromLatin1(TempDatabase::user),
-                   QString::fromLatin1(TempDatabase::password));
-        window = std::make_unique<TFormSURK_QZ3>(&dm);
-        window->resize(1280, 800);
-        window->show();
+    explicit CaptureFixture(const Site& site = {})
+        : dm(start(site)), window(h.app->mainWindow()), c(*window) {
         window->activateWindow();
-        (void)QTest::qWaitForWindowActive(window.get());
-
-        window->ShowDataTabs(false);
-        const QString iniPath =
-            qEnvironmentVariable("SURK_STAGE_DIR") + QStringLiteral("/SURK_QZ3_Codex.Ini");
-        TCodeDecodeIniFile ini(iniPath);
-        DecideCodingMode(ini);
-        window->FillChoiceControls(ini, iniPath);
-
-        window->Einr_ID = site.einrId;
-        window->VersStufe = site.versStufe;
-        dm.Einr_ID = site.einrId;
-        dm.VersStufe = site.versStufe < 0 ? 0 : site.versStufe;
-        window->CanClose = true;
-        window->ResetOverviewState();
-        window->UpdateRecordCount();
+        (void)QTest::qWaitForWindowActive(window);
+        // The start-up's questions for a missing facility id or care level were answered No.
+        prompts.clear();
     }
 
     ~CaptureFixture() {
-        if (window)
-            window->CanClose = true;
-        window.reset();
+        h.stop();
         appclock::setFixed({});
     }
 
@@ -120,7 +103,7 @@ public:
 
     // The ids the overview lists, in list order (fetching every row).
     QList<int> listedIds() {
-        OverviewModel* m = window->OverviewRows;
+        QAbstractItemModel* m = c.OverviewRows;
         while (m->canFetchMore({}))
             m->fetchMore({});
         QList<int> ids;
@@ -130,7 +113,7 @@ public:
     }
 
     TRadioGroup* group(const char* name) {
-        return window->findChild<TRadioGroup*>(QString::fromLatin1(name));
+        return c.group(name);
     }
     void choose(QComboBox* combo, int code) {
         const int i = ComboIndexOfCode(combo, code);
@@ -145,36 +128,60 @@ public:
     // Fills every control so that the record passes the plausibility check.
     void fillValidRecord() {
         TFormSURK_QZ3& f = *window;
-        choose(f.CoB_Geschlecht1, 2);
-        f.CoB_Geschlecht1Exit();
-        f.DBEdit_Name->SetText(QStringLiteral("Muster"));
-        f.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
-        f.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
-        f.DBEdit_An_Datum1Exit();
-        if (f.DBEdit_Einr_ID->Text().isEmpty())
-            f.DBEdit_Einr_ID->SetText(QStringLiteral("123456"));
-        if (f.CoB_VersStufe->currentIndex() < 0)
-            choose(f.CoB_VersStufe, 1);
-        choose(f.CoB_Fallart, 1);
-        choose(f.CoB_Fachabteilung, 1);
-        choose(f.CoB_Dringlich, 2);
-        choose(f.CoB_ASA, 2);
-        choose(f.CoB_Tracer, 2);
-        choose(f.CoB_Verlegung, 2);
+        choose(c.CoB_Geschlecht1, 2);
+        f.binding().CoB_Geschlecht1Exit();
+        c.DBEdit_Name->SetText(QStringLiteral("Muster"));
+        c.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
+        c.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
+        f.binding().DBEdit_An_Datum1Exit();
+        if (c.DBEdit_Einr_ID->Text().isEmpty())
+            c.DBEdit_Einr_ID->SetText(QStringLiteral("123456"));
+        if (c.CoB_VersStufe->currentIndex() < 0)
+            choose(c.CoB_VersStufe, 1);
+        choose(c.CoB_Fallart, 1);
+        choose(c.CoB_Fachabteilung, 1);
+        choose(c.CoB_Dringlich, 2);
+        choose(c.CoB_ASA, 2);
+        choose(c.CoB_Tracer, 2);
+        choose(c.CoB_Verlegung, 2);
         for (const char* yes : {"RG_Herz", "RG_TIVA", "RG_kontroll_Beatm", "RG_Intratrach_LW"})
-            f.SetRadioIndex(group(yes), 1);
-        f.DBEdit_AN_DAUER->SetText(QStringLiteral("90"));
-        f.DBEdit_Schnitt_Naht->SetText(QStringLiteral("60"));
-        f.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
+            group(yes)->setItemIndex(1);
+        c.DBEdit_AN_DAUER->SetText(QStringLiteral("90"));
+        c.DBEdit_Schnitt_Naht->SetText(QStringLiteral("60"));
+        c.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
     }
 
     bool tabShown(QWidget* page) {
-        return window->pageControl()->isTabVisible(window->pageControl()->indexOf(page));
+        return c.PageControl1->isTabVisible(c.PageControl1->indexOf(page));
     }
-    QString countText() { return window->statusPanel(1)->text(); }
+    QString countText() { return c.StatusPanel2->text(); }
 
-    RecordingPrompts prompts;
-    TempDatabase db;
-    TDataModule_QZ3 dm;
-    std::unique_ptr<TFormSURK_QZ3> window;
+private:
+    TDataModule_QZ3& start(const Site& site) {
+        appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(10, 0)));
+        if (!h.ok)
+            throw std::runtime_error("the program folder could not be prepared");
+        QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
+        {
+            RegIniFile reg(h.settingsFile());
+            if (!site.einrId.isEmpty())
+                reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), site.einrId);
+            if (site.versStufe >= 0)
+                reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), site.versStufe);
+        }
+        if (site.einrId.isEmpty())
+            h.prompts.setNextAnswer(false);
+        if (site.versStufe < 0)
+            h.prompts.setNextAnswer(false);
+        h.start();
+        return h.dm();
+    }
+
+    AppHarness h;
+
+public:
+    RecordingPrompts& prompts = h.prompts;
+    TDataModule_QZ3& dm;
+    TFormSURK_QZ3* window;
+    CaptureControls c;
 };

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include <optional>
 
 class CaptureFlowTest : public QObject {
     Q_OBJECT
@@ -29,45 +30,49 @@ private Q_SLOTS:
         }
         h.start();
         TFormSURK_QZ3* w = &h.window();
-        QCOMPARE(w->CoB_Fachabteilung->count(), 24);
-        w->B_Neuer->click();
-        QCOMPARE(w->DBEdit_Einr_ID->Text(), QStringLiteral("260100"));
-        QCOMPARE(ComboCode(w->CoB_VersStufe), 3);
-        w->DBEdit_Name->SetText(QStringLiteral("Flow"));
-        w->B_Unterbrechen->click();
-        QCOMPARE(w->statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        std::optional<CaptureControls> controls(std::in_place, *w);
+        const CaptureControls* ui = &*controls;
+        QCOMPARE(ui->CoB_Fachabteilung->count(), 24);
+        ui->B_Neuer->click();
+        QCOMPARE(ui->DBEdit_Einr_ID->Text(), QStringLiteral("260100"));
+        QCOMPARE(ComboCode(ui->CoB_VersStufe), 3);
+        ui->DBEdit_Name->SetText(QStringLiteral("Flow"));
+        ui->B_Unterbrechen->click();
+        QCOMPARE(ui->StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
         h.stop();
 
         h.prompts.clear();
         h.start();
         w = &h.window();
+        controls.emplace(*w);
+        ui = &*controls;
         QCOMPARE(h.prompts.infos.size(), 1);
         QVERIFY(h.prompts.infos.first().contains(QStringLiteral("noch ein unterbrochener Datensatz")));
         h.prompts.clear();
 
-        w->B_Aendern->click();
-        QCOMPARE(w->DBEdit_Name->Text(), QStringLiteral("Flow"));
-        QVERIFY(!w->DBEdit_Einr_ID->isEnabled() && !w->CoB_VersStufe->isEnabled());
+        ui->B_Aendern->click();
+        QCOMPARE(ui->DBEdit_Name->Text(), QStringLiteral("Flow"));
+        QVERIFY(!ui->DBEdit_Einr_ID->isEnabled() && !ui->CoB_VersStufe->isEnabled());
         auto choose = [](QComboBox* c, int code) { c->setCurrentIndex(ComboIndexOfCode(c, code)); };
-        choose(w->CoB_Geschlecht1, 1);
-        w->CoB_Geschlecht1Exit();
-        w->DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
-        w->DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
-        w->DBEdit_An_Datum1Exit();
-        choose(w->CoB_Fallart, 1);
-        choose(w->CoB_Fachabteilung, 2);
-        choose(w->CoB_Dringlich, 1);
-        choose(w->CoB_ASA, 3);
-        choose(w->CoB_Tracer, 3);
-        choose(w->CoB_Verlegung, 2);
+        choose(ui->CoB_Geschlecht1, 1);
+        w->binding().CoB_Geschlecht1Exit();
+        ui->DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
+        ui->DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
+        w->binding().DBEdit_An_Datum1Exit();
+        choose(ui->CoB_Fallart, 1);
+        choose(ui->CoB_Fachabteilung, 2);
+        choose(ui->CoB_Dringlich, 1);
+        choose(ui->CoB_ASA, 3);
+        choose(ui->CoB_Tracer, 3);
+        choose(ui->CoB_Verlegung, 2);
         for (const char* yes : {"RG_Herz", "RG_BalancAN", "RG_kontroll_Beatm", "RG_Intratrach_LW"})
-            w->SetRadioIndex(w->findChild<TRadioGroup*>(QString::fromLatin1(yes)), 1);
-        w->DBEdit_AN_DAUER->SetText(QStringLiteral("120"));
-        w->DBEdit_Schnitt_Naht->SetText(QStringLiteral("80"));
-        w->DBEdit_PUEW_DAUER->SetText(QStringLiteral("40"));
-        w->B_Abschliesen->click();
+            w->findChild<TRadioGroup*>(QString::fromLatin1(yes))->setItemIndex(1);
+        ui->DBEdit_AN_DAUER->SetText(QStringLiteral("120"));
+        ui->DBEdit_Schnitt_Naht->SetText(QStringLiteral("80"));
+        ui->DBEdit_PUEW_DAUER->SetText(QStringLiteral("40"));
+        ui->B_Abschliesen->click();
         QVERIFY2(h.prompts.all.isEmpty(), qPrintable(h.prompts.all.join(QStringLiteral(" | "))));
-        QCOMPARE(w->editState(), TFormSURK_QZ3::EditState::Browse);
+        QCOMPARE(w->lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(h.dm().CountInterrupted(), 0);
         QCOMPARE(h.dm().GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 59);
         QCOMPARE(h.dm().GetFieldText(QStringLiteral("EINR_ID"), tsData), QStringLiteral("260100"));

@@ -2,6 +2,8 @@
 // lifecycle and the overview list.
 
 #include "CaptureFixture.h"
+#include "OverviewModel.h"
+#include "RecordFields.h"
 
 #include "ErrorApplication.h"
 
@@ -14,7 +16,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-using State = TFormSURK_QZ3::EditState;
+using State = RecordLifecycle::State;
 
 namespace {
 
@@ -29,10 +31,10 @@ bool isRed(const TRadioGroup* g) {
 }
 
 // The record tab that holds w.
-QWidget* pageOf(TFormSURK_QZ3& window, QWidget* w) {
-    for (int i = 0; i < window.pageControl()->count(); ++i)
-        if (window.pageControl()->widget(i)->isAncestorOf(w))
-            return window.pageControl()->widget(i);
+QWidget* pageOf(const CaptureControls& c, QWidget* w) {
+    for (int i = 0; i < c.PageControl1->count(); ++i)
+        if (c.PageControl1->widget(i)->isAncestorOf(w))
+            return c.PageControl1->widget(i);
     return nullptr;
 }
 
@@ -46,19 +48,18 @@ private slots:
 
     void choiceControlsAreFilledFromTheCodeLists() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        QCOMPARE(w.yesNoFields().size(), 40);
-        for (const auto& field : w.yesNoFields()) {
-            QCOMPARE(field.group->count(), 2);
-            QCOMPARE(field.group->item(0).Code, 0);
-            QCOMPARE(field.group->item(1).Code, 1);
+        QCOMPARE(f.c.yesNoGroups().size(), 40);
+        for (const TRadioGroup* g : f.c.yesNoGroups()) {
+            QCOMPARE(g->count(), 2);
+            QCOMPARE(g->item(0).Code, 0);
+            QCOMPARE(g->item(1).Code, 1);
         }
         // Gaps in the codes: the entry for care level 8 is the fifth.
-        QCOMPARE(ComboIndexOfCode(w.CoB_VersStufe, 8), 4);
-        QCOMPARE(w.CoB_Geschlecht1->count(), 3);
-        QCOMPARE(w.CoB_Geschlecht2->count(), 3);
-        QCOMPARE(w.CoB_AVB3_Art->count(), 48);
-        QCOMPARE(w.CoB_Verlegung->currentIndex(), -1);
+        QCOMPARE(ComboIndexOfCode(f.c.CoB_VersStufe, 8), 4);
+        QCOMPARE(f.c.CoB_Geschlecht1->count(), 3);
+        QCOMPARE(f.c.CoB_Geschlecht2->count(), 3);
+        QCOMPARE(f.c.CoB_AVB3_Art->count(), 48);
+        QCOMPARE(f.c.CoB_Verlegung->currentIndex(), -1);
         QVERIFY(f.prompts.infos.isEmpty());
     }
 
@@ -94,80 +95,78 @@ private slots:
 
     void colourRuleFollowsUserAndProgramChanges() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        TRadioGroup* herz = w.RG_Herz;
-        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
+        f.click(f.c.B_Neuer);
+        TRadioGroup* herz = f.c.RG_Herz;
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Daten_01);
         QApplication::processEvents(); // lays out the page just brought to the front
         // On the indicator: a radio button takes clicks only on its circle and its text.
         QTest::mouseClick(herz->button(1), Qt::LeftButton, {}, QPoint(8, herz->button(1)->height() / 2));
         QVERIFY(isRed(herz));
-        w.SetRadioIndex(herz, 0);
+        herz->setItemIndex(0);
         QVERIFY(!isRed(herz));
         herz->setItemIndex(1);
         QVERIFY(isRed(herz));
-        w.SetRadioIndex(herz, -1);
+        herz->setItemIndex(-1);
         QVERIFY(!isRed(herz));
 
         // "AVB vorhanden" also shows and hides the three event groups.
-        w.SetRadioIndex(w.RG_AVB_vorh, 1);
-        QVERIFY(isRed(w.RG_AVB_vorh));
-        QVERIFY(!w.GroupBox_AVB1->isHidden() && !w.GroupBox_AVB3->isHidden());
-        w.SetRadioIndex(w.RG_AVB_vorh, 0);
-        QVERIFY(w.GroupBox_AVB2->isHidden());
+        f.c.RG_AVB_vorh->setItemIndex(1);
+        QVERIFY(isRed(f.c.RG_AVB_vorh));
+        QVERIFY(!f.c.GroupBox_AVB1->isHidden() && !f.c.GroupBox_AVB3->isHidden());
+        f.c.RG_AVB_vorh->setItemIndex(0);
+        QVERIFY(f.c.GroupBox_AVB2->isHidden());
     }
 
     void newRecordShowsDefaults() {
         CaptureFixture f({QString(), 8});
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
 
-        QCOMPARE(w.editState(), State::New);
-        QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Stammdaten);
-        QCOMPARE(QApplication::focusWidget(), w.DBEdit_Name);
+        QCOMPARE(w.lifecycle().state(), State::New);
+        QCOMPARE(f.c.PageControl1->currentWidget(), f.c.TabSh_Stammdaten);
+        QCOMPARE(QApplication::focusWidget(), f.c.DBEdit_Name);
         for (QWidget* p :
-             {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB, w.TabSh_Entlassung})
+             {f.c.TabSh_Stammdaten, f.c.TabSh_Daten_01, f.c.TabSh_Daten_02, f.c.TabSh_AVB, f.c.TabSh_Entlassung})
             QVERIFY(f.tabShown(p));
-        QVERIFY(!f.tabShown(w.TabSh_Ueberblick));
-        for (const auto& field : w.yesNoFields()) {
-            QCOMPARE(field.group->itemIndex(), 0);
-            QVERIFY2(!isRed(field.group), qPrintable(field.group->objectName()));
+        QVERIFY(!f.tabShown(f.c.TabSh_Ueberblick));
+        for (const TRadioGroup* g : f.c.yesNoGroups()) {
+            QCOMPARE(g->itemIndex(), 0);
+            QVERIFY2(!isRed(g), qPrintable(g->objectName()));
         }
-        for (QComboBox* c : {w.CoB_Geschlecht1, w.CoB_Geschlecht2, w.CoB_Fallart, w.CoB_ASA, w.CoB_Tracer,
-                             w.CoB_AVB1_Art, w.CoB_AVB3_ZP, w.CoB_Verlegung})
+        for (QComboBox* c : {f.c.CoB_Geschlecht1, f.c.CoB_Geschlecht2, f.c.CoB_Fallart, f.c.CoB_ASA, f.c.CoB_Tracer,
+                             f.c.CoB_AVB1_Art, f.c.CoB_AVB3_ZP, f.c.CoB_Verlegung})
             QCOMPARE(c->currentIndex(), -1);
-        QCOMPARE(w.ComboCode(w.CoB_VersStufe), 8);
-        QVERIFY(w.GroupBox_AVB1->isHidden());
-        QCOMPARE(w.DBEdit_DatensatzNr->Text(), QStringLiteral("1"));
-        QCOMPARE(w.DBEdit_ErfassSyst->Text(), TFormSURK_QZ3::captureSystemText());
-        QCOMPARE(w.DBEdit_Version->Text(), QStringLiteral("3.0"));
+        QCOMPARE(ComboCode(f.c.CoB_VersStufe), 8);
+        QVERIFY(f.c.GroupBox_AVB1->isHidden());
+        QCOMPARE(f.c.DBEdit_DatensatzNr->Text(), QStringLiteral("1"));
+        QCOMPARE(f.c.DBEdit_ErfassSyst->Text(), TFormSURK_QZ3::captureSystemText());
+        QCOMPARE(f.c.DBEdit_Version->Text(), QStringLiteral("3.0"));
 
         // Buttons, navigator and menus of the editing state.
-        QVERIFY(w.B_Abschliesen->isEnabled() && w.B_Unterbrechen->isEnabled() &&
-                w.B_Rueckgaengig->isEnabled());
-        QVERIFY(!w.B_Neuer->isEnabled() && !w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
-        QVERIFY(!w.DBNavigator1->isEnabled());
-        QVERIFY(!w.SURKExport1->isEnabled());
-        QVERIFY(!w.CanClose);
+        QVERIFY(f.c.B_Abschliesen->isEnabled() && f.c.B_Unterbrechen->isEnabled() &&
+                f.c.B_Rueckgaengig->isEnabled());
+        QVERIFY(!f.c.B_Neuer->isEnabled() && !f.c.B_Aendern->isEnabled() && !f.c.B_Delete->isEnabled());
+        QVERIFY(!f.c.DBNavigator1->isEnabled());
+        QVERIFY(!f.c.SURKExport1->isEnabled());
+        QVERIFY(!w.lifecycle().mayClose());
     }
 
     void ageFromTypedDates() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        w.DBEdit_GebDatum->setFocus();
-        QTest::keyClicks(w.DBEdit_GebDatum, QStringLiteral("15061950"));
-        QTest::keyClick(w.DBEdit_GebDatum, Qt::Key_Tab);
+        f.click(f.c.B_Neuer);
+        f.c.DBEdit_GebDatum->setFocus();
+        QTest::keyClicks(f.c.DBEdit_GebDatum, QStringLiteral("15061950"));
+        QTest::keyClick(f.c.DBEdit_GebDatum, Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // past the sex box
-        QCOMPARE(QApplication::focusWidget(), w.DBEdit_An_Datum1);
-        QTest::keyClicks(w.DBEdit_An_Datum1, QStringLiteral("14062010"));
-        QTest::keyClick(w.DBEdit_An_Datum1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.c.DBEdit_An_Datum1);
+        QTest::keyClicks(f.c.DBEdit_An_Datum1, QStringLiteral("14062010"));
+        QTest::keyClick(f.c.DBEdit_An_Datum1, Qt::Key_Tab);
 
-        QCOMPARE(w.DBEdit_GebDatum->Text(), QStringLiteral("15.06.1950"));
-        QCOMPARE(w.DBEdit_Alter1->Text(), QStringLiteral("59"));
-        QCOMPARE(w.DBEdit_Alter2->Text(), QStringLiteral("59"));
+        QCOMPARE(f.c.DBEdit_GebDatum->Text(), QStringLiteral("15.06.1950"));
+        QCOMPARE(f.c.DBEdit_Alter1->Text(), QStringLiteral("59"));
+        QCOMPARE(f.c.DBEdit_Alter2->Text(), QStringLiteral("59"));
         // The anaesthesia date is copied into the data row's field.
-        QCOMPARE(w.DBEdit_An_Datum2->Text(), QStringLiteral("14.06.2010"));
+        QCOMPARE(f.c.DBEdit_An_Datum2->Text(), QStringLiteral("14.06.2010"));
         QCOMPARE(f.dm.GetFieldText(QStringLiteral("AN_DATUM"), tsData), QStringLiteral("14.06.2010"));
     }
 
@@ -197,43 +196,43 @@ private slots:
         QFETCH(QString, age);
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        w.DBEdit_GebDatum->SetText(birth);
-        w.DBEdit_An_Datum1->SetText(anaesthesia);
-        w.CalcAge();
-        QCOMPARE(w.DBEdit_Alter1->Text(), age);
-        QCOMPARE(w.DBEdit_Alter2->Text(), age);
+        f.click(f.c.B_Neuer);
+        f.c.DBEdit_GebDatum->SetText(birth);
+        f.c.DBEdit_An_Datum1->SetText(anaesthesia);
+        w.binding().CalcAge();
+        QCOMPARE(f.c.DBEdit_Alter1->Text(), age);
+        QCOMPARE(f.c.DBEdit_Alter2->Text(), age);
     }
 
     void impossibleDateLeavesTheAgeAndShowsTheError() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        w.DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
-        w.DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
-        w.CalcAge();
+        f.click(f.c.B_Neuer);
+        f.c.DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
+        f.c.DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
+        w.binding().CalcAge();
         // Written past the mask, as a stored row could hold it.
         f.dm.SetFieldText(QStringLiteral("31.04.2010"), QStringLiteral("AN_DATUM"), tsStammData);
-        QCOMPARE(w.DBEdit_An_Datum1->Text(), QStringLiteral("31.04.2010"));
-        QVERIFY(!guarded([&] { w.CalcAge(); }));
+        QCOMPARE(f.c.DBEdit_An_Datum1->Text(), QStringLiteral("31.04.2010"));
+        QVERIFY(!guarded([&] { w.binding().CalcAge(); }));
         QCOMPARE(f.prompts.errors.size(), 1);
-        QCOMPARE(w.DBEdit_Alter1->Text(), QStringLiteral("59"));
+        QCOMPARE(f.c.DBEdit_Alter1->Text(), QStringLiteral("59"));
     }
 
     void sexAndDateAreCopiedOnLeaving() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        w.CoB_Geschlecht1->setFocus();
-        f.choose(w.CoB_Geschlecht1, 3);
-        QCOMPARE(w.CoB_Geschlecht2->currentIndex(), -1);
-        QTest::keyClick(w.CoB_Geschlecht1, Qt::Key_Tab);
-        QCOMPARE(w.ComboCode(w.CoB_Geschlecht2), 3);
+        f.click(f.c.B_Neuer);
+        f.c.CoB_Geschlecht1->setFocus();
+        f.choose(f.c.CoB_Geschlecht1, 3);
+        QCOMPARE(f.c.CoB_Geschlecht2->currentIndex(), -1);
+        QTest::keyClick(f.c.CoB_Geschlecht1, Qt::Key_Tab);
+        QCOMPARE(ComboCode(f.c.CoB_Geschlecht2), 3);
 
         // Stored by its keyboard shortcut while the focus is still in the box: both tables
         // get the same sex.
-        w.CoB_Geschlecht1->setFocus();
-        f.choose(w.CoB_Geschlecht1, 1);
+        f.c.CoB_Geschlecht1->setFocus();
+        f.choose(f.c.CoB_Geschlecht1, 1);
         w.B_UnterbrechenClick();
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "GESCHLECHT").toInt(), 1);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "GESCHLECHT").toInt(), 1);
@@ -245,16 +244,16 @@ private slots:
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
-        QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
+        QVERIFY(!f.c.B_Aendern->isEnabled() && !f.c.B_Delete->isEnabled());
 
-        f.click(w.B_Neuer);
-        w.DBEdit_Name->SetText(QStringLiteral("Müller"));
-        w.DBEdit_PatNummer->setFocus();
-        QTest::keyClicks(w.DBEdit_PatNummer, QStringLiteral("4711"));
-        f.click(w.B_Unterbrechen);
+        f.click(f.c.B_Neuer);
+        f.c.DBEdit_Name->SetText(QStringLiteral("Müller"));
+        f.c.DBEdit_PatNummer->setFocus();
+        QTest::keyClicks(f.c.DBEdit_PatNummer, QStringLiteral("4711"));
+        f.click(f.c.B_Unterbrechen);
 
         QVERIFY(f.prompts.errors.isEmpty());
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 0);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "NAME").toString(), QStringLiteral("Müller"));
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "PATNUMMER").toString(), QStringLiteral("4711"));
@@ -263,43 +262,43 @@ private slots:
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "VERSION").toString(), QStringLiteral("3.0"));
         QCOMPARE(f.dm.CountInterrupted(), 1);
 
-        QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Ueberblick);
-        QVERIFY(f.tabShown(w.TabSh_Ueberblick) && !f.tabShown(w.TabSh_Stammdaten));
+        QCOMPARE(f.c.PageControl1->currentWidget(), f.c.TabSh_Ueberblick);
+        QVERIFY(f.tabShown(f.c.TabSh_Ueberblick) && !f.tabShown(f.c.TabSh_Stammdaten));
         QCOMPARE(f.listedIds(), (QList<int>{1}));
-        QCOMPARE(w.OverviewRows->data(w.OverviewRows->index(0, 1)).toString(), QStringLiteral("Müller"));
+        QCOMPARE(f.c.OverviewRows->data(f.c.OverviewRows->index(0, 1)).toString(), QStringLiteral("Müller"));
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 1"));
-        QVERIFY(w.B_Aendern->isEnabled() && w.B_Delete->isEnabled() && w.B_Neuer->isEnabled());
-        QVERIFY(!w.B_Unterbrechen->isEnabled());
-        QVERIFY(w.SURKExport1->isEnabled() && w.DBNavigator1->isEnabled());
-        QVERIFY(w.CanClose);
+        QVERIFY(f.c.B_Aendern->isEnabled() && f.c.B_Delete->isEnabled() && f.c.B_Neuer->isEnabled());
+        QVERIFY(!f.c.B_Unterbrechen->isEnabled());
+        QVERIFY(f.c.SURKExport1->isEnabled() && f.c.DBNavigator1->isEnabled());
+        QVERIFY(w.lifecycle().mayClose());
     }
 
     void keyboardCommandFinishesTheFieldInFocus() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
         // A duration below its minimum can be typed, but not left: Alt+U must refuse too.
-        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
-        w.DBEdit_AN_DAUER->setFocus();
-        QTest::keyClicks(w.DBEdit_AN_DAUER, QStringLiteral("0"));
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Daten_01);
+        f.c.DBEdit_AN_DAUER->setFocus();
+        QTest::keyClicks(f.c.DBEdit_AN_DAUER, QStringLiteral("0"));
         const int beeps = f.prompts.beeps;
-        QSignalSpy clicked(w.B_Unterbrechen, &QPushButton::clicked);
+        QSignalSpy clicked(f.c.B_Unterbrechen, &QPushButton::clicked);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
         QTRY_COMPARE(clicked.count(), 1); // a mnemonic clicks after a short animation
-        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(w.lifecycle().state(), State::New);
         QCOMPARE(f.prompts.beeps, beeps + 1);
-        QCOMPARE(QApplication::focusWidget(), w.DBEdit_AN_DAUER);
+        QCOMPARE(QApplication::focusWidget(), f.c.DBEdit_AN_DAUER);
         QVERIFY(!f.stored("SURK_QZ3_STAMMDATA", 1, "EINTRAG_ID").isValid());
 
         // A date typed short is stored in its full form, and the age follows it.
-        QTest::keyClick(w.DBEdit_AN_DAUER, Qt::Key_Backspace);
-        w.pageControl()->setCurrentWidget(w.TabSh_Stammdaten);
-        w.DBEdit_An_Datum1->setFocus();
-        QTest::keyClicks(w.DBEdit_An_Datum1, QStringLiteral("14.6.10"));
-        w.DBEdit_GebDatum->setFocus();
-        QTest::keyClicks(w.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
+        QTest::keyClick(f.c.DBEdit_AN_DAUER, Qt::Key_Backspace);
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Stammdaten);
+        f.c.DBEdit_An_Datum1->setFocus();
+        QTest::keyClicks(f.c.DBEdit_An_Datum1, QStringLiteral("14.6.10"));
+        f.c.DBEdit_GebDatum->setFocus();
+        QTest::keyClicks(f.c.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
-        QTRY_COMPARE(w.editState(), State::Browse);
+        QTRY_COMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "GEB_DATUM").toString(), QStringLiteral("15.06.1950"));
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "AN_DATUM").toString(), QStringLiteral("14.06.2010"));
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 59);
@@ -349,21 +348,21 @@ private slots:
         QFETCH(bool, shortcut);
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
         f.fillValidRecord();
         auto* edit = w.findChild<TVELKDBEdit*>(field);
         auto* button = w.findChild<QPushButton*>(command);
-        QWidget* page = pageOf(w, edit);
+        QWidget* page = pageOf(f.c, edit);
         edit->SetText(before);
-        w.pageControl()->setCurrentWidget(w.TabSh_Entlassung);
-        w.pageControl()->setCurrentWidget(page);
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Entlassung);
+        f.c.PageControl1->setCurrentWidget(page);
         edit->setFocus();
         edit->setSelection(0, replace);
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->Text(), shown);
-        w.pageControl()->setCurrentWidget(w.TabSh_Entlassung); // the shortcut works from any tab
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Entlassung); // the shortcut works from any tab
         if (!shortcut)
-            w.pageControl()->setCurrentWidget(page);
+            f.c.PageControl1->setCurrentWidget(page);
         const int beeps = f.prompts.beeps;
 
         auto start = [&] {
@@ -377,23 +376,23 @@ private slots:
             }
         };
         start();
-        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(w.lifecycle().state(), State::New);
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
         QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
         QCOMPARE(f.prompts.beeps, beeps + 1);
         QCOMPARE(f.prompts.all, QStringList());
-        QCOMPARE(w.pageControl()->currentWidget(), page);
+        QCOMPARE(f.c.PageControl1->currentWidget(), page);
         QCOMPARE(QApplication::focusWidget(), edit);
         QCOMPARE(edit->Text(), shown);
-        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Muster"));
-        QVERIFY(!w.CanClose);
+        QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("Muster"));
+        QVERIFY(!w.lifecycle().mayClose());
         QTest::qWait(20); // nothing pending takes the focus elsewhere
         QCOMPARE(QApplication::focusWidget(), edit);
 
         edit->SetText(corrected);
         start();
         QCOMPARE(f.prompts.all, QStringList());
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         const bool complete = command == u"B_Abschliesen";
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), complete ? 1 : 0);
         const char* table = edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
@@ -424,26 +423,26 @@ private slots:
         f.dm.executeSql(update);
         f.dm.commitRetaining();
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 1);
         const QStringList data = f.storedRow("SURK_QZ3_DATA", 1);
-        f.click(w.B_Aendern);
-        w.pageControl()->setCurrentWidget(w.TabSh_Entlassung);
-        w.DBEdit_DatensatzNr->setFocus();
+        f.click(f.c.B_Aendern);
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Entlassung);
+        f.c.DBEdit_DatensatzNr->setFocus();
         if (shortcut) {
-            QSignalSpy clicked(w.B_Unterbrechen, &QPushButton::clicked);
+            QSignalSpy clicked(f.c.B_Unterbrechen, &QPushButton::clicked);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
             QTRY_COMPARE(clicked.count(), 1);
         } else {
-            f.click(w.B_Unterbrechen);
+            f.click(f.c.B_Unterbrechen);
         }
         auto* edit = w.findChild<TVELKDBEdit*>(field);
-        QCOMPARE(w.editState(), State::Change);
+        QCOMPARE(w.lifecycle().state(), State::Change);
         QCOMPARE(f.prompts.beeps, 1);
         QCOMPARE(QApplication::focusWidget(), edit);
-        QCOMPARE(w.pageControl()->currentWidget(), pageOf(w, edit));
+        QCOMPARE(f.c.PageControl1->currentWidget(), pageOf(f.c, edit));
         f.prompts.setNextAnswer(true);
-        f.click(w.B_Rueckgaengig);
+        f.click(f.c.B_Rueckgaengig);
         QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 1), master);
         QCOMPARE(f.storedRow("SURK_QZ3_DATA", 1), data);
     }
@@ -453,16 +452,16 @@ private slots:
     void failingRefreshAfterCompletingShowsItsOwnError() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
         f.fillValidRecord();
-        w.SearchFilter = QStringLiteral("NO_SUCH_COLUMN = 1");
-        f.click(w.B_Abschliesen);
+        w.overview().setSearchFilter(QStringLiteral("NO_SUCH_COLUMN = 1"), {});
+        f.click(f.c.B_Abschliesen);
         QCOMPARE(f.prompts.errors.size(), 1);
         QVERIFY2(f.prompts.errors.first().contains(QStringLiteral("NO_SUCH_COLUMN")),
                  qPrintable(f.prompts.errors.first()));
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 1);
-        QCOMPARE(w.editState(), State::Browse);
-        QVERIFY(w.CanClose);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        QVERIFY(w.lifecycle().mayClose());
     }
 
     // Blanks around a patient number, a case number or a facility id are dropped on leaving,
@@ -470,27 +469,27 @@ private slots:
     void blanksAroundNumbersAreTrimmed() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
         const struct {
             TVELKDBEdit* edit;
             const char *table, *typed, *stored;
         } cases[] = {
-            {w.DBEdit_Name, "SURK_QZ3_STAMMDATA", " Muster", " Muster"},
-            {w.BEdit_Vorname, "SURK_QZ3_STAMMDATA", " Max", " Max"},
-            {w.DBEdit_PatNummer, "SURK_QZ3_STAMMDATA", " 4711 ", "4711"},
-            {w.DBEdit_FallNummer, "SURK_QZ3_STAMMDATA", "  F 1", "F 1"},
-            {w.DBEdit_Einr_ID, "SURK_QZ3_DATA", " 260100", "260100"},
-            {w.DBEdit_DatensatzNr, "SURK_QZ3_DATA", " 7", " 7"},
+            {f.c.DBEdit_Name, "SURK_QZ3_STAMMDATA", " Muster", " Muster"},
+            {f.c.BEdit_Vorname, "SURK_QZ3_STAMMDATA", " Max", " Max"},
+            {f.c.DBEdit_PatNummer, "SURK_QZ3_STAMMDATA", " 4711 ", "4711"},
+            {f.c.DBEdit_FallNummer, "SURK_QZ3_STAMMDATA", "  F 1", "F 1"},
+            {f.c.DBEdit_Einr_ID, "SURK_QZ3_DATA", " 260100", "260100"},
+            {f.c.DBEdit_DatensatzNr, "SURK_QZ3_DATA", " 7", " 7"},
         };
         for (const auto& c : cases) {
-            w.pageControl()->setCurrentWidget(pageOf(w, c.edit));
+            f.c.PageControl1->setCurrentWidget(pageOf(f.c, c.edit));
             c.edit->setFocus();
             c.edit->selectAll();
             QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
         }
         // The last field is left by a quick click on the command.
-        QTest::mouseClick(w.B_Unterbrechen, Qt::LeftButton);
-        QCOMPARE(w.editState(), State::Browse);
+        QTest::mouseClick(f.c.B_Unterbrechen, Qt::LeftButton);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         for (const auto& c : cases) {
             auto q = f.dm.openQuery(QStringLiteral("SELECT %1 FROM %2 WHERE EINTRAG_ID = 1")
                                         .arg(c.edit->dataField(), QString::fromLatin1(c.table)));
@@ -512,16 +511,15 @@ private slots:
     // typed or pasted, while a field the export does not write takes it.
     void exportedTextFieldsRefuseSemicolons() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
         const auto pageOf = [&](QWidget* field) {
-            for (int i = 0; i < w.pageControl()->count(); ++i)
-                if (w.pageControl()->widget(i)->isAncestorOf(field))
-                    return w.pageControl()->widget(i);
+            for (int i = 0; i < f.c.PageControl1->count(); ++i)
+                if (f.c.PageControl1->widget(i)->isAncestorOf(field))
+                    return f.c.PageControl1->widget(i);
             return static_cast<QWidget*>(nullptr);
         };
-        for (TVELKDBEdit* e : {w.DBEdit_Einr_ID, w.DBEdit_DatensatzNr, w.DBEdit_ErfassSyst}) {
-            w.pageControl()->setCurrentWidget(pageOf(e));
+        for (TVELKDBEdit* e : {f.c.DBEdit_Einr_ID, f.c.DBEdit_DatensatzNr, f.c.DBEdit_ErfassSyst}) {
+            f.c.PageControl1->setCurrentWidget(pageOf(e));
             e->setFocus();
             QTest::keyClick(e, Qt::Key_End);
             const QString before = e->Text();
@@ -533,21 +531,21 @@ private slots:
         for (const char* pasted : {"K;H", "K\tH"}) {
             QGuiApplication::clipboard()->setText(QString::fromLatin1(pasted));
             const int beeps = f.prompts.beeps;
-            w.DBEdit_Einr_ID->setFocus();
-            QTest::keyClick(w.DBEdit_Einr_ID, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(w.DBEdit_Einr_ID->Text(), QStringLiteral("AB"));
+            f.c.DBEdit_Einr_ID->setFocus();
+            QTest::keyClick(f.c.DBEdit_Einr_ID, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(f.c.DBEdit_Einr_ID->Text(), QStringLiteral("AB"));
             QCOMPARE(f.prompts.beeps, beeps + 1);
         }
         QGuiApplication::clipboard()->setText(QStringLiteral("KH/01"));
-        w.DBEdit_Einr_ID->selectAll();
-        QTest::keyClick(w.DBEdit_Einr_ID, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(w.DBEdit_Einr_ID->Text(), QStringLiteral("KH/01"));
+        f.c.DBEdit_Einr_ID->selectAll();
+        QTest::keyClick(f.c.DBEdit_Einr_ID, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.c.DBEdit_Einr_ID->Text(), QStringLiteral("KH/01"));
 
-        w.pageControl()->setCurrentWidget(w.TabSh_Stammdaten);
-        w.DBEdit_Name->setFocus();
-        QTest::keyClicks(w.DBEdit_Name, QStringLiteral("A;B"));
-        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("A;B"));
-        f.click(w.B_Unterbrechen);
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Stammdaten);
+        f.c.DBEdit_Name->setFocus();
+        QTest::keyClicks(f.c.DBEdit_Name, QStringLiteral("A;B"));
+        QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("A;B"));
+        f.click(f.c.B_Unterbrechen);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "EINR_ID").toString(), QStringLiteral("KH/01"));
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "DATENSATZNR").toString(), QStringLiteral("1AB"));
     }
@@ -555,25 +553,25 @@ private slots:
     void completeChecksFirstAndStoresCompleted() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
         f.fillValidRecord();
-        w.CoB_Tracer->setCurrentIndex(-1);
-        w.pageControl()->setCurrentWidget(w.TabSh_Stammdaten);
-        f.click(w.B_Abschliesen);
+        f.c.CoB_Tracer->setCurrentIndex(-1);
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Stammdaten);
+        f.click(f.c.B_Abschliesen);
 
         // Not passed: the tab of the failing field in front, the field focused, one message.
         QCOMPARE(f.prompts.infos, QStringList{QStringLiteral("Syntax-Fehler: Datensatz nicht korrekt!\r\n\r\n"
                                                              "Das Feld \"Tracer\" ist obligatorisch!")});
-        QCOMPARE(w.pageControl()->currentWidget(), w.TabSh_Daten_02);
-        QCOMPARE(QApplication::focusWidget(), w.CoB_Tracer);
-        QCOMPARE(w.editState(), State::New);
+        QCOMPARE(f.c.PageControl1->currentWidget(), f.c.TabSh_Daten_02);
+        QCOMPARE(QApplication::focusWidget(), f.c.CoB_Tracer);
+        QCOMPARE(w.lifecycle().state(), State::New);
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
 
         f.prompts.clear();
-        f.choose(w.CoB_Tracer, 2);
-        f.click(w.B_Abschliesen);
+        f.choose(f.c.CoB_Tracer, 2);
+        f.click(f.c.B_Abschliesen);
         QVERIFY2(f.prompts.all.isEmpty(), qPrintable(f.prompts.all.join(QStringLiteral(" | "))));
-        QCOMPARE(w.editState(), State::Browse);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), 1);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 40);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "TRACER").toInt(), 2);
@@ -585,52 +583,51 @@ private slots:
         CaptureFixture f;
         f.addRecord(1, QStringLiteral("Alt"), 1, 0);
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 1);
         const QStringList data = f.storedRow("SURK_QZ3_DATA", 1);
 
-        f.click(w.B_Aendern);
-        QCOMPARE(w.editState(), State::Change);
-        QCOMPARE(w.statusPanel(2)->text(),
+        f.click(f.c.B_Aendern);
+        QCOMPARE(w.lifecycle().state(), State::Change);
+        QCOMPARE(f.c.StatusPanel3->text(),
                  QStringLiteral("ID: 1; Name: Alt; Vorname: Max; GebDatum: 01.02.1970; "));
-        w.DBEdit_Name->SetText(QStringLiteral("Neu"));
+        f.c.DBEdit_Name->SetText(QStringLiteral("Neu"));
 
         // No keeps everything.
         f.prompts.setNextAnswer(false);
-        f.click(w.B_Rueckgaengig);
+        f.click(f.c.B_Rueckgaengig);
         QCOMPARE(f.prompts.questions, QStringList{kRueckgaengigQuestion});
-        QCOMPARE(w.editState(), State::Change);
-        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Neu"));
+        QCOMPARE(w.lifecycle().state(), State::Change);
+        QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("Neu"));
 
         f.prompts.setNextAnswer(true);
-        f.click(w.B_Rueckgaengig);
-        QCOMPARE(w.editState(), State::Browse);
+        f.click(f.c.B_Rueckgaengig);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 1), master);
         QCOMPARE(f.storedRow("SURK_QZ3_DATA", 1), data);
-        QCOMPARE(w.OverviewRows->data(w.OverviewRows->index(0, 1)).toString(), QStringLiteral("Alt"));
-        QVERIFY(w.statusPanel(2)->text().isEmpty());
-        QVERIFY(w.CanClose);
+        QCOMPARE(f.c.OverviewRows->data(f.c.OverviewRows->index(0, 1)).toString(), QStringLiteral("Alt"));
+        QVERIFY(f.c.StatusPanel3->text().isEmpty());
+        QVERIFY(w.lifecycle().mayClose());
     }
 
     void undoAfterNewStoresNothingAndReusesTheId() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        w.DBEdit_Name->SetText(QStringLiteral("Weg"));
+        f.click(f.c.B_Neuer);
+        f.c.DBEdit_Name->SetText(QStringLiteral("Weg"));
         f.prompts.setNextAnswer(true);
-        f.click(w.B_Rueckgaengig);
+        f.click(f.c.B_Rueckgaengig);
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
         QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
-        f.click(w.B_Neuer);
-        QCOMPARE(w.DBEdit_DatensatzNr->Text(), QStringLiteral("1"));
+        f.click(f.c.B_Neuer);
+        QCOMPARE(f.c.DBEdit_DatensatzNr->Text(), QStringLiteral("1"));
     }
 
     void changeOfAnExportedRecordWarnsFirst() {
         CaptureFixture f;
         f.addRecord(5, QStringLiteral("Export"), 1, 1, QStringLiteral("01.11.2010"));
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         const QStringList master = f.storedRow("SURK_QZ3_STAMMDATA", 5);
         const QStringList data = f.storedRow("SURK_QZ3_DATA", 5);
         const QString warning =
@@ -638,19 +635,19 @@ private slots:
                            "Wollen Sie den Datensatz wirklich bearbeiten?");
 
         f.prompts.setNextAnswer(false);
-        f.click(w.B_Aendern);
+        f.click(f.c.B_Aendern);
         QCOMPARE(f.prompts.questions, QStringList{warning});
-        QCOMPARE(w.editState(), State::Browse);
-        QVERIFY(!f.tabShown(w.TabSh_Stammdaten));
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        QVERIFY(!f.tabShown(f.c.TabSh_Stammdaten));
         QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 5), master);
         QCOMPARE(f.storedRow("SURK_QZ3_DATA", 5), data);
 
         // Yes, then interrupted: interrupted now, the export marks stay, entry date today.
         appclock::setFixed(QDateTime(QDate(2010, 12, 1), QTime(9, 0)));
         f.prompts.setNextAnswer(true);
-        f.click(w.B_Aendern);
-        QCOMPARE(w.editState(), State::Change);
-        f.click(w.B_Unterbrechen);
+        f.click(f.c.B_Aendern);
+        QCOMPARE(w.lifecycle().state(), State::Change);
+        f.click(f.c.B_Unterbrechen);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "IS_CHECHKED").toInt(), 0);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "IS_EXPORTED").toInt(), 1);
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 5, "EXPORT_DATE").toString(), QStringLiteral("01.11.2010"));
@@ -661,48 +658,48 @@ private slots:
         CaptureFixture f;
         f.addRecord(3, QStringLiteral("Lösch"), 0, 0);
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         const QString question =
             QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\nID: 3\r\n"
                            "Name: Lösch\r\nVorname: Max\r\nGeb-Datum: 01.02.1970\r\n"
                            "PatNummer: \r\nFallNummer: ");
         f.prompts.setNextAnswer(false);
-        f.click(w.B_Delete);
+        f.click(f.c.B_Delete);
         QCOMPARE(f.prompts.questions, QStringList{question});
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 1);
 
         f.prompts.setNextAnswer(true);
-        f.click(w.B_Delete);
+        f.click(f.c.B_Delete);
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
         QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
-        QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
+        QVERIFY(!f.c.B_Aendern->isEnabled() && !f.c.B_Delete->isEnabled());
         QVERIFY(f.prompts.errors.isEmpty());
     }
 
     void storeFailureKeepsTheInput() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
         f.fillValidRecord();
-        w.DBEdit_Name->SetText(QStringLiteral("Bleibt"));
+        f.c.DBEdit_Name->SetText(QStringLiteral("Bleibt"));
         // Another row with the new record's id makes the insert fail.
         f.dm.executeSql(
             QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
                            "IS_DELETED) VALUES (1, 0, 0, 0)"));
-        f.click(w.B_Abschliesen);
+        f.click(f.c.B_Abschliesen);
 
         QCOMPARE(f.prompts.errors.size(), 1);
-        QCOMPARE(w.editState(), State::New);
-        QVERIFY(f.tabShown(w.TabSh_Stammdaten) && !f.tabShown(w.TabSh_Ueberblick));
-        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("Bleibt"));
-        QVERIFY(w.B_Unterbrechen->isEnabled() && !w.CanClose);
+        QCOMPARE(w.lifecycle().state(), State::New);
+        QVERIFY(f.tabShown(f.c.TabSh_Stammdaten) && !f.tabShown(f.c.TabSh_Ueberblick));
+        QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("Bleibt"));
+        QVERIFY(f.c.B_Unterbrechen->isEnabled() && !w.lifecycle().mayClose());
         // Not stored, so not completed either.
         QCOMPARE(f.dm.GetFieldInt(QStringLiteral("IS_CHECHKED"), tsStammData), 0);
 
         f.prompts.setNextAnswer(true);
-        f.click(w.B_Rueckgaengig);
-        QCOMPARE(w.editState(), State::Browse);
+        f.click(f.c.B_Rueckgaengig);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         f.dm.rollbackRetaining(); // the test's own row
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
         QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
@@ -711,12 +708,12 @@ private slots:
     void closeIsRefusedWhileEditing() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
+        f.click(f.c.B_Neuer);
         QVERIFY(!w.close());
         QCOMPARE(f.prompts.infos, QStringList{kCloseMessage});
         QVERIFY(w.isVisible());
         f.prompts.setNextAnswer(true);
-        f.click(w.B_Rueckgaengig);
+        f.click(f.c.B_Rueckgaengig);
         QVERIFY(w.close());
     }
 
@@ -724,15 +721,14 @@ private slots:
 
     void avbChoicesAreDroppedWhenStoredWithoutAvb() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        w.SetRadioIndex(w.RG_AVB_vorh, 1);
-        f.choose(w.CoB_AVB1_Art, 1101);
-        f.choose(w.CoB_AVB1_SG, 11);
-        f.choose(w.CoB_AVB1_ZP, 1);
-        w.SetRadioIndex(w.RG_AVB_vorh, 0);
-        QCOMPARE(w.ComboCode(w.CoB_AVB1_Art), 1101); // hiding keeps the choice
-        f.click(w.B_Unterbrechen);
+        f.click(f.c.B_Neuer);
+        f.c.RG_AVB_vorh->setItemIndex(1);
+        f.choose(f.c.CoB_AVB1_Art, 1101);
+        f.choose(f.c.CoB_AVB1_SG, 11);
+        f.choose(f.c.CoB_AVB1_ZP, 1);
+        f.c.RG_AVB_vorh->setItemIndex(0);
+        QCOMPARE(ComboCode(f.c.CoB_AVB1_Art), 1101); // hiding keeps the choice
+        f.click(f.c.B_Unterbrechen);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "AVB_VORH").toInt(), 0);
         for (const char* col :
              {"AVB1", "AVB1_SG", "AVB1_ZP", "AVB2", "AVB2_SG", "AVB2_ZP", "AVB3", "AVB3_SG", "AVB3_ZP"})
@@ -740,13 +736,13 @@ private slots:
 
         // "AVB2 Löschen" clears the second event only.
         f.prompts.clear();
-        f.click(w.B_Aendern);
-        w.SetRadioIndex(w.RG_AVB_vorh, 1);
-        f.choose(w.CoB_AVB1_Art, 1102);
-        f.choose(w.CoB_AVB2_Art, 1105);
-        f.choose(w.CoB_AVB2_SG, 12);
-        f.click(w.B_AVB2_Clear);
-        f.click(w.B_Unterbrechen);
+        f.click(f.c.B_Aendern);
+        f.c.RG_AVB_vorh->setItemIndex(1);
+        f.choose(f.c.CoB_AVB1_Art, 1102);
+        f.choose(f.c.CoB_AVB2_Art, 1105);
+        f.choose(f.c.CoB_AVB2_SG, 12);
+        f.click(f.c.B_AVB2_Clear);
+        f.click(f.c.B_Unterbrechen);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "AVB_VORH").toInt(), 1);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "AVB1").toInt(), 1102);
         QVERIFY(!f.stored("SURK_QZ3_DATA", 1, "AVB2").isValid());
@@ -760,19 +756,19 @@ private slots:
                     QStringLiteral("FALLART, HERZ, ASA, LUNGE, AVB_VORH, AVB1"),
                     QStringLiteral("77, 5, 9, 1, 1, 9999"));
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
-        f.click(w.B_Aendern);
-        QCOMPARE(w.CoB_Fallart->currentIndex(), -1);
-        QCOMPARE(w.RG_Herz->itemIndex(), -1);
-        QVERIFY(!isRed(w.RG_Herz));
-        QCOMPARE(w.ComboCode(w.CoB_ASA), 9);
+        w.overview().RefreshOverview();
+        f.click(f.c.B_Aendern);
+        QCOMPARE(f.c.CoB_Fallart->currentIndex(), -1);
+        QCOMPARE(f.c.RG_Herz->itemIndex(), -1);
+        QVERIFY(!isRed(f.c.RG_Herz));
+        QCOMPARE(ComboCode(f.c.CoB_ASA), 9);
         QCOMPARE(f.group("RG_Lunge")->itemIndex(), 1);
         QVERIFY(isRed(f.group("RG_Lunge")));
         QCOMPARE(f.group("RG_Kreislauf")->itemIndex(), 0); // NULL reads as no
-        QVERIFY(!w.GroupBox_AVB1->isHidden());
-        QCOMPARE(w.ComboCode(w.CoB_AVB1_Art), 9999);
+        QVERIFY(!f.c.GroupBox_AVB1->isHidden());
+        QCOMPARE(ComboCode(f.c.CoB_AVB1_Art), 9999);
 
-        f.click(w.B_Unterbrechen);
+        f.click(f.c.B_Unterbrechen);
         QVERIFY(!f.stored("SURK_QZ3_DATA", 2, "FALLART").isValid());
         QCOMPARE(f.stored("SURK_QZ3_DATA", 2, "HERZ").toInt(), 5);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 2, "KREISLAUF").toInt(), 0);
@@ -785,12 +781,12 @@ private slots:
         f.dm.executeSql(QStringLiteral("UPDATE SURK_QZ3_DATA SET DATENSATZNR = NULL, ERFASSSYS = '', "
                                        "VERSION = '2.9' WHERE EINTRAG_ID = 7"));
         f.dm.commitRetaining();
-        w.RefreshOverview();
-        f.click(w.B_Aendern);
-        QCOMPARE(w.DBEdit_DatensatzNr->Text(), QStringLiteral("7"));
-        QCOMPARE(w.DBEdit_ErfassSyst->Text(), TFormSURK_QZ3::captureSystemText());
-        QCOMPARE(w.DBEdit_Version->Text(), QStringLiteral("3.0"));
-        f.click(w.B_Unterbrechen);
+        w.overview().RefreshOverview();
+        f.click(f.c.B_Aendern);
+        QCOMPARE(f.c.DBEdit_DatensatzNr->Text(), QStringLiteral("7"));
+        QCOMPARE(f.c.DBEdit_ErfassSyst->Text(), TFormSURK_QZ3::captureSystemText());
+        QCOMPARE(f.c.DBEdit_Version->Text(), QStringLiteral("3.0"));
+        f.click(f.c.B_Unterbrechen);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 7, "DATENSATZNR").toString(), QStringLiteral("7"));
         QCOMPARE(f.stored("SURK_QZ3_DATA", 7, "ERFASSSYS").toString(), TFormSURK_QZ3::captureSystemText());
         QCOMPARE(f.stored("SURK_QZ3_DATA", 7, "VERSION").toString(), QStringLiteral("3.0"));
@@ -813,12 +809,11 @@ private slots:
         QFETCH(int, levelCode);
         QFETCH(bool, levelEnabled);
         CaptureFixture f({site, level});
-        TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        QCOMPARE(w.DBEdit_Einr_ID->Text(), site);
-        QCOMPARE(w.DBEdit_Einr_ID->isEnabled(), einrEnabled);
-        QCOMPARE(w.ComboCode(w.CoB_VersStufe), levelCode);
-        QCOMPARE(w.CoB_VersStufe->isEnabled(), levelEnabled);
+        f.click(f.c.B_Neuer);
+        QCOMPARE(f.c.DBEdit_Einr_ID->Text(), site);
+        QCOMPARE(f.c.DBEdit_Einr_ID->isEnabled(), einrEnabled);
+        QCOMPARE(ComboCode(f.c.CoB_VersStufe), levelCode);
+        QCOMPARE(f.c.CoB_VersStufe->isEnabled(), levelEnabled);
     }
 
     void siteDefaultsOfAChangedRecord_data() {
@@ -854,12 +849,12 @@ private slots:
                 .arg(storedEinr.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(storedEinr))
                 .arg(storedLevel > 0 ? QString::number(storedLevel) : QStringLiteral("NULL")));
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
-        f.click(w.B_Aendern);
-        QCOMPARE(w.DBEdit_Einr_ID->Text(), shownEinr);
-        QCOMPARE(w.DBEdit_Einr_ID->isEnabled(), einrEnabled);
-        QCOMPARE(w.ComboCode(w.CoB_VersStufe), shownLevel);
-        QCOMPARE(w.CoB_VersStufe->isEnabled(), levelEnabled);
+        w.overview().RefreshOverview();
+        f.click(f.c.B_Aendern);
+        QCOMPARE(f.c.DBEdit_Einr_ID->Text(), shownEinr);
+        QCOMPARE(f.c.DBEdit_Einr_ID->isEnabled(), einrEnabled);
+        QCOMPARE(ComboCode(f.c.CoB_VersStufe), shownLevel);
+        QCOMPARE(f.c.CoB_VersStufe->isEnabled(), levelEnabled);
     }
 
     // --- Overview list ------------------------------------------------------------------------
@@ -895,12 +890,12 @@ private slots:
         TFormSURK_QZ3& w = f.w();
         if (!filter.isEmpty()) {
             // An OR inside the restriction must not reach past it.
-            w.SearchFilter = QStringLiteral("NAME = ? OR NAME = ?");
-            w.SearchParams = {filter.toLatin1(), filter.toLatin1()};
+            w.overview().setSearchFilter(QStringLiteral("NAME = ? OR NAME = ?"),
+                                         {filter.toLatin1(), filter.toLatin1()});
         }
         auto* button = w.findChild<QRadioButton*>(mode);
-        if (button == w.RB_Daten_Alle) {
-            w.RefreshOverview();
+        if (button == f.c.RB_Daten_Alle) {
+            w.overview().RefreshOverview();
         } else {
             QTest::mouseClick(button, Qt::LeftButton);
         }
@@ -909,21 +904,21 @@ private slots:
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: %1").arg(ids.size()));
         // The first listed row is current, in the cursor and in the view.
         QCOMPARE(f.dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), ids.first());
-        QCOMPARE(w.DBGrid1->currentIndex().row(), 0);
+        QCOMPARE(f.c.DBGrid1->currentIndex().row(), 0);
     }
 
     void emptyListInEveryMode() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        for (QRadioButton* b : {w.RB_Daten_Unterbr, w.RB_Daten_Abgeschl, w.RB_Daten_Exportiert,
-                                w.RB_Daten_NoExort, w.RB_Daten_Alle}) {
+        for (QRadioButton* b : {f.c.RB_Daten_Unterbr, f.c.RB_Daten_Abgeschl, f.c.RB_Daten_Exportiert,
+                                f.c.RB_Daten_NoExort, f.c.RB_Daten_Alle}) {
             QTest::mouseClick(b, Qt::LeftButton);
             QCOMPARE(f.countText(), QStringLiteral("Anzahl: 0"));
-            QVERIFY(!w.B_Aendern->isEnabled() && !w.B_Delete->isEnabled());
+            QVERIFY(!f.c.B_Aendern->isEnabled() && !f.c.B_Delete->isEnabled());
         }
         // A double-click on the empty list changes nothing.
-        QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton);
-        QCOMPARE(w.editState(), State::Browse);
+        QTest::mouseDClick(f.c.DBGrid1->viewport(), Qt::LeftButton);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
         QVERIFY(f.prompts.all.isEmpty());
     }
 
@@ -933,18 +928,18 @@ private slots:
         f.addRecord(2, QStringLiteral("Alpha"), 0, 0);
         f.addRecord(3, QStringLiteral("Mitte"), 1, 0);
         TFormSURK_QZ3& w = f.w();
-        w.SortOrder = QStringLiteral("NAME;VORNAME");
-        w.RefreshOverview();
+        w.overview().setSortOrder(QStringLiteral("NAME;VORNAME"));
+        w.overview().RefreshOverview();
         QCOMPARE(f.listedIds(), (QList<int>{2, 3, 1}));
 
-        QTest::mouseClick(w.RB_Daten_Unterbr, Qt::LeftButton);
-        w.SearchFilter = QStringLiteral("NAME = ?");
-        w.SearchParams = {QByteArray("Zeta")};
-        w.SortOrderNotLoaded = false;
-        w.ResetOverviewState();
-        QVERIFY(w.SearchFilter.isEmpty() && w.SearchParams.isEmpty() && w.SortOrder.isEmpty());
-        QVERIFY(w.SortOrderNotLoaded);
-        QVERIFY(w.RB_Daten_Alle->isChecked() && !w.CB_Fall_Einschr->isChecked() && !w.B_Search->isEnabled());
+        QTest::mouseClick(f.c.RB_Daten_Unterbr, Qt::LeftButton);
+        w.overview().setSearchFilter(QStringLiteral("NAME = ?"), {QByteArray("Zeta")});
+        w.overview().setSortOrder(QStringLiteral("NAME;VORNAME"));
+        w.overview().ResetOverviewState();
+        QVERIFY(w.overview().SearchFilter().isEmpty() && w.overview().SearchParams().isEmpty() &&
+                w.overview().SortOrder().isEmpty());
+        QVERIFY(w.overview().SortOrderNotLoaded());
+        QVERIFY(f.c.RB_Daten_Alle->isChecked() && !f.c.CB_Fall_Einschr->isChecked() && !f.c.B_Search->isEnabled());
         QCOMPARE(f.listedIds().size(), 3);
     }
 
@@ -953,29 +948,29 @@ private slots:
         for (int id = 1; id <= 5; ++id)
             f.addRecord(id, QStringLiteral("N%1").arg(id), 0, 0);
         TFormSURK_QZ3& w = f.w();
-        w.SortOrder = QStringLiteral("EINTRAG_ID");
-        w.RefreshOverview();
+        w.overview().setSortOrder(QStringLiteral("EINTRAG_ID"));
+        w.overview().RefreshOverview();
         auto currentId = [&] { return f.dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData); };
 
-        w.NavLast->click();
+        f.c.NavLast->click();
         QCOMPARE(currentId(), 5);
-        QCOMPARE(w.DBGrid1->currentIndex().row(), 4);
-        w.NavPrior->click();
-        QCOMPARE(w.DBGrid1->currentIndex().row(), 3);
-        w.DBGrid1->setCurrentIndex(w.OverviewRows->index(1, 2));
+        QCOMPARE(f.c.DBGrid1->currentIndex().row(), 4);
+        f.c.NavPrior->click();
+        QCOMPARE(f.c.DBGrid1->currentIndex().row(), 3);
+        f.c.DBGrid1->setCurrentIndex(f.c.OverviewRows->index(1, 2));
         QCOMPARE(currentId(), 2);
         // The data row follows the master row.
         QCOMPARE(f.dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsData), 2);
-        w.NavFirst->click();
-        w.NavNext->click();
+        f.c.NavFirst->click();
+        f.c.NavNext->click();
         QCOMPARE(currentId(), 2);
 
         // A double-click opens the current record for change.
-        const QRect cell = w.DBGrid1->visualRect(w.OverviewRows->index(2, 1));
-        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(w.editState(), State::Change);
-        QCOMPARE(w.DBEdit_Name->Text(), QStringLiteral("N3"));
+        const QRect cell = f.c.DBGrid1->visualRect(f.c.OverviewRows->index(2, 1));
+        QTest::mouseClick(f.c.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(f.c.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(w.lifecycle().state(), State::Change);
+        QCOMPARE(f.c.DBEdit_Name->Text(), QStringLiteral("N3"));
     }
 
     void countCoversRowsNotYetFetched() {
@@ -983,13 +978,13 @@ private slots:
         for (int id = 1; id <= 300; ++id)
             f.addRecord(id, QStringLiteral("Patient"), id % 2, 0);
         TFormSURK_QZ3& w = f.w();
-        w.RefreshOverview();
+        w.overview().RefreshOverview();
         // The view fills its screen (it asks from a zero timer), and reads no further.
-        QTRY_VERIFY(w.OverviewRows->rowCount() > 30);
+        QTRY_VERIFY(f.c.OverviewRows->rowCount() > 30);
         QTest::qWait(50);
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 300"));
-        QVERIFY2(w.OverviewRows->rowCount() < 300, "the list reads its rows as they are needed");
-        QTest::mouseClick(w.RB_Daten_Unterbr, Qt::LeftButton);
+        QVERIFY2(f.c.OverviewRows->rowCount() < 300, "the list reads its rows as they are needed");
+        QTest::mouseClick(f.c.RB_Daten_Unterbr, Qt::LeftButton);
         QCOMPARE(f.countText(), QStringLiteral("Anzahl: 150"));
     }
 
@@ -1010,18 +1005,98 @@ private slots:
 
     void gridColumnsFollowItsWidth() {
         CaptureFixture f;
-        TFormSURK_QZ3& w = f.w();
-        w.DBGrid1->resize(807, 300);
+        f.c.DBGrid1->resize(807, 300);
         QList<int> shown;
         for (int c = 0; c < 7; ++c)
-            shown << w.DBGrid1->columnWidth(c);
+            shown << f.c.DBGrid1->columnWidth(c);
         QCOMPARE(shown, (QList<int>{40, 161, 161, 81, 81, 137, 137}));
         QStringList titles;
         for (int c = 0; c < 7; ++c)
-            titles << w.OverviewRows->headerData(c, Qt::Horizontal).toString();
+            titles << f.c.OverviewRows->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(titles,
                  (QStringList{"ID", "NAME", "VORNAME", "GEB-DATUM", "AN_DATUM", "PATNUMMER", "FALLNUMMER"}));
-        QVERIFY(w.OverviewRows->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+        QVERIFY(f.c.OverviewRows->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    }
+
+    // --- Field table -------------------------------------------------------------------------
+
+    // Each row of the table is a control of the window, of its kind, named for screen readers
+    // by its label, on its tab, bound to a column the database has, of the column's kind and
+    // width. A row that drifts from the window or the schema fails here, not silently.
+    void fieldTableMatchesTheWindowAndTheDatabase() {
+        CaptureFixture f;
+        for (const RecordField& field : recordFields()) {
+            const QString name = field.controlName();
+            auto* w = f.window->findChild<QWidget*>(name);
+            QVERIFY2(w, qPrintable(name));
+            const char* expectedClass = field.kind == FieldKind::Edit    ? "TVELKDBEdit"
+                                        : field.kind == FieldKind::Combo ? "QComboBox"
+                                                                         : "TRadioGroup";
+            QVERIFY2(w->inherits(expectedClass), qPrintable(name));
+            QCOMPARE(w->accessibleName(), field.accessibleName());
+            QVERIFY2(f.c.page(QString::fromLatin1(field.page))->isAncestorOf(w), qPrintable(name));
+            if (*field.group)
+                QVERIFY2(f.window->findChild<QWidget*>(QString::fromLatin1(field.group))->isAncestorOf(w),
+                         qPrintable(name));
+            if (field.has(Disabled))
+                QVERIFY2(!w->isEnabled(), qPrintable(name));
+
+            auto q = f.dm.openQuery(QStringLiteral("SELECT %1 FROM %2").arg(field.columnName(), field.tableName()));
+            const fb::Column& column = q->columns().first();
+            const bool text = field.kind == FieldKind::Edit && column.isText();
+            QVERIFY2(text || column.isInteger(), qPrintable(name));
+            QCOMPARE(field.maxChars, text ? column.length : 0);
+            if (field.kind == FieldKind::Edit)
+                QCOMPARE(static_cast<TVELKDBEdit*>(w)->isReadOnly(), field.has(ReadOnly));
+        }
+        QCOMPARE(f.c.yesNoGroups().size(), 40);
+    }
+
+    // A stored record turns into the same plausibility input without the window as the window
+    // gives the check once the record is opened for change: codes, NULLs, padded texts.
+    void storedRecordGivesTheWindowsCheckInput() {
+        CaptureFixture f({QStringLiteral("260100"), 2});
+        f.addRecord(4, QStringLiteral("Row"), 1, 0, {},
+                    QStringLiteral("EINR_ID, VERSSTUFE, ALTER_PAT, FALLART, AN_DATUM, ASA, HERZ, LUNGE, AN_DAUER, "
+                                   "TRACER, AVB_VORH, AVB2, AVB2_SG, AWARENESS"),
+                    QStringLiteral("'260100', 2, 40, 1, '08.10.2010', 2, 1, NULL, 95, 3, 1, 1101, 11, 0"));
+        f.dm.executeSql(QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET GESCHLECHT = 2, AN_DATUM = '08.10.2010' "
+                                       "WHERE EINTRAG_ID = 4"));
+        f.dm.commitRetaining();
+        auto row = [&](const char* table) {
+            auto q = f.dm.openQuery(
+                QStringLiteral("SELECT * FROM %1 WHERE EINTRAG_ID = 4").arg(QString::fromLatin1(table)));
+            QVariantHash values;
+            if (q->next())
+                for (int i = 0; i < static_cast<int>(q->columns().size()); ++i)
+                    values.insert(q->columns()[i].name, q->value(i));
+            return values;
+        };
+        CheckInput stored = checkInputFromRow(row("SURK_QZ3_STAMMDATA"), row("SURK_QZ3_DATA"));
+
+        TFormSURK_QZ3& w = f.w();
+        w.overview().RefreshOverview();
+        f.click(f.c.B_Aendern);
+        CheckInput shown = w.binding().ReadCheckInput();
+        int checked = 0;
+        for (const RecordField& field : recordFields()) {
+            if (field.checkCode) {
+                QVERIFY2(*field.checkCode(shown) == *field.checkCode(stored),
+                         field.control);
+                ++checked;
+            }
+            if (field.checkText) {
+                QVERIFY2(*field.checkText(shown) == *field.checkText(stored),
+                         field.control);
+                ++checked;
+            }
+        }
+        // Every member of the plausibility input is fed by one field.
+        QCOMPARE(checked, 55);
+        QCOMPARE(stored.lunge, 0);     // NULL yes/no reads as "Nein"
+        QCOMPARE(stored.fachabtlg, -1); // NULL choice: nothing chosen
+        QCOMPARE(stored.einrId, QStringLiteral("260100"));
+        QCOMPARE(stored.avb[1].sg, 11);
     }
 
     // --- Keyboard and accessibility ----------------------------------------------------------
@@ -1029,10 +1104,10 @@ private slots:
     void tabOrderRunsThroughTheFormAfterFilling() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(w.B_Neuer);
-        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
+        f.click(f.c.B_Neuer);
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Daten_01);
         QApplication::processEvents();
-        w.CoB_ASA->setFocus();
+        f.c.CoB_ASA->setFocus();
         QStringList visited;
         for (int i = 0; i < 8; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -1043,10 +1118,10 @@ private slots:
         QCOMPARE(visited, (QStringList{"RG_Herz", "RG_Lunge", "RG_Kreislauf", "RG_Neurol_ZNS", "RG_Stoffechs",
                                        "RG_Adipositas", "DBEdit_AN_DAUER", "DBEdit_Schnitt_Naht"}));
         // Alt+letter reaches a field through its label.
-        w.pageControl()->setCurrentWidget(w.TabSh_Stammdaten);
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Stammdaten);
         QApplication::processEvents();
         QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
-        QCOMPARE(QApplication::focusWidget(), w.DBEdit_GebDatum);
+        QCOMPARE(QApplication::focusWidget(), f.c.DBEdit_GebDatum);
     }
 
     void everyControlHasItsNameAndLabel() {
@@ -1092,13 +1167,13 @@ private slots:
             QVERIFY2(c, qPrintable(n));
             QVERIFY2(!c->accessibleName().isEmpty(), qPrintable(n));
         }
-        for (const auto& field : w.yesNoFields())
-            QCOMPARE(field.group->accessibleName(), field.group->title());
+        for (const TRadioGroup* g : f.c.yesNoGroups())
+            QCOMPARE(g->accessibleName(), g->title());
         QCOMPARE(w.findChild<QWidget*>("DBEdit_GebDatum")->accessibleName(), QStringLiteral("Geburtsdatum"));
-        QCOMPARE(w.RG_Herz->title(), QStringLiteral("Herz"));
-        QVERIFY(w.DBEdit_Version->isReadOnly() && !w.DBEdit_Version->isEnabled());
-        QVERIFY(!w.DBEdit_Alter1->isEnabled() && !w.CoB_Geschlecht2->isEnabled() &&
-                !w.DBEdit_An_Datum2->isEnabled());
+        QCOMPARE(f.c.RG_Herz->title(), QStringLiteral("Herz"));
+        QVERIFY(f.c.DBEdit_Version->isReadOnly() && !f.c.DBEdit_Version->isEnabled());
+        QVERIFY(!f.c.DBEdit_Alter1->isEnabled() && !f.c.CoB_Geschlecht2->isEnabled() &&
+                !f.c.DBEdit_An_Datum2->isEnabled());
     }
 };
 

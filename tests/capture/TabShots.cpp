@@ -23,16 +23,16 @@ int main(int argc, char** argv) {
             TFormSURK_QZ3& w = f.w();
             w.showMaximized();
             w.resize(1280, 800);
-            w.RefreshOverview();
+            w.overview().RefreshOverview();
             QApplication::processEvents();
             w.grab().save(out + QStringLiteral("/tab0_Ueberblick.png"));
             w.B_NeuerClick();
-            w.SetRadioIndex(w.RG_AVB_vorh, 1);
-            w.SetRadioIndex(w.RG_Herz, 1);
+            f.c.RG_AVB_vorh->setItemIndex(1);
+            f.c.RG_Herz->setItemIndex(1);
             int i = 1;
             for (QWidget* p :
-                 {w.TabSh_Stammdaten, w.TabSh_Daten_01, w.TabSh_Daten_02, w.TabSh_AVB, w.TabSh_Entlassung}) {
-                w.pageControl()->setCurrentWidget(p);
+                 {f.c.TabSh_Stammdaten, f.c.TabSh_Daten_01, f.c.TabSh_Daten_02, f.c.TabSh_AVB, f.c.TabSh_Entlassung}) {
+                f.c.PageControl1->setCurrentWidget(p);
                 QApplication::processEvents();
                 w.grab().save(out + QStringLiteral("/tab%1_%2.png").arg(i++).arg(p->objectName()));
             }

@@ -90,7 +90,7 @@ void startWithPatients(AppHarness& h) {
     writeSettings(h.settingsFile(), setSite);
     h.start();
     addPatients(h.dm());
-    h.window().RefreshOverview();
+    h.window().overview().RefreshOverview();
 }
 
 } // namespace
@@ -121,13 +121,14 @@ private Q_SLOTS:
         QCOMPARE(driver.seen, (QStringList{QStringLiteral("Einr_ID_Dlg"), QStringLiteral("VersStufeDlg")}));
         QCOMPARE(h.prompts.errors, QStringList());
         TFormSURK_QZ3& w = h.window();
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 1234"));
-        QCOMPARE(w.Einr_ID, QStringLiteral("1234"));
-        QCOMPARE(w.VersStufe, 8);
+        const CaptureControls ui(w);
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 1234"));
+        QCOMPARE(w.site().Einr_ID(), QStringLiteral("1234"));
+        QCOMPARE(w.site().VersStufe(), 8);
         QCOMPARE(h.dm().Einr_ID, QStringLiteral("1234"));
         QCOMPARE(h.dm().VersStufe, 8);
-        QVERIFY(!w.DBEdit_Einr_ID->isEnabled());
-        QVERIFY(!w.CoB_VersStufe->isEnabled());
+        QVERIFY(!ui.DBEdit_Einr_ID->isEnabled());
+        QVERIFY(!ui.CoB_VersStufe->isEnabled());
         {
             RegIniFile reg(h.settingsFile());
             QCOMPARE(reg.ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
@@ -139,8 +140,8 @@ private Q_SLOTS:
         h.prompts.clear();
         h.start();
         QCOMPARE(h.prompts.questions, QStringList());
-        QCOMPARE(h.window().statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 1234"));
-        QCOMPARE(h.window().VersStufe, 8);
+        QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 1234"));
+        QCOMPARE(h.window().site().VersStufe(), 8);
         QVERIFY(driver.unexpected.isEmpty());
     }
 
@@ -153,10 +154,10 @@ private Q_SLOTS:
         h.prompts.setNextAnswer(false);
         h.start();
         QCOMPARE(h.prompts.questions, QStringList{kAskVersStufe});
-        QCOMPARE(h.window().Einr_ID, QStringLiteral("4711"));
-        QCOMPARE(h.window().VersStufe, -1);
-        QVERIFY(!h.window().DBEdit_Einr_ID->isEnabled());
-        QVERIFY(h.window().CoB_VersStufe->isEnabled());
+        QCOMPARE(h.window().site().Einr_ID(), QStringLiteral("4711"));
+        QCOMPARE(h.window().site().VersStufe(), -1);
+        QVERIFY(!CaptureControls(h.window()).DBEdit_Einr_ID->isEnabled());
+        QVERIFY(CaptureControls(h.window()).CoB_VersStufe->isEnabled());
     }
 
     void changingTheSiteFromTheMenu() {
@@ -164,6 +165,7 @@ private Q_SLOTS:
         writeSettings(h.settingsFile(), setSite);
         h.start();
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         ModalDriver driver;
         // The dialog offers the current id; an emptied edit changes nothing.
         QString offered;
@@ -172,18 +174,18 @@ private Q_SLOTS:
             d.VELKEdit_Einr_ID->clear();
             d.OKBtn->click();
         });
-        w.EinrichtungsIDndern1->trigger();
+        ui.EinrichtungsIDndern1->trigger();
         QCOMPARE(offered, QStringLiteral("4711"));
-        QCOMPARE(w.Einr_ID, QStringLiteral("4711"));
+        QCOMPARE(w.site().Einr_ID(), QStringLiteral("4711"));
 
         driver.then<TEinr_ID_Dlg>([](TEinr_ID_Dlg& d) {
             d.VELKEdit_Einr_ID->SetText(QStringLiteral("0815"));
             d.OKBtn->click();
         });
-        w.EinrichtungsIDndern1->trigger();
-        QCOMPARE(w.Einr_ID, QStringLiteral("0815"));
+        ui.EinrichtungsIDndern1->trigger();
+        QCOMPARE(w.site().Einr_ID(), QStringLiteral("0815"));
         QCOMPARE(h.dm().Einr_ID, QStringLiteral("0815"));
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einrichtungs-ID: 0815"));
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 0815"));
 
         // Confirming the care level without a selection stores -1.
         int preselected = -2;
@@ -192,9 +194,9 @@ private Q_SLOTS:
             d.CoB_VersorgStufe->setCurrentIndex(-1);
             d.OKBtn->click();
         });
-        w.Versorgungsstufendern1->trigger();
+        ui.Versorgungsstufendern1->trigger();
         QCOMPARE(preselected, 1);
-        QCOMPARE(w.VersStufe, -1);
+        QCOMPARE(w.site().VersStufe(), -1);
         QCOMPARE(driver.unexpected, QStringList());
         QCOMPARE(h.prompts.all, QStringList());
         RegIniFile reg(h.settingsFile());
@@ -219,16 +221,17 @@ private Q_SLOTS:
         });
         h.start();
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         QCOMPARE(h.prompts.infos.size(), 1);
         const QString message = h.prompts.infos.first();
         QVERIFY2(message.startsWith(QStringLiteral("Error: \"")), qPrintable(message));
         QVERIFY2(message.endsWith(QStringLiteral(
                      "\" bei\r\nKey: \"Einrichtungs-ID\"\r\nIdent: \"ID\"\r\nValue: \"1234\"")),
                  qPrintable(message));
-        QCOMPARE(w.Einr_ID, QString());
+        QCOMPARE(w.site().Einr_ID(), QString());
         QCOMPARE(h.dm().Einr_ID, QString());
-        QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("Einr_ID"));
-        QVERIFY(w.DBEdit_Einr_ID->isEnabled());
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einr_ID"));
+        QVERIFY(ui.DBEdit_Einr_ID->isEnabled());
 
         // A confirmed search still restricts the list; each of its ten writes reports, in order.
         addPatients(h.dm());
@@ -237,13 +240,13 @@ private Q_SLOTS:
             d.Edit_Nachname->setText(QStringLiteral("Abel"));
             d.OKBtn->click();
         });
-        w.CB_Fall_Einschr->click();
+        ui.CB_Fall_Einschr->click();
         QCOMPARE(h.prompts.infos.size(), kSearchValues.size());
         for (int i = 0; i < kSearchValues.size(); ++i)
             QVERIFY2(h.prompts.infos[i].contains(
                          QStringLiteral("Key: \"SearchParams\"\r\nIdent: \"%1\"\r\n").arg(kSearchValues[i])),
                      qPrintable(h.prompts.infos[i]));
-        QVERIFY(w.CB_Fall_Einschr->isChecked());
+        QVERIFY(ui.CB_Fall_Einschr->isChecked());
         QCOMPARE(listed(h.dm()), QList<int>{2});
         QCOMPARE(driver.unexpected, QStringList());
     }
@@ -252,6 +255,7 @@ private Q_SLOTS:
         AppHarness h;
         startWithPatients(h);
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         ModalDriver driver;
 
         // Closing the dialog without OK switches the restriction off again.
@@ -259,12 +263,12 @@ private Q_SLOTS:
             d.Edit_Nachname->setText(QStringLiteral("Abel"));
             d.close();
         });
-        w.CB_Fall_Einschr->click();
-        QVERIFY(!w.CB_Fall_Einschr->isChecked());
-        QCOMPARE(w.CB_Fall_Einschr->text(), QStringLiteral("Anzeige Einschränken"));
-        QCOMPARE(w.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::black));
-        QVERIFY(!w.B_Search->isEnabled());
-        QCOMPARE(w.SearchFilter, QString());
+        ui.CB_Fall_Einschr->click();
+        QVERIFY(!ui.CB_Fall_Einschr->isChecked());
+        QCOMPARE(ui.CB_Fall_Einschr->text(), QStringLiteral("Anzeige Einschränken"));
+        QCOMPARE(ui.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QVERIFY(!ui.B_Search->isEnabled());
+        QCOMPARE(w.overview().SearchFilter(), QString());
         QCOMPARE(listed(h.dm()), (QList<int>{1, 2, 3}));
         QVERIFY(!RegIniFile(h.settingsFile()).SectionExists(kSearch));
 
@@ -273,13 +277,13 @@ private Q_SLOTS:
             d.CB_Vorname_Like->setChecked(true);
             d.OKBtn->click();
         });
-        w.CB_Fall_Einschr->click();
-        QVERIFY(w.CB_Fall_Einschr->isChecked());
-        QCOMPARE(w.CB_Fall_Einschr->text(), QStringLiteral("Anzeige ist eingeschränkt"));
-        QCOMPARE(w.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QVERIFY(w.B_Search->isEnabled());
+        ui.CB_Fall_Einschr->click();
+        QVERIFY(ui.CB_Fall_Einschr->isChecked());
+        QCOMPARE(ui.CB_Fall_Einschr->text(), QStringLiteral("Anzeige ist eingeschränkt"));
+        QCOMPARE(ui.CB_Fall_Einschr->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(ui.B_Search->isEnabled());
         QCOMPARE(listed(h.dm()), (QList<int>{1, 3}));
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 2"));
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 2"));
         {
             RegIniFile reg(h.settingsFile());
             QCOMPARE(reg.ReadString(kSearch, QStringLiteral("SearchName"), {}), QStringLiteral("muster"));
@@ -287,9 +291,9 @@ private Q_SLOTS:
         }
 
         // The restriction combines with a display mode.
-        w.RB_Daten_Abgeschl->click();
+        ui.RB_Daten_Abgeschl->click();
         QCOMPARE(listed(h.dm()), QList<int>{});
-        w.RB_Daten_Alle->click();
+        ui.RB_Daten_Alle->click();
 
         // Confirming with every field empty switches it off and stores ten empty values.
         driver.then<TSearch_Dlg>([](TSearch_Dlg& d) {
@@ -297,10 +301,10 @@ private Q_SLOTS:
             d.CB_Vorname_Like->setChecked(false);
             d.OKBtn->click();
         });
-        w.B_Search->click();
-        QVERIFY(!w.CB_Fall_Einschr->isChecked());
-        QVERIFY(!w.B_Search->isEnabled());
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 3"));
+        ui.B_Search->click();
+        QVERIFY(!ui.CB_Fall_Einschr->isChecked());
+        QVERIFY(!ui.B_Search->isEnabled());
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 3"));
         RegIniFile reg(h.settingsFile());
         for (const QString& ident : kSearchValues) {
             QVERIFY2(reg.ValueExists(kSearch, ident), qPrintable(ident));
@@ -337,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(d->Edit_GebDatum->Text(), QStringLiteral("03.04.1980"));
         QCOMPARE(d->Edit_SAP_FallNummer->text(), QStringLiteral("F2"));
         // Loading fills the dialog only; the list starts unrestricted.
-        QVERIFY(!h.window().CB_Fall_Einschr->isChecked());
+        QVERIFY(!CaptureControls(h.window()).CB_Fall_Einschr->isChecked());
         QCOMPARE(h.prompts.all, QStringList());
     }
 
@@ -381,6 +385,7 @@ private Q_SLOTS:
         AppHarness h;
         startWithPatients(h);
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         const bool refused = completed.isEmpty();
         ModalDriver driver;
         bool stayedOpen = false;
@@ -406,7 +411,7 @@ private Q_SLOTS:
                 d.close();
             }
         });
-        w.CB_Fall_Einschr->click();
+        ui.CB_Fall_Einschr->click();
         QVERIFY(driver.allUsed());
         QCOMPARE(h.prompts.all, QStringList());
         RegIniFile reg(h.settingsFile());
@@ -415,12 +420,12 @@ private Q_SLOTS:
             QCOMPARE(focus ? focus->objectName() : QString(), field);
             QCOMPARE(beeps, 1);
             QVERIFY(!reg.SectionExists(kSearch));
-            QCOMPARE(w.SearchFilter, QString());
-            QVERIFY(!w.CB_Fall_Einschr->isChecked());
+            QCOMPARE(w.overview().SearchFilter(), QString());
+            QVERIFY(!ui.CB_Fall_Einschr->isChecked());
         } else {
             QVERIFY(!stayedOpen);
             QCOMPARE(beeps, 0);
-            QCOMPARE(w.SearchParams, QVariantList{completed});
+            QCOMPARE(w.overview().SearchParams(), QVariantList{completed});
             const QString ident =
                 field == u"Edit_GebDatum" ? QStringLiteral("SearchGebDat") : QStringLiteral("SearchVon");
             QCOMPARE(reg.ReadString(kSearch, ident, {}), completed);
@@ -464,8 +469,8 @@ private Q_SLOTS:
         QCOMPARE(d->Edit_GebDatum->Text(), shown);
         QCOMPARE(d->Edit_Nachname->text(), QStringLiteral("Muster"));
         QCOMPARE(d->Edit_SAP_PatNummer->text(), QStringLiteral("4711"));
-        QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
-        QVERIFY(h.window().CanClose);
+        QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
+        QVERIFY(h.window().lifecycle().mayClose());
     }
 
     // A stored value of the wrong type is an error of its own; the list is still reset and
@@ -478,8 +483,8 @@ private Q_SLOTS:
         });
         h.start();
         QCOMPARE(h.prompts.errors.size(), 1);
-        QCOMPARE(h.window().statusPanel(1)->text(), QStringLiteral("Anzahl: 0"));
-        QVERIFY(h.window().CanClose);
+        QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
+        QVERIFY(h.window().lifecycle().mayClose());
     }
 
     // Enter confirms the facility id as the leave leaves it: without blanks around it.
@@ -493,10 +498,10 @@ private Q_SLOTS:
             QTest::keyClicks(d.VELKEdit_Einr_ID, QStringLiteral(" 0815 "));
             QTest::keyClick(d.VELKEdit_Einr_ID, Qt::Key_Return);
         });
-        h.window().EinrichtungsIDndern1->trigger();
+        CaptureControls(h.window()).EinrichtungsIDndern1->trigger();
         QVERIFY(driver.allUsed());
         QCOMPARE(driver.unexpected, QStringList());
-        QCOMPARE(h.window().Einr_ID, QStringLiteral("0815"));
+        QCOMPARE(h.window().site().Einr_ID(), QStringLiteral("0815"));
         QCOMPARE(RegIniFile(h.settingsFile())
                      .ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
                  QStringLiteral("0815"));
@@ -506,15 +511,16 @@ private Q_SLOTS:
         AppHarness h;
         startWithPatients(h);
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         ModalDriver driver;
         driver.then<TSortOrderDlg>([](TSortOrderDlg& d) {
             d.CB_Name->click();
             d.CB_Vorname->click();
             d.OKBtn->click();
         });
-        Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+        Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
         QCOMPARE(driver.seen, QStringList{QStringLiteral("SortOrderDlg")});
-        QCOMPARE(w.SortOrder, QStringLiteral("NAME;VORNAME"));
+        QCOMPARE(w.overview().SortOrder(), QStringLiteral("NAME;VORNAME"));
         QCOMPARE(listed(h.dm()), (QList<int>{2, 3, 1}));
         QCOMPARE(RegIniFile(h.settingsFile()).ReadString(kSearch, QStringLiteral("SortOrder"), {}),
                  QStringLiteral("NAME;VORNAME"));
@@ -524,8 +530,8 @@ private Q_SLOTS:
             d.B_Reset->click();
             d.close();
         });
-        Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
-        QCOMPARE(w.SortOrder, QStringLiteral("NAME;VORNAME"));
+        Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(w.overview().SortOrder(), QStringLiteral("NAME;VORNAME"));
         QCOMPARE(driver.unexpected, QStringList());
     }
 
@@ -538,7 +544,8 @@ private Q_SLOTS:
         h.start();
         addPatients(h.dm());
         TFormSURK_QZ3& w = h.window();
-        w.RefreshOverview();
+        const CaptureControls ui(w);
+        w.overview().RefreshOverview();
         // The stored order is not applied at start.
         QCOMPARE(h.dm().IBTab_StammData().orderBy(), QStringList());
 
@@ -549,9 +556,9 @@ private Q_SLOTS:
                 s = entries(d.LB_SortOrder);
                 d.close();
             });
-            Q_EMIT w.DBGrid1->customContextMenuRequested(QPoint(5, 5));
-            QCOMPARE(w.SortOrder, QString());
-            QVERIFY(w.SortOrderNotLoaded);
+            Q_EMIT ui.DBGrid1->customContextMenuRequested(QPoint(5, 5));
+            QCOMPARE(w.overview().SortOrder(), QString());
+            QVERIFY(w.overview().SortOrderNotLoaded());
             QCOMPARE(h.dm().IBTab_StammData().orderBy(), QStringList());
         }
         QCOMPARE(shown[0], (QStringList{QStringLiteral("Vorname"), QStringLiteral("ID")}));
@@ -562,11 +569,12 @@ private Q_SLOTS:
         AppHarness h;
         startWithPatients(h);
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
         // A record that the list shows only after a refresh.
         h.dm().executeSql(QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, "
                                          "IS_EXPORTED, IS_DELETED) VALUES (4, 'Neu', 1, 0, 0)"));
         h.dm().commitRetaining();
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 3"));
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 3"));
 
         ModalDriver driver;
         int year = 0;
@@ -576,10 +584,10 @@ private Q_SLOTS:
             einrId = d.einrId();
             d.close();
         });
-        w.SURKExport1->trigger();
+        ui.SURKExport1->trigger();
         QCOMPARE(year, 2010);
         QCOMPARE(einrId, QStringLiteral("4711"));
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 4"));
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 4"));
         QCOMPARE(h.prompts.errors, QStringList());
     }
 };

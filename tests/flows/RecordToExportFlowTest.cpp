@@ -3,6 +3,7 @@
 // stays interrupted is never exported.
 
 #include "AppHarness.h"
+#include "ChoiceBinding.h"
 #include "Clock.h"
 #include "DLG_SURK_Export.h"
 #include "ModalDriver.h"
@@ -37,12 +38,12 @@ void type(TVELKDBEdit* edit, const QString& text, bool leave = true) {
         QTest::keyClick(edit, Qt::Key_Tab);
 }
 
-void choose(TFormSURK_QZ3& w, QComboBox* combo, int code) { combo->setCurrentIndex(w.ComboIndexOfCode(combo, code)); }
+void choose(QComboBox* combo, int code) {
+    combo->setCurrentIndex(ComboIndexOfCode(combo, code));
+}
 
-void yes(TFormSURK_QZ3& w, const char* group) {
-    auto* g = w.findChild<TRadioGroup*>(QString::fromLatin1(group));
-    QVERIFY2(g, group);
-    g->button(1)->click();
+void yes(const CaptureControls& ui, const char* group) {
+    ui.group(group)->button(1)->click();
 }
 
 } // namespace
@@ -64,55 +65,56 @@ private Q_SLOTS:
         }
         h.start();
         TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
 
         // An interrupted record in the same period.
-        w.B_Neuer->click();
-        type(w.DBEdit_An_Datum1, QStringLiteral("14.06.2010"));
-        w.B_Unterbrechen->click();
+        ui.B_Neuer->click();
+        type(ui.DBEdit_An_Datum1, QStringLiteral("14.06.2010"));
+        ui.B_Unterbrechen->click();
 
-        w.B_Neuer->click();
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
-        type(w.DBEdit_Name, QStringLiteral("Müller"));
-        type(w.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
-        choose(w, w.CoB_Geschlecht1, 2);
-        w.CoB_Geschlecht1Exit();
-        type(w.DBEdit_An_Datum1, QStringLiteral("14.6.2010"));
-        QCOMPARE(w.DBEdit_Alter1->Text(), QStringLiteral("59"));
-        choose(w, w.CoB_Fallart, 1);
-        choose(w, w.CoB_Fachabteilung, 1);
-        choose(w, w.CoB_Dringlich, 2);
-        choose(w, w.CoB_ASA, 2);
-        yes(w, "RG_Herz");
-        type(w.DBEdit_AN_DAUER, QStringLiteral("95"));
-        type(w.DBEdit_Schnitt_Naht, QStringLiteral("60"));
-        yes(w, "RG_TIVA");
-        yes(w, "RG_kontroll_Beatm");
-        yes(w, "RG_Intratrach_LW");
-        choose(w, w.CoB_Tracer, 0);
-        choose(w, w.CoB_Verlegung, 2);
+        ui.B_Neuer->click();
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        type(ui.DBEdit_Name, QStringLiteral("Müller"));
+        type(ui.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
+        choose(ui.CoB_Geschlecht1, 2);
+        w.binding().CoB_Geschlecht1Exit();
+        type(ui.DBEdit_An_Datum1, QStringLiteral("14.6.2010"));
+        QCOMPARE(ui.DBEdit_Alter1->Text(), QStringLiteral("59"));
+        choose(ui.CoB_Fallart, 1);
+        choose(ui.CoB_Fachabteilung, 1);
+        choose(ui.CoB_Dringlich, 2);
+        choose(ui.CoB_ASA, 2);
+        yes(ui, "RG_Herz");
+        type(ui.DBEdit_AN_DAUER, QStringLiteral("95"));
+        type(ui.DBEdit_Schnitt_Naht, QStringLiteral("60"));
+        yes(ui, "RG_TIVA");
+        yes(ui, "RG_kontroll_Beatm");
+        yes(ui, "RG_Intratrach_LW");
+        choose(ui.CoB_Tracer, 0);
+        choose(ui.CoB_Verlegung, 2);
 
         // A quick click (press and release in one pass of the event loop) on "Abschließen"
         // while the last field still holds a duration below its minimum stores nothing and
         // leaves the user in that field.
-        w.pageControl()->setCurrentWidget(w.TabSh_Daten_01);
-        type(w.DBEdit_PUEW_DAUER, QStringLiteral("-5"), false);
+        ui.PageControl1->setCurrentWidget(ui.TabSh_Daten_01);
+        type(ui.DBEdit_PUEW_DAUER, QStringLiteral("-5"), false);
         const int beeps = h.prompts.beeps;
-        QTest::mouseClick(w.B_Abschliesen, Qt::LeftButton);
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::New);
-        QCOMPARE(QApplication::focusWidget(), w.DBEdit_PUEW_DAUER);
+        QTest::mouseClick(ui.B_Abschliesen, Qt::LeftButton);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        QCOMPARE(QApplication::focusWidget(), ui.DBEdit_PUEW_DAUER);
         QCOMPARE(h.prompts.all, QStringList());
         QCOMPARE(h.prompts.beeps, beeps + 1);
         QCOMPARE(h.dm().CountInterrupted(), 1);
 
         // Corrected and clicked as quickly: stored and completed.
-        QTest::keyClick(w.DBEdit_PUEW_DAUER, Qt::Key_Backspace);
-        QTest::keyClick(w.DBEdit_PUEW_DAUER, Qt::Key_Backspace);
-        type(w.DBEdit_PUEW_DAUER, QStringLiteral("30"), false);
-        QTest::mouseClick(w.B_Abschliesen, Qt::LeftButton);
+        QTest::keyClick(ui.DBEdit_PUEW_DAUER, Qt::Key_Backspace);
+        QTest::keyClick(ui.DBEdit_PUEW_DAUER, Qt::Key_Backspace);
+        type(ui.DBEdit_PUEW_DAUER, QStringLiteral("30"), false);
+        QTest::mouseClick(ui.B_Abschliesen, Qt::LeftButton);
         QCOMPARE(h.prompts.infos, QStringList());
         QCOMPARE(h.prompts.errors, QStringList());
-        QCOMPARE(w.editState(), TFormSURK_QZ3::EditState::Browse);
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 2"));
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 2"));
         {
             auto q =
                 h.dm().openQuery(QStringLiteral("SELECT s.NAME, s.IS_CHECHKED, d.AN_DAUER, d.SN_DAUER, "
@@ -137,7 +139,7 @@ private Q_SLOTS:
             d.B_Export->click();
             d.close();
         });
-        w.SURKExport1->trigger();
+        ui.SURKExport1->trigger();
         QVERIFY(driver.allUsed());
         QCOMPARE(h.prompts.errors, QStringList());
         QCOMPARE(h.prompts.infos.size(), 1);
@@ -154,12 +156,12 @@ private Q_SLOTS:
                  content.constData());
 
         // Listed as exported, with the export date; the interrupted one is not.
-        w.RB_Daten_Exportiert->click();
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        ui.RB_Daten_Exportiert->click();
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
         QCOMPARE(h.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Müller"));
         QCOMPARE(h.dm().GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData), QStringLiteral("08.10.2010"));
-        w.RB_Daten_Unterbr->click();
-        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("Anzahl: 1"));
+        ui.RB_Daten_Unterbr->click();
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
         QCOMPARE(h.dm().GetFieldInt(QStringLiteral("IS_EXPORTED"), tsStammData), 0);
     }
 };

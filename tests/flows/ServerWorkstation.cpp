@@ -12,6 +12,7 @@
 // with "Unterbrechen"; every seventh is first discarded with "Rückgängig" and typed again.
 
 #include "AppHarness.h"
+#include "ChoiceBinding.h"
 #include "RegIniFile.h"
 #include "ServerConfig.h"
 #include "TRadioGroup.h"
@@ -32,31 +33,31 @@ void click(QPushButton* b) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-void choose(TFormSURK_QZ3& w, QComboBox* combo, int code) {
-    combo->setCurrentIndex(w.ComboIndexOfCode(combo, code));
+void choose(QComboBox* combo, int code) {
+    combo->setCurrentIndex(ComboIndexOfCode(combo, code));
 }
 
-void typeRecord(TFormSURK_QZ3& w, const QString& tag, int n, bool complete) {
-    w.DBEdit_Name->SetText(tag);
-    w.DBEdit_PatNummer->SetText(QString::number(n));
-    choose(w, w.CoB_Geschlecht1, tag == QLatin1String("A") ? 1 : 2);
-    w.CoB_Geschlecht1Exit();
-    w.DBEdit_AN_DAUER->SetText(QString::number(n + 1));
+void typeRecord(TFormSURK_QZ3& w, const CaptureControls& ui, const QString& tag, int n, bool complete) {
+    ui.DBEdit_Name->SetText(tag);
+    ui.DBEdit_PatNummer->SetText(QString::number(n));
+    choose(ui.CoB_Geschlecht1, tag == QLatin1String("A") ? 1 : 2);
+    w.binding().CoB_Geschlecht1Exit();
+    ui.DBEdit_AN_DAUER->SetText(QString::number(n + 1));
     if (!complete)
         return;
-    w.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
-    w.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
-    w.DBEdit_An_Datum1Exit();
-    choose(w, w.CoB_Fallart, 1);
-    choose(w, w.CoB_Fachabteilung, 1);
-    choose(w, w.CoB_Dringlich, 2);
-    choose(w, w.CoB_ASA, 2);
-    choose(w, w.CoB_Tracer, 2);
-    choose(w, w.CoB_Verlegung, 2);
+    ui.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
+    ui.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
+    w.binding().DBEdit_An_Datum1Exit();
+    choose(ui.CoB_Fallart, 1);
+    choose(ui.CoB_Fachabteilung, 1);
+    choose(ui.CoB_Dringlich, 2);
+    choose(ui.CoB_ASA, 2);
+    choose(ui.CoB_Tracer, 2);
+    choose(ui.CoB_Verlegung, 2);
     for (const char* yes : {"RG_Herz", "RG_TIVA", "RG_kontroll_Beatm", "RG_Intratrach_LW"})
-        w.SetRadioIndex(w.findChild<TRadioGroup*>(QString::fromLatin1(yes)), 1);
-    w.DBEdit_Schnitt_Naht->SetText(QStringLiteral("60"));
-    w.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
+        ui.group(yes)->setItemIndex(1);
+    ui.DBEdit_Schnitt_Naht->SetText(QStringLiteral("60"));
+    ui.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
 }
 
 int fail(const QString& what) {
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     }
     h.start();
     TFormSURK_QZ3& w = h.window();
+    const CaptureControls ui(w);
     if (!h.dm().isConnected() || !h.prompts.errors.isEmpty())
         return fail(QStringLiteral("start-up: ") + h.prompts.all.join(u'|'));
 
@@ -103,16 +105,16 @@ int main(int argc, char** argv) {
 
     for (int n = 1; n <= count; ++n) {
         const bool complete = n % 3 == 0;
-        click(w.B_Neuer);
-        typeRecord(w, tag, n, complete);
+        click(ui.B_Neuer);
+        typeRecord(w, ui, tag, n, complete);
         if (n % 7 == 0) {
             h.prompts.setNextAnswer(true);
-            click(w.B_Rueckgaengig);
-            click(w.B_Neuer);
-            typeRecord(w, tag, n, complete);
+            click(ui.B_Rueckgaengig);
+            click(ui.B_Neuer);
+            typeRecord(w, ui, tag, n, complete);
         }
-        click(complete ? w.B_Abschliesen : w.B_Unterbrechen);
-        if (w.editState() != TFormSURK_QZ3::EditState::Browse || !h.prompts.errors.isEmpty() ||
+        click(complete ? ui.B_Abschliesen : ui.B_Unterbrechen);
+        if (w.lifecycle().state() != RecordLifecycle::State::Browse || !h.prompts.errors.isEmpty() ||
             !h.prompts.infos.isEmpty())
             return fail(QStringLiteral("record %1 not stored: %2").arg(n).arg(h.prompts.all.join(u'|')));
     }

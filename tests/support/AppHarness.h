@@ -4,8 +4,12 @@
 // staged configuration file and the template database, with its own settings file, so a
 // test drives the real main window against a real database.
 
+#include "CaptureControls.h"
 #include "DM_QZ3.h"
 #include "FrmSURK_QZ.h"
+#include "OverviewPage.h"
+#include "RecordBinding.h"
+#include "SiteParameters.h"
 #include "RecordingPrompts.h"
 #include "SurkApplication.h"
 
@@ -52,7 +56,7 @@ public:
     void stop() {
         if (!app)
             return;
-        app->mainWindow()->CanClose = true;
+        app->mainWindow()->lifecycle().abandon();
         app->mainWindow()->close();
         app.reset();
     }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "RecordFields.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class AvbPage;
+class QFormLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
+class TRadioGroup;
+
+// One record tab. Its controls are made from the field table and are its own; the layout of
+// the page is its subclass's code. The binding reaches a field's control through
+// RecordPages::control.
+class RecordPage : public QWidget {
+    Q_OBJECT
+public:
+    RecordPage(const char* objectName, const QString& caption, QWidget* parent);
+
+    const QString& caption() const { return m_caption; }
+    // The control of the field; null when the field is on another page.
+    QWidget* control(const RecordField& field) const { return m_controls.value(&field); }
+
+public Q_SLOTS:
+    // Selection change of a yes/no group: its text is red while "Ja" is chosen.
+    void My_RG_Click(TRadioGroup* sender);
+
+protected:
+    // The control of one row of the field table, named, labelled for screen readers,
+    // disabled or read-only and as wide as the table says.
+    QWidget* makeControl(QWidget* parent, const RecordField& field);
+    // The edits and combo boxes of a group, each in a row with its label, in table order.
+    void addFieldRows(QFormLayout* form, QWidget* box, const char* group);
+    // The yes/no groups of a group, two per row in table order.
+    void addYesNoGrid(QWidget* box, const char* group);
+
+    static QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& title);
+    static QFormLayout* makeForm(QWidget* parent);
+    static int widthForChars(const QWidget* w, int chars);
+    QHBoxLayout* pageLayout();
+    static QVBoxLayout* column(QHBoxLayout* page, int stretch);
+
+private:
+    QString m_caption;
+    QHash<const RecordField*, QWidget*> m_controls;
+};
+
+// The five record tabs ("Stammdaten", "Daten (1)", "Daten (2)",
+// "Anästh.-Verlaufs-Beobachtung (AVB)", "Entlassung"), in the order of the window.
+class RecordPages {
+public:
+    // Builds the pages as children of parent; the caller puts them into the tab control.
+    explicit RecordPages(QWidget* parent);
+
+    const QList<RecordPage*>& pages() const { return m_pages; }
+    // The control of a field, whichever page holds it.
+    QWidget* control(const RecordField& field) const;
+    // By object name, for the special rules that name their fields; SurkError when the field
+    // table has no such field.
+    template <class T>
+    T* control(const char* name) const {
+        return static_cast<T*>(control(requiredField(name)));
+    }
+    // The last control of the last page: Tab goes from it to the buttons below the pages.
+    QWidget* lastControl() const;
+
+    // The three groups "AVB 1" to "AVB 3" shown or hidden.
+    void ShowAVBGroups(bool visible);
+
+private:
+    static const RecordField& requiredField(const char* name);
+
+    QList<RecordPage*> m_pages;
+    AvbPage* m_avb = nullptr;
+};

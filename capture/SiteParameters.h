@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CodeList.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class RegIniFile;
+class TDataModule_QZ3;
+class TEinr_ID_Dlg;
+class TVersStufeDlg;
+
+// The site's facility id and care level: read from the site settings at start-up, asked for
+// when missing, changed by the menu "Standort Parameter", and handed to the data module,
+// from which new records take them.
+class SiteParameters : public QObject {
+    Q_OBJECT
+public:
+    explicit SiteParameters(TDataModule_QZ3& dm, QObject* parent = nullptr);
+
+    // Empty when none is set.
+    const QString& Einr_ID() const { return m_einrId; }
+    // -1 when none is set.
+    int VersStufe() const { return m_versStufe; }
+
+    void setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe);
+    void setRegIni(RegIniFile* regIni) { m_regIni = regIni; }
+    // The entries the care-level dialog offers (those of the care-level box).
+    std::function<QList<TDB_Obj>()> careLevels;
+
+    // Start-up steps 4 and 5: both values from the site settings, each asked for when missing.
+    void LoadSiteSettings();
+    // "Einrichtungs-ID ändern" and "Versorgungsstufe ändern": the dialog, and on OK the value
+    // written to the site settings; the value changes only when it was written.
+    void EinrichtungsIDndern();
+    void Versorgungsstufendern();
+
+Q_SIGNALS:
+    // A facility id or care level is known from now on (read, or chosen and written).
+    void facilityIdSet(const QString& id);
+    void careLevelSet(int level);
+
+private:
+    RegIniFile& settings() const;
+
+    TDataModule_QZ3& m_dm;
+    RegIniFile* m_regIni = nullptr;
+    TEinr_ID_Dlg* m_einrIdDlg = nullptr;
+    TVersStufeDlg* m_versStufeDlg = nullptr;
+    QString m_einrId;
+    int m_versStufe = -1;
+};
