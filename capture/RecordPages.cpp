@@ -1,7 +1,7 @@
 #include "RecordPages.h"
 
 #include "Prompts.h"
-#include "SurkExport.h"
+#include "RecordRules.h"
 #include "SurkError.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
@@ -31,7 +31,7 @@ public:
 
 protected:
     void InheritedKeyPress(QChar& ch) override {
-        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && SurkExport::breaksField(ch)) {
+        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && RecordRules::breaksField(ch)) {
             prompts().beep();
             ch = QChar();
             return;
@@ -41,7 +41,7 @@ protected:
     void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override {
         QKeyEvent probe(QEvent::KeyPress, key, shift);
         if (!isReadOnly() && probe.matches(QKeySequence::Paste) &&
-            SurkExport::breaksField(QGuiApplication::clipboard()->text())) {
+            RecordRules::breaksField(QGuiApplication::clipboard()->text())) {
             prompts().beep();
             key = 0;
             return;
@@ -49,7 +49,7 @@ protected:
         TVELKDBEdit::InheritedKeyDown(key, shift);
     }
     bool AcceptsPlatformEdit(const QString& newText) const override {
-        return !SurkExport::breaksField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
+        return !RecordRules::breaksField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
     }
 };
 
@@ -278,9 +278,9 @@ public:
         addFieldRows(makeForm(operation), operation, "GB_Operationsart");
         left->addWidget(operation);
 
-        for (const auto& [name, title] : {std::pair{"GB_Luftweg", "Luftweg"},
-                                          std::pair{"GB_Atmung", "Atmung/Beatmung"},
-                                          std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
+        for (const auto& [name, title] :
+             {std::pair{"GB_Luftweg", "Luftweg"}, std::pair{"GB_Atmung", "Atmung/Beatmung"},
+              std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
             auto* box = makeGroup(this, name, QString::fromUtf8(title));
             addYesNoGrid(box, name);
             right->addWidget(box);
@@ -442,7 +442,8 @@ QWidget* RecordPages::control(const RecordField& field) const {
 const RecordField& RecordPages::requiredField(const char* name) {
     const RecordField* f = recordField(name);
     if (!f)
-        throw SurkError(QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
+        throw SurkError(
+            QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
     return *f;
 }
 
