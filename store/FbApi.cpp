@@ -225,6 +225,10 @@ struct InputMessage {
 
 } // namespace
 
+void throwFbError(const FbException& e) {
+    raise(e);
+}
+
 CallWaiter* setCallWaiter(CallWaiter* w) {
     CallWaiter* before = g_waiter;
     g_waiter = w;

@@ -19,6 +19,7 @@ class IStatement;
 class IResultSet;
 class IMessageMetadata;
 class IStatus;
+class FbException;
 } // namespace Firebird
 
 // A failure reported by Firebird. message() is Firebird's own text; gdsCode() is the first
@@ -264,6 +265,9 @@ bool isConcurrencyConflict(const FbError& e);
 bool isKeyCollision(const FbError& e);
 // Firebird's codes for a connection that broke or could not be made.
 bool isConnectionFailure(const FbError& e);
+
+// Turns an exception of Firebird's API into FbError with Firebird's text and codes.
+[[noreturn]] void throwFbError(const Firebird::FbException& e);
 
 // Convenience: the first column of the first row, or an invalid QVariant when there is none.
 QVariant selectScalar(Attachment& att, Transaction& tra, const QString& sql, const QVariantList& params = {});
