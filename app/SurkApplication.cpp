@@ -20,18 +20,22 @@
 #include "QaMenu.h"
 #include "RecordBinding.h"
 #include "RegIniFile.h"
+#include "ServerWaitDialog.h"
 #include "SiteParameters.h"
 #include "SplashVELK.h"
+#include "WaitingCalls.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSessionManager>
 #include <QTimer>
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -57,6 +61,45 @@ QString installationMessage(const QString& path) {
     return QStringLiteral("Achtung:\r\nKorrupte Installation!\r\nDatenbank \"%1\" nicht vorhanden.\r\n"
                           "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
         .arg(QDir::toNativeSeparators(path));
+}
+
+// The connection settings for a server from the configuration's WireCrypt and AuthClient:
+// empty means the default (wire encryption required, Srp only). Only Firebird's own values
+// are taken, so that nothing else reaches the client's configuration.
+fb::ServerSettings serverSettings(const QString& wireCrypt, const QString& authClient) {
+    fb::ServerSettings s;
+    const QString crypt = wireCrypt.trimmed();
+    if (!crypt.isEmpty()) {
+        if (crypt.compare(QStringLiteral("Required"), Qt::CaseInsensitive) == 0)
+            s.wireCrypt = QStringLiteral("Required");
+        else if (crypt.compare(QStringLiteral("Enabled"), Qt::CaseInsensitive) == 0)
+            s.wireCrypt = QStringLiteral("Enabled");
+        else
+            throw SurkError(QStringLiteral("Der Wert \"%1\" von WireCrypt im Abschnitt [DB_Parameter] der "
+                                           "Konfiguration ist ungültig.\r\nErlaubt sind \"Required\" und "
+                                           "\"Enabled\".")
+                                .arg(crypt));
+    }
+    if (!authClient.trimmed().isEmpty()) {
+        static const QStringList known = {QStringLiteral("Srp256"), QStringLiteral("Srp"),
+                                          QStringLiteral("Legacy_Auth")};
+        QStringList methods;
+        for (const QString& part : authClient.split(QRegularExpression(QStringLiteral("[,;\\s]+")),
+                                                    Qt::SkipEmptyParts)) {
+            const auto it = std::find_if(known.begin(), known.end(), [&](const QString& k) {
+                return k.compare(part, Qt::CaseInsensitive) == 0;
+            });
+            if (it == known.end())
+                throw SurkError(QStringLiteral("Der Wert \"%1\" von AuthClient im Abschnitt [DB_Parameter] der "
+                                               "Konfiguration ist ungültig.\r\nErlaubt sind \"Srp256\", "
+                                               "\"Srp\" und \"Legacy_Auth\", durch Kommas getrennt.")
+                                    .arg(authClient.trimmed()));
+            if (!methods.contains(*it))
+                methods << *it;
+        }
+        s.authClient = methods.join(QStringLiteral(", "));
+    }
+    return s;
 }
 
 // Only a path that can be a file can hold the database: not an empty name, not a folder.
@@ -113,6 +156,9 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
         m_splash->repaint();
         QApplication::processEvents();
     }
+    m_waitDisplay = std::make_unique<ServerWaitDisplay>(TFormSURK_QZ3::captureSystemText());
+    m_waiting = std::make_unique<WaitingCalls>(m_waitDisplay.get());
+    m_previousWaiter = fb::setCallWaiter(m_waiting.get());
     m_dm = std::make_unique<TDataModule_QZ3>();
     m_window = std::make_unique<TFormSURK_QZ3>(m_dm.get());
     // The window's dialogs live as long as the window, which owns them.
@@ -144,6 +190,12 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
 SurkApplication::~SurkApplication() {
     if (m_splash)
         delete m_splash;
+    // The window and the data module may still talk to the server as they go.
+    m_about.reset();
+    m_disclosure.reset();
+    m_window.reset();
+    m_dm.reset();
+    fb::setCallWaiter(m_previousWaiter);
 }
 
 QString SurkApplication::iniPathFor(const QString& programFile) {
@@ -196,6 +248,9 @@ void SurkApplication::readConfigurationAndConnect() {
     const QString user = config.databaseParameter(QStringLiteral("User_Name")).value;
     const QString password = config.databaseParameter(QStringLiteral("Password")).value;
     m_databaseInUse = db.name;
+    if (db.onServer)
+        m_dm->setServerSettings(serverSettings(config.databaseParameter(QStringLiteral("WireCrypt")).value,
+                                               config.databaseParameter(QStringLiteral("AuthClient")).value));
 
     // 2e: a name that cannot be a database file is as broken an installation as a missing
     // database; otherwise put the template in place when the database file is missing.

@@ -15,6 +15,11 @@ class TQaMenu;
 class EndSignals;
 class QSessionManager;
 class ProgramConfiguration;
+class ServerWaitDisplay;
+class WaitingCalls;
+namespace fb {
+class CallWaiter;
+}
 
 // Everything the program creates at start: the splash window, the data module, the main
 // window and the dialogs, and the start-up sequence that runs when the main window first
@@ -94,6 +99,10 @@ private:
     Options m_options;
     QString m_programDir;
     TSplashScreen* m_splash = nullptr;
+    // Waiting for a database server (cursor, offer to give up); outlives the data module.
+    std::unique_ptr<ServerWaitDisplay> m_waitDisplay;
+    std::unique_ptr<WaitingCalls> m_waiting;
+    fb::CallWaiter* m_previousWaiter = nullptr;
     std::unique_ptr<TDataModule_QZ3> m_dm;
     std::unique_ptr<TFormSURK_QZ3> m_window;
     std::unique_ptr<TDLGDisclosure> m_disclosure;

@@ -5,13 +5,14 @@
 # SURK_BENCH_DB_DIR keeps their filled databases there for the next run; SURK_BENCH_EXPORT the
 # records of the export database, half of which are exported (default 100000); SURK_BENCH_RECORDS
 # the records each writer stores in the server benchmark (default 500); SURK_BENCH_REPORT the
-# records of the "Auswertung" benchmark (default 1000000).
+# records of the "Auswertung" benchmark (default 1000000); SURK_SOAK_SECONDS the length of the
+# soak of twenty workstations (default 600; 0 leaves it out).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-bench}
 "$src/scripts/deps"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSURK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target overview_bench export_bench server_bench report_bench -j2
+cmake --build "$build" --target overview_bench export_bench server_bench report_bench soak_bench -j2
 export QT_QPA_PLATFORM=offscreen
 echo
 echo "== Overview list and record lifecycle =="
@@ -26,3 +27,9 @@ echo "== Several workstations on a Firebird server =="
 echo
 echo "== Auswertung: the summary of a year =="
 "$build/bench/report_bench" "${SURK_BENCH_REPORT:-1000000}"
+
+if [ "${SURK_SOAK_SECONDS:-600}" != 0 ]; then
+  echo
+  echo "== A department on a Firebird server (soak) =="
+  "$build/bench/soak_bench"
+fi

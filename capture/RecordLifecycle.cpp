@@ -1,12 +1,15 @@
 #include "RecordLifecycle.h"
 
 #include "DM_QZ3.h"
+#include "EndSignals.h"
 #include "Prompts.h"
 
+#include <exception>
 #include <memory>
 
 namespace {
 const QString kIsChecked = QStringLiteral("IS_CHECHKED");
+const QString kEintragId = QStringLiteral("EINTRAG_ID");
 const QString kOverview = QStringLiteral("TabSh_Ueberblick");
 const QString kFirstRecordTab = QStringLiteral("TabSh_Stammdaten");
 } // namespace
@@ -52,6 +55,10 @@ void RecordLifecycle::B_NeuerClick() {
         throw;
     }
     m_state = State::New;
+    // The number shown while the record is typed; storing may move it on (another
+    // workstation took it meanwhile).
+    m_shownId = m_dm.GetFieldInt(kEintragId, tsStammData);
+    m_view.showRecordSummary(QString());
     m_form.PrepareNewRecord();
     enterEditing(State::New);
 }
@@ -113,33 +120,66 @@ void RecordLifecycle::B_AbschliesenClick() {
     }
     const int before = m_dm.GetFieldInt(kIsChecked, tsStammData);
     m_dm.SetFieldInt(1, kIsChecked, tsStammData);
-    try {
-        storeRecord();
-    } catch (...) {
-        // Not stored: the record must not keep the completed mark, or a later "Unterbrechen"
-        // would store it as completed without the check. The store's own error is the one
-        // shown.
+    // Not stored: the record must not keep the completed mark, or a later "Unterbrechen"
+    // would store it as completed without the check. The store's own error is the one shown.
+    const auto keepUnchecked = [&] {
         try {
             if (m_dm.IBTab_StammData().isEditing())
                 m_dm.SetFieldInt(before, kIsChecked, tsStammData);
         } catch (...) {
         }
+    };
+    bool stored = false;
+    try {
+        stored = storeRecord();
+    } catch (...) {
+        keepUnchecked();
         throw;
     }
+    if (!stored) {
+        keepUnchecked();
+        return;
+    }
     // Stored: whatever fails from here on (refreshing the list) is reported as itself.
-    leaveEditing();
+    leaveStored();
 }
 
 void RecordLifecycle::B_UnterbrechenClick() {
     if (!m_form.commitRecordInput())
         return;
-    storeRecord();
-    leaveEditing();
+    if (storeRecord())
+        leaveStored();
 }
 
-void RecordLifecycle::storeRecord() {
-    m_form.writeRecord();
-    m_dm.StoreRecord();
+bool RecordLifecycle::storeRecord() {
+    for (;;) {
+        try {
+            m_form.writeRecord();
+            m_storedId = m_dm.StoreRecord();
+            return true;
+        } catch (const ConnectionLostError& e) {
+            // The input stays in the form; the store connects again when it is tried again.
+            // A program that is ending asks nothing.
+            if (endRequested())
+                throw;
+            if (!prompts().ask(e.message() +
+                               QStringLiteral("\r\n\r\nIhre Eingaben sind noch da.\r\n"
+                                              "Soll das Programm die Verbindung jetzt neu aufbauen und den "
+                                              "Datensatz speichern?")))
+                return false;
+        }
+    }
+}
+
+void RecordLifecycle::leaveStored() {
+    const bool moved = m_state == State::New && m_storedId != m_shownId;
+    leaveEditing();
+    if (moved)
+        m_view.showRecordSummary(
+            QStringLiteral("Gespeichert unter der Nummer %1 (statt %2: diese war inzwischen an einem anderen "
+                           "Arbeitsplatz vergeben)")
+                .arg(m_storedId)
+                .arg(m_shownId));
 }
 
 void RecordLifecycle::leaveEditing() {
@@ -158,9 +198,20 @@ void RecordLifecycle::B_RueckgaengigClick() {
 void RecordLifecycle::Rueckgaengig(bool ask) {
     if (ask && !prompts().ask(QStringLiteral("Wollen Sie wirklich alle eingegebenen Daten verwerfen?")))
         return;
-    m_dm.IBTab_SURK_QZ3_DATA().cancel();
-    m_dm.IBTab_StammData().cancel();
+    // The window leaves the record in any case; an error on the way is shown afterwards.
+    std::exception_ptr failed;
+    for (TableCursor* cursor : {static_cast<TableCursor*>(&m_dm.IBTab_SURK_QZ3_DATA()),
+                                static_cast<TableCursor*>(&m_dm.IBTab_StammData())}) {
+        try {
+            cursor->cancel();
+        } catch (...) {
+            if (!failed)
+                failed = std::current_exception();
+        }
+    }
     leaveEditing();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 void RecordLifecycle::B_DeleteClick() {

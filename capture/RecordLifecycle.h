@@ -86,11 +86,18 @@ private:
     void enterEditing(State state);
     void Rueckgaengig(bool ask);
     void leaveEditing();
-    // Controls into the rows, rows stored and committed; the state stays New or Change.
-    void storeRecord();
+    // Controls into the rows, rows stored and committed; the state stays New or Change. When
+    // the connection to the server has broken, the user is offered to connect again and store;
+    // false when the record is not stored (the input stays).
+    bool storeRecord();
+    // Back to Browse after a store; when a new record was stored under another number than
+    // the one shown while it was typed, the third status panel says so.
+    void leaveStored();
 
     TDataModule_QZ3& m_dm;
     Form& m_form;
     View& m_view;
     State m_state = State::Starting;
+    int m_shownId = 0;
+    int m_storedId = 0;
 };

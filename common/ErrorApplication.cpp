@@ -1,9 +1,11 @@
 #include "ErrorApplication.h"
 
 #include "BusyScope.h"
+#include "EndSignals.h"
 #include "Prompts.h"
 #include "SurkError.h"
 
+#include <cstdio>
 #include <exception>
 
 ErrorApplication::ErrorApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -29,13 +31,20 @@ bool ErrorApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void showCurrentException() {
+    QString text;
     try {
         throw;
     } catch (const SurkError& e) {
-        prompts().error(e.message());
+        text = e.message();
     } catch (const std::exception& e) {
-        prompts().error(QString::fromUtf8(e.what()));
+        text = QString::fromUtf8(e.what());
     } catch (...) {
-        prompts().error(QStringLiteral("Unbekannter Fehler"));
+        text = QStringLiteral("Unbekannter Fehler");
     }
+    // The program is ending on a signal: a box now would keep it from ending.
+    if (endRequested()) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return;
+    }
+    prompts().error(text);
 }

@@ -1,6 +1,7 @@
 #include "QtPrompts.h"
 
 #include "BusyScope.h"
+#include "EndSignals.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 
@@ -28,7 +31,13 @@ QString forDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), Q
 
 
 // Message boxes stay on top, so that the splash window of the start-up never hides them.
+// Once the program is ending on a signal no box is shown (it would keep the program from
+// ending); the text goes to the error output and a question counts as answered No.
 int showBox(const QString& title, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    if (endRequested()) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return QMessageBox::No;
+    }
     const BusyScope::Pause waitingForTheUser;
     QMessageBox box(icon, title, forDisplay(text), buttons, parentWindow());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -242,14 +242,14 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
                 .arg(fileName)))
         return {Outcome::NotOverwritten, 0};
 
-    // Other workstations may change or delete a record after the export has read it. On a
-    // server the query and the registration therefore share one snapshot of their own: the
-    // registration of such a record fails, so no record is marked exported while the file
-    // holds an older state of it.
+    // Other workstations may change or delete a record after the export has read it. The
+    // query and the registration therefore share one snapshot of their own: the registration
+    // of such a record fails, so no record is marked exported while the file holds an older
+    // state of it.
+    m_dm.ensureConnected();
     fb::Transaction own;
-    if (m_dm.isShared())
-        own.start(m_dm.attachment(), m_dm.snapshotOptions());
-    m_own = own.isActive() ? &own : nullptr;
+    own.start(m_dm.attachment(), m_dm.snapshotOptions());
+    m_own = &own;
     struct Forget {
         TSurkExporter* self;
         ~Forget() { self->m_own = nullptr; }
@@ -287,6 +287,9 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
             return false;
         };
         if (!nextInPeriod()) {
+            // Nothing of the run stays open while the message is shown.
+            query.reset();
+            own.rollback();
             prompts().info(QStringLiteral("Keine Daten im betreffendem Zeitraum gefunden!"));
             return {Outcome::NoData, 0};
         }
@@ -362,6 +365,7 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
     }
 
     if (p.testRun) {
+        own.rollback();
         prompts().info(
             QStringLiteral(
                 "SURK-Export durchgeführt!\r\nSiehe die Datei:\r\n\r\n%1\r\n\r\nAnzahl der Datensätze: %2"
@@ -435,8 +439,11 @@ void TSurkExporter::executePrepared(const SurkExport::RegistrationStatement& st)
         params << id;
     try {
         stmt->execute(tra, params);
+    } catch (const ConnectionLostError&) {
+        throw;
     } catch (const FbError& e) {
-        // Another workstation holds one of the records.
+        // Another workstation holds one of the records, or has changed it since the export
+        // read it (the snapshot cannot tell which).
         if (fb::isConcurrencyConflict(e))
             throw RecordConflictError(RecordConflictError::Action::Register);
         throw;
@@ -451,12 +458,18 @@ bool TSurkExporter::executeRegistration(const QList<SurkExport::RegistrationStat
         try {
             executeStatement(st);
         } catch (const std::exception& e) {
-            prompts().info(
+            // Rolled back before the message: while it is shown, no other workstation waits
+            // for the records this run has already marked.
+            const QString message =
                 QStringLiteral(
                     "Fehler bei der Registrierung der exportierten Datensätze:\r\nError: %1\r\n\r\n"
                     "SQL-Statement:\r\n%2\r\n\r\nDie Registrierung wurde nicht durchgeführt!")
-                    .arg(errorText(e), st.sql));
-            endRegistration(false);
+                    .arg(errorText(e), st.sql);
+            try {
+                endRegistration(false);
+            } catch (...) {
+            }
+            prompts().info(message);
             return false;
         }
     }
@@ -473,7 +486,14 @@ bool TSurkExporter::executeRegistration(const QList<SurkExport::RegistrationStat
 }
 
 fb::Transaction& TSurkExporter::transaction() {
-    return m_own ? *m_own : m_dm.IBTransact_Default().get();
+    if (m_own)
+        return *m_own;
+    // A registration on its own (not after a run of this exporter): a snapshot of its own too.
+    if (!m_single.isActive()) {
+        m_dm.ensureConnected();
+        m_single.start(m_dm.attachment(), m_dm.snapshotOptions());
+    }
+    return m_single;
 }
 
 std::unique_ptr<fb::Statement> TSurkExporter::openQuery(const QString& sql, const QVariantList& params) {
@@ -484,12 +504,9 @@ std::unique_ptr<fb::Statement> TSurkExporter::openQuery(const QString& sql, cons
 }
 
 void TSurkExporter::endRegistration(bool commit) {
-    if (m_own && commit)
-        m_own->commit();
-    else if (m_own)
-        m_own->rollback();
-    else if (commit)
-        m_dm.commitRetaining();
+    fb::Transaction& tra = transaction();
+    if (commit)
+        tra.commit();
     else
-        m_dm.rollbackRetaining();
+        tra.rollback();
 }

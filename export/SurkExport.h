@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FbApi.h"
 #include "RecordRules.h"
 
 #include <QByteArray>
@@ -16,10 +17,6 @@
 #include <utility>
 
 class QFileDevice;
-namespace fb {
-class Statement;
-class Transaction;
-} // namespace fb
 class TDataModule_QZ3;
 
 // Which records of the period the export takes, by their export flag.
@@ -189,13 +186,14 @@ private:
     void progressFinish();
     bool executeRegistration(const QList<SurkExport::RegistrationStatement>& statements);
     void executePrepared(const SurkExport::RegistrationStatement& statement);
-    // The run's own transaction while there is one, else the default transaction.
+    // The run's own transaction while there is one, else one of the registration's own.
     fb::Transaction& transaction();
     std::unique_ptr<fb::Statement> openQuery(const QString& sql, const QVariantList& params);
     void endRegistration(bool commit);
 
     TDataModule_QZ3& m_dm;
     fb::Transaction* m_own = nullptr;
+    fb::Transaction m_single;
     TExportProgress* m_progress = nullptr;
     // Prepared UPDATEs by their number of ids, kept for one registration.
     std::map<qsizetype, std::unique_ptr<fb::Statement>> m_prepared;

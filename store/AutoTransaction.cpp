@@ -26,3 +26,11 @@ void AutoTransaction::rollback() {
 void AutoTransaction::rollbackRetaining() {
     m_tra.rollbackRetaining();
 }
+
+void AutoTransaction::forget() {
+    m_users = 0;
+    try {
+        m_tra.rollback();
+    } catch (...) {
+    }
+}

@@ -3,7 +3,8 @@
 #include "FbApi.h"
 
 // A transaction that starts by itself when a data set needs it and commits by itself when
-// the last open data set on it closes.
+// the last open data set on it closes. The data module reads its lists and rows in one of
+// these, read only and read committed, so it ends whenever no read is under way.
 class AutoTransaction {
 public:
     explicit AutoTransaction(fb::Attachment* att = nullptr) : m_att(att) {}
@@ -25,6 +26,9 @@ public:
     void commitRetaining();
     void rollback();
     void rollbackRetaining();
+    // Lets go of the transaction and of every user, without asking the server (its connection
+    // has broken: the server ends the transaction itself).
+    void forget();
 
 private:
     fb::Attachment* m_att;

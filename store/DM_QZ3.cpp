@@ -2,9 +2,13 @@
 
 #include "BusyScope.h"
 #include "Clock.h"
+#include "EndSignals.h"
 #include "SchemaCheck.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <utility>
 
 TDataModule_QZ3* DataModule_QZ3 = nullptr;
 
@@ -13,11 +17,16 @@ const QString kEintragId = QStringLiteral("EINTRAG_ID");
 }
 
 TDataModule_QZ3::TDataModule_QZ3(QObject* parent)
-    : QObject(parent), m_default(&m_att), m_stamm(new MasterCursor(QString::fromLatin1(kTableStammData))),
+    : QObject(parent), m_read(&m_att), m_free(&m_att),
+      m_stamm(new MasterCursor(QString::fromLatin1(kTableStammData))),
       m_data(new DetailCursor(QString::fromLatin1(kTableData), m_stamm)) {
-    m_default.setOptions(transactionOptions());
-    m_stamm->bind(&m_att, &m_default);
-    m_data->bind(&m_att, &m_default);
+    m_read.setOptions(readOptions());
+    fb::TransactionOptions free;
+    free.readCommitted = true;
+    m_free.setOptions(free);
+    const auto ensure = [this] { ensureConnected(); };
+    m_stamm->bind(&m_att, &m_read, ensure);
+    m_data->bind(&m_att, &m_read, ensure);
     m_stamm->afterInsertHook = [this] { IBTab_StammDataAfterInsert(); };
     m_stamm->afterCancelHook = [this] { IBTab_StammDataAfterCancel(); };
     m_stamm->knownCount = [this](const QString& condition, const QVariantList& params) {
@@ -39,13 +48,30 @@ TDataModule_QZ3::~TDataModule_QZ3() {
         DataModule_QZ3 = nullptr;
 }
 
+QString TDataModule_QZ3::connectionLostLine(const QString& server) {
+    return QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.").arg(server);
+}
+
+fb::Attachment TDataModule_QZ3::attachTo(const DatabaseName& name) const {
+    if (!name.isServer())
+        return fb::Attachment::attach(m_dbName, m_userName, m_password);
+    fb::Attachment att =
+        fb::Attachment::attachRemote(m_dbName, m_userName, m_password, m_serverSettings, name.server());
+    att.setLostConnectionLine(connectionLostLine(name.server()));
+    return att;
+}
+
 void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, const QString& password) {
     if (m_att.isAttached())
         Disconnect();
+    m_reconnect = false;
+    m_dbName = dbName;
+    m_userName = userName;
+    m_password = password;
     const DatabaseName name = DatabaseName::classify(dbName);
     fb::Attachment att;
     try {
-        att = fb::Attachment::attach(dbName, userName, password);
+        att = attachTo(name);
     } catch (const FbError& e) {
         if (!name.isServer())
             throw;
@@ -65,13 +91,12 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
     m_counts.forget();
     m_ids.forget();
     m_freeSqlPending = false;
-    m_default.setOptions(transactionOptions());
     try {
         SetTablesActive(true);
     } catch (...) {
         try {
             SetTablesActive(false);
-            m_default.rollback();
+            m_read.forget();
         } catch (...) {
         }
         try {
@@ -80,37 +105,87 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
         }
         throw;
     }
+    m_reconnect = true;
 }
 
-fb::TransactionOptions TDataModule_QZ3::transactionOptions() const {
-    // A database file opened here has no other user: Firebird's default transaction. On a
-    // server, read committed: every refresh shows what other workstations have stored, and a
-    // row that another workstation holds is waited for only so long.
-    fb::TransactionOptions o;
-    if (m_shared) {
-        o.readCommitted = true;
-        o.lockTimeoutSeconds = m_lockTimeout;
+void TDataModule_QZ3::ensureConnected() {
+    if (!m_reconnect || (m_att.isAttached() && !m_att.isLost()))
+        return;
+    reconnect();
+}
+
+void TDataModule_QZ3::reconnect() {
+    const DatabaseName name = DatabaseName::classify(m_dbName);
+    const QString line = connectionLostLine(name.server());
+    // What belongs to the broken connection goes without a word to the server.
+    m_stamm->dropConnection();
+    m_data->dropConnection();
+    m_read.forget();
+    m_free.forget();
+    m_counts.forget();
+    m_ids.forget();
+    try {
+        m_del.rollback();
+    } catch (...) {
     }
+    try {
+        m_att.detach();
+    } catch (...) {
+    }
+    // A program that is ending does not start a new connection.
+    if (endRequested())
+        throw ConnectionLostError(line);
+    try {
+        m_att = attachTo(name);
+    } catch (const FbError& e) {
+        throw ConnectionLostError(line + QStringLiteral("\r\n\r\n") + e.message(), e.codes());
+    }
+}
+
+fb::TransactionOptions TDataModule_QZ3::readOptions() {
+    fb::TransactionOptions o;
+    o.readCommitted = true;
+    o.readOnly = true;
+    return o;
+}
+
+fb::TransactionOptions TDataModule_QZ3::writeOptions(bool inserting) const {
+    fb::TransactionOptions o;
+    o.readCommitted = true;
+    o.lockTimeoutSeconds = m_lockTimeout;
+    o.noWait = inserting;
     return o;
 }
 
 fb::TransactionOptions TDataModule_QZ3::snapshotOptions() const {
     fb::TransactionOptions o;
-    o.lockTimeoutSeconds = m_shared ? m_lockTimeout : 0;
+    o.lockTimeoutSeconds = m_lockTimeout;
     return o;
 }
 
 void TDataModule_QZ3::setLockTimeout(int seconds) {
     m_lockTimeout = seconds;
-    m_default.setOptions(transactionOptions());
 }
 
 void TDataModule_QZ3::Disconnect() {
+    m_reconnect = false;
     if (!m_att.isAttached())
         return;
-    SetTablesActive(false);
-    m_default.commit();
-    m_del.rollback();
+    // Each step on its own: a broken connection must not keep the others from ending.
+    try {
+        SetTablesActive(false);
+    } catch (...) {
+    }
+    try {
+        m_free.commit();
+    } catch (...) {
+        m_free.forget();
+    }
+    m_read.forget();
+    try {
+        m_del.rollback();
+    } catch (...) {
+    }
     m_att.detach();
     m_counts.forget();
     m_ids.forget();
@@ -160,19 +235,20 @@ void TDataModule_QZ3::SetFieldText(const QString& text, const QString& column, T
 }
 
 int TDataModule_QZ3::queryInt(const QString& sql) {
-    // Like a data set on the default transaction: the last one to close commits it.
-    m_default.acquire();
+    // In the read transaction, which ends with the last read under way.
+    ensureConnected();
+    m_read.acquire();
     QVariant v;
     try {
-        v = fb::selectScalar(m_att, m_default.get(), sql);
+        v = fb::selectScalar(m_att, m_read.get(), sql);
     } catch (...) {
         try {
-            m_default.release();
+            m_read.release();
         } catch (...) {
         }
         throw;
     }
-    m_default.release();
+    m_read.release();
     return v.isValid() ? v.toInt() : 0;
 }
 
@@ -189,17 +265,17 @@ std::optional<ModeCounts::Values> TDataModule_QZ3::keptCounts() {
         return std::nullopt;
     if (!m_counts.isKnown()) {
         const BusyScope busy;
-        m_default.acquire();
+        m_read.acquire();
         try {
-            m_counts.load(m_att, m_default.get());
+            m_counts.load(m_att, m_read.get());
         } catch (...) {
             try {
-                m_default.release();
+                m_read.release();
             } catch (...) {
             }
             throw;
         }
-        m_default.release();
+        m_read.release();
         m_ids.knowId(m_counts.values().maxId);
     }
     return m_counts.values();
@@ -214,18 +290,18 @@ std::optional<int> TDataModule_QZ3::knownCount(const QString& condition, const Q
 }
 
 std::optional<int> TDataModule_QZ3::largestId() {
-    m_default.acquire();
+    m_read.acquire();
     std::optional<int> largest;
     try {
-        largest = m_ids.largestId(m_att, m_default.get());
+        largest = m_ids.largestId(m_att, m_read.get());
     } catch (...) {
         try {
-            m_default.release();
+            m_read.release();
         } catch (...) {
         }
         throw;
     }
-    m_default.release();
+    m_read.release();
     return largest;
 }
 
@@ -247,6 +323,7 @@ void TDataModule_QZ3::IBTab_StammDataAfterInsert() {
     const int id = newRecordId();
 
     m_stamm->setInt(kEintragId, id);
+    m_insertedId = id;
     m_stamm->setInt(QStringLiteral("IS_CHECHKED"), 0);
     m_stamm->setInt(QStringLiteral("IS_EXPORTED"), 0);
     m_stamm->setInt(QStringLiteral("IS_DELETED"), 0);
@@ -265,29 +342,26 @@ void TDataModule_QZ3::IBTab_StammDataAfterInsert() {
 }
 
 void TDataModule_QZ3::IBTab_StammDataAfterCancel() {
-    rollbackDefaultRetaining();
+    // Nothing of an abandoned record is in the database: stores write and commit in one go.
+    m_storeUncertain = false;
+    // Without a connection the data row stays unread until the next command connects again.
     m_data->refresh();
 }
 
-void TDataModule_QZ3::rollbackDefaultRetaining() {
-    if (m_freeSqlPending)
-        m_counts.forget();
-    m_freeSqlPending = false;
-    m_default.rollbackRetaining();
+bool TDataModule_QZ3::arrivedAlready() {
+    // Both rows as this record would have written them: then the commit did arrive.
+    const int key = m_stamm->intValue(kEintragId);
+    QVector<QVariant> master;
+    QVector<QVariant> data;
+    return m_stamm->readRow(key, master) && m_stamm->sameValues(master, m_stamm->currentValues()) &&
+           m_data->readRow(key, data) && m_data->sameValues(data, m_data->currentValues());
 }
 
-void TDataModule_QZ3::StoreRecord() {
+int TDataModule_QZ3::StoreRecord() {
     if (!m_stamm->isEditing() || !m_data->isEditing())
         throw SurkError(QStringLiteral("Es wird kein Datensatz bearbeitet."));
+    ensureConnected();
     const bool inserting = m_stamm->state() == CursorState::Insert;
-    auto rollBack = [this] {
-        // Both rows or neither: a data row written before a failing master row must not
-        // stay, or storing again would meet it as a duplicate.
-        try {
-            rollbackDefaultRetaining();
-        } catch (...) {
-        }
-    };
     // The flags the table holds for a changed record, so that the kept counts can follow.
     const auto flagsOf = [this](const QVector<QVariant>& row) {
         const auto flag = [&](const char* column) {
@@ -296,33 +370,70 @@ void TDataModule_QZ3::StoreRecord() {
         return std::pair{flag("IS_CHECHKED"), flag("IS_EXPORTED")};
     };
     const std::pair<int, int> before = inserting ? std::pair{0, 0} : flagsOf(m_stamm->originalValues());
+    const auto finish = [this, inserting, before, &flagsOf] {
+        const int id = m_stamm->intValue(kEintragId);
+        m_ids.knowId(id);
+        if (keepsCounts() && m_counts.isKnown()) {
+            if (!inserting)
+                m_counts.rowRemoved(before.first, before.second);
+            const std::pair<int, int> after = flagsOf(m_stamm->currentValues());
+            m_counts.rowAdded(id, after.first, after.second);
+        }
+        m_data->finishPost();
+        m_stamm->finishPost();
+        return id;
+    };
+    // The commit of an earlier attempt may have arrived, or may still arrive: a server that
+    // was stopped reads it when it goes on. Until that is known, this attempt waits for rows
+    // another transaction holds, and a conflict is first checked against it.
+    bool earlier = std::exchange(m_storeUncertain, false);
+    if (earlier && arrivedAlready())
+        return finish();
+    QElapsedTimer clock;
+    clock.start();
     for (int attempt = 1;; ++attempt) {
+        // Both rows or neither: a transaction of its own, committed or rolled back as a whole.
+        fb::Transaction tra;
         try {
-            m_data->writeRow();
-            m_stamm->writeRow();
-            m_default.commitRetaining();
+            tra.start(m_att, writeOptions(inserting && !earlier));
+            m_data->writeRow(tra);
+            m_stamm->writeRow(tra);
+            m_storeUncertain = true;
+            tra.commit();
+            m_storeUncertain = false;
             break;
-        } catch (const FbError& e) {
-            rollBack();
-            if (!m_shared || !inserting || !fb::isKeyCollision(e) || attempt >= kMaxIdAttempts)
-                throw;
-        } catch (...) {
-            rollBack();
+        } catch (const ConnectionLostError&) {
+            // Lost before the commit went out: the server rolls this attempt back.
+            if (tra.isActive())
+                m_storeUncertain = earlier;
             throw;
+        } catch (const RecordConflictError&) {
+            m_storeUncertain = false;
+            if (earlier && arrivedAlready())
+                return finish();
+            throw;
+        } catch (const FbError& e) {
+            m_storeUncertain = false;
+            try {
+                tra.rollback();
+            } catch (...) {
+            }
+            if (earlier && fb::isKeyCollision(e) && arrivedAlready())
+                return finish();
+            earlier = false;
+            if (inserting && m_shared && fb::isKeyCollision(e)) {
+                if (attempt >= kMaxIdAttempts || clock.elapsed() >= kStoreWithinMs)
+                    throw RecordConflictError(RecordConflictError::Action::Store,
+                                              RecordConflictError::Reason::Busy);
+            } else if (fb::isConcurrencyConflict(e)) {
+                throw RecordConflictError(RecordConflictError::Action::Store, RecordConflictError::Reason::Held);
+            } else {
+                throw;
+            }
         }
         takeNextFreeId(m_stamm->intValue(kEintragId), attempt);
     }
-    m_freeSqlPending = false;
-    const int id = m_stamm->intValue(kEintragId);
-    m_ids.knowId(id);
-    if (keepsCounts() && m_counts.isKnown()) {
-        if (!inserting)
-            m_counts.rowRemoved(before.first, before.second);
-        const std::pair<int, int> after = flagsOf(m_stamm->currentValues());
-        m_counts.rowAdded(id, after.first, after.second);
-    }
-    m_data->finishPost();
-    m_stamm->finishPost();
+    return finish();
 }
 
 void TDataModule_QZ3::takeNextFreeId(int collidedId, int attempt) {
@@ -336,7 +447,9 @@ void TDataModule_QZ3::takeNextFreeId(int collidedId, int attempt) {
     const QString number = m_data->text(QStringLiteral("DATENSATZNR"));
     m_stamm->setInt(kEintragId, id);
     m_data->setInt(kEintragId, id);
-    if (number.isEmpty() || number == oldNumber)
+    // The form may have written back the number shown since "Neuer" (an earlier store
+    // that did not get through had moved the id already).
+    if (number.isEmpty() || number == oldNumber || number == QString::number(m_insertedId))
         m_data->setText(QStringLiteral("DATENSATZNR"), QString::number(id));
 }
 
@@ -352,10 +465,11 @@ void TDataModule_QZ3::DeleteRecord(int id) {
     const QVector<QVariant> master = current ? m_stamm->currentValues() : QVector<QVariant>();
     const QVector<QVariant> data =
         current && m_data->hasCurrentRow() ? m_data->currentValues() : QVector<QVariant>();
+    ensureConnected();
     SetTablesActive(false);
     try {
         try {
-            m_del.start(m_att, transactionOptions());
+            m_del.start(m_att, writeOptions());
             if (!master.isEmpty())
                 checkUnchanged(*m_stamm, master, id);
             if (!data.isEmpty())
@@ -387,9 +501,13 @@ void TDataModule_QZ3::DeleteRecord(int id) {
             m_del.commit();
             if (flags && masterRows > 0)
                 m_counts.rowRemoved(flags->first, flags->second);
+        } catch (const ConnectionLostError&) {
+            throw;
         } catch (const FbError& e) {
+            // Read committed: a change committed elsewhere shows in the values, so a conflict
+            // means that another workstation holds the record.
             if (fb::isConcurrencyConflict(e))
-                throw RecordConflictError(RecordConflictError::Action::Delete);
+                throw RecordConflictError(RecordConflictError::Action::Delete, RecordConflictError::Reason::Held);
             throw;
         }
     } catch (...) {
@@ -407,7 +525,7 @@ void TDataModule_QZ3::DeleteRecord(int id) {
 }
 
 std::unique_ptr<fb::Statement> TDataModule_QZ3::openQuery(const QString& sql, const QVariantList& params) {
-    fb::Transaction& tra = m_default.get();
+    fb::Transaction& tra = m_free.get();
     auto stmt = std::make_unique<fb::Statement>(m_att, tra, sql);
     stmt->open(tra, params);
     return stmt;
@@ -417,16 +535,19 @@ void TDataModule_QZ3::executeSql(const QString& sql, const QVariantList& params)
     // The statement may change any row: the counts are read again when next needed.
     m_counts.forget();
     m_freeSqlPending = true;
-    fb::Transaction& tra = m_default.get();
+    fb::Transaction& tra = m_free.get();
     fb::Statement stmt(m_att, tra, sql);
     stmt.execute(tra, params);
 }
 
 void TDataModule_QZ3::commitRetaining() {
-    m_default.commitRetaining();
-    m_freeSqlPending = false;
+    m_free.commitRetaining();
+    // Read committed, the counts could have been read before these changes were committed.
+    if (std::exchange(m_freeSqlPending, false))
+        m_counts.forget();
 }
 
 void TDataModule_QZ3::rollbackRetaining() {
-    rollbackDefaultRetaining();
+    m_free.rollbackRetaining();
+    m_freeSqlPending = false;
 }

@@ -55,13 +55,28 @@ public:
     // checks that it holds the record tables (checkRecordTables) and opens both cursors.
     // Firebird's errors pass on; when a server database cannot be opened, a line naming the
     // server and the database precedes Firebird's text. After an error the module is not
-    // connected.
+    // connected. A database on a server is reached with the server settings (see
+    // setServerSettings).
     void Connect(const QString& dbName, const QString& userName, const QString& password);
-    // Closes the cursors (committing the default transaction) and detaches.
+    // Closes the cursors and detaches.
     void Disconnect();
     bool isConnected() const { return m_att.isAttached(); }
     // True when connected to a database on a server, which other workstations may use too.
     bool isShared() const { return m_shared; }
+
+    // Wire encryption and authentication for a database on a server; used from the next
+    // Connect on.
+    void setServerSettings(const fb::ServerSettings& settings) { m_serverSettings = settings; }
+    const fb::ServerSettings& serverSettings() const { return m_serverSettings; }
+
+    // Before every use of the database: when the connection to the server has broken (see
+    // fb::ConnectionLostError), connects again with the values of the last Connect. The
+    // cursors keep their rows and a record being inserted or changed, with its values. When
+    // the server cannot be reached, ConnectionLostError; once the program is asked to end, no
+    // new connection is tried.
+    void ensureConnected();
+    // The line above Firebird's text when the connection to the server breaks.
+    static QString connectionLostLine(const QString& server);
 
     // Opens or closes the master cursor, then the detail cursor. Opening uses the master
     // cursor's last condition and order.
@@ -82,16 +97,21 @@ public:
     // deleted or held at another workstation meanwhile raises RecordConflictError.
     void DeleteRecord(int id);
 
-    // Stores the record being inserted or changed: posts the data row, then the master row,
-    // then commits the default transaction retaining it. If a step fails, nothing of it stays
-    // in the database, the error propagates and both cursors stay in Insert/Edit with their
-    // values.
-    // On a server, a new record whose id another workstation has taken meanwhile gets the
-    // next free id (DATENSATZNR follows it while it still names the old id) and is stored
-    // again, at most kMaxIdAttempts times. A changed record that another workstation has changed or deleted
-    // meanwhile raises RecordConflictError.
-    void StoreRecord();
+    // Stores the record being inserted or changed in a transaction of its own: writes the
+    // data row, then the master row, and commits. If a step fails, nothing of it stays in the
+    // database, the error propagates and both cursors stay in Insert/Edit with their values.
+    // Returns the id the record was stored under.
+    // On a server, a new record whose id another workstation has taken (or is storing)
+    // meanwhile gets the next free id (DATENSATZNR follows it while it still names the old
+    // id) and is stored again, at most kMaxIdAttempts times and within kStoreWithinMs;
+    // beyond that RecordConflictError (Busy). A changed record that another workstation has
+    // changed or deleted meanwhile raises RecordConflictError; one that another workstation
+    // is storing right now, after the lock timeout, RecordConflictError (Held).
+    // When the connection broke while the commit was under way, the next StoreRecord first
+    // looks whether the record arrived, so that it is never stored twice.
+    int StoreRecord();
     static constexpr int kMaxIdAttempts = 10;
+    static constexpr int kStoreWithinMs = 5000;
 
     // Run by the master cursor right after insert() and right after cancel().
     void IBTab_StammDataAfterInsert();
@@ -101,15 +121,15 @@ public:
     DetailCursor& IBTab_SURK_QZ3_DATA() { return *m_data; }
     TableCursor& cursor(TTableSel table) const;
 
-    // Free SQL on the default transaction (the export and the overview use these).
-    // The statement is prepared and, for a query, opened; walk it with next().
+    // Free SQL for tools and tests, in a read-committed transaction of its own that lasts
+    // until it is committed; the program's own reads and stores never use it. The statement
+    // is prepared and, for a query, opened; walk it with next().
     std::unique_ptr<fb::Statement> openQuery(const QString& sql, const QVariantList& params = {});
     void executeSql(const QString& sql, const QVariantList& params = {});
     void commitRetaining();
     void rollbackRetaining();
 
     fb::Attachment& attachment() { return m_att; }
-    AutoTransaction& IBTransact_Default() { return m_default; }
 
     // Facility id for new records; empty means none.
     QString Einr_ID;
@@ -132,32 +152,51 @@ public:
     // How long a statement waits for a row that another workstation holds before it gives up
     // with a conflict; applies to transactions started afterwards.
     void setLockTimeout(int seconds);
+    static constexpr int kLockTimeoutSeconds = 2;
     // A transaction of its own that reads one state of the database and fails to change a row
     // that another transaction has changed since it began (snapshot), waiting for a held row
-    // as long as the default transaction does.
+    // as long as a store does.
     fb::TransactionOptions snapshotOptions() const;
+    // Lists and rows are read read-only and read committed: such a transaction keeps no old
+    // record versions alive, however long it lasts.
+    static fb::TransactionOptions readOptions();
+    // Stores and deletes: read committed, waiting for a row another workstation holds only
+    // for the lock timeout; a new record does not wait at all (it takes the next free id).
+    fb::TransactionOptions writeOptions(bool inserting = false) const;
 
 private:
     int queryInt(const QString& sql);
     std::optional<int> knownCount(const QString& condition, const QVariantList& params);
     int newRecordId();
     bool keepsCounts() const { return !m_shared; }
-    void rollbackDefaultRetaining();
-    fb::TransactionOptions transactionOptions() const;
     void takeNextFreeId(int collidedId, int attempt);
     void checkUnchanged(TableCursor& cursor, const QVector<QVariant>& expected, int id);
+    fb::Attachment attachTo(const DatabaseName& name) const;
+    void reconnect();
+    bool arrivedAlready();
 
     fb::Attachment m_att;
     bool m_shared = false;
-    int m_lockTimeout = 10;
-    AutoTransaction m_default;
-    fb::Transaction m_del; // IBTransact_Del: started for each delete
+    int m_lockTimeout = kLockTimeoutSeconds;
+    fb::ServerSettings m_serverSettings;
+    // What the last Connect used, for connecting again after the connection broke.
+    QString m_dbName;
+    QString m_userName;
+    QString m_password;
+    bool m_reconnect = false;
+    // A store's commit was under way when the connection broke: it may have arrived.
+    bool m_storeUncertain = false;
+    // The id a new record got at "Neuer", shown while it is typed.
+    int m_insertedId = 0;
+    AutoTransaction m_read; // lists, rows and counts
+    AutoTransaction m_free; // free SQL of tools and tests
+    fb::Transaction m_del;  // IBTransact_Del: started for each delete
     MasterCursor* m_stamm;
     DetailCursor* m_data;
     ModeCounts m_counts;
     NewIdQuery m_ids;
-    // Free SQL since the last commit of the default transaction: a rollback undoes changes the
-    // counts may have been read with.
+    // Free SQL since the last commit of its transaction: the counts may have been read without
+    // its changes.
     bool m_freeSqlPending = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace Firebird;
@@ -30,7 +31,7 @@ struct Status {
     ThrowStatusWrapper w;
 };
 
-[[noreturn]] void raise(const FbException& e) {
+FbError toError(const FbException& e) {
     char buf[2048];
     IStatus* st = e.getStatus();
     master()->getUtilInterface()->formatStatus(buf, sizeof buf, st);
@@ -43,7 +44,55 @@ struct Status {
             codes.append(static_cast<long>(v[1]));
         v += v[0] == isc_arg_cstring ? 3 : 2;
     }
-    throw FbError(QString::fromLocal8Bit(buf).trimmed(), codes);
+    return FbError(QString::fromLocal8Bit(buf).trimmed(), codes);
+}
+
+[[noreturn]] void raise(const FbException& e) {
+    throw toError(e);
+}
+
+CallWaiter* g_waiter = nullptr;
+
+ConnectionLostError lostError(const Link& link, const FbError& e) {
+    const QString text = link.lostLine.isEmpty() ? e.message()
+                                                 : link.lostLine + QStringLiteral("\r\n\r\n") + e.message();
+    return ConnectionLostError(text, e.codes());
+}
+
+// Runs one call of the client library for the attachment of link. A lost attachment fails at
+// once; a call that meets a broken connection marks the attachment lost. Calls that go to a
+// server run through the installed waiter.
+void onLink(const std::shared_ptr<Link>& link, const std::function<void()>& call, bool commit = false) {
+    if (link && link->lost)
+        throw lostError(*link, FbError(QStringLiteral("Die Verbindung wurde getrennt."), isc_network_error));
+    const auto run = [&call] {
+        try {
+            call();
+        } catch (const FbException& e) {
+            throw toError(e);
+        }
+    };
+    try {
+        if (g_waiter && link && link->remote) {
+            const std::weak_ptr<Link> weak = link;
+            g_waiter->run(run,
+                          [weak] {
+                              if (const auto l = weak.lock())
+                                  l->abort();
+                          },
+                          CallWaiter::Call{link->server, commit});
+        } else {
+            run();
+        }
+    } catch (const ConnectionLostError&) {
+        throw;
+    } catch (const FbError& e) {
+        if (link && (link->lost || isConnectionFailure(e))) {
+            link->lost = true;
+            throw lostError(*link, e);
+        }
+        throw;
+    }
 }
 
 // 8-byte aligned message buffer.
@@ -180,6 +229,28 @@ void throwFbError(const FbException& e) {
     raise(e);
 }
 
+CallWaiter* setCallWaiter(CallWaiter* w) {
+    CallWaiter* before = g_waiter;
+    g_waiter = w;
+    return before;
+}
+
+QString ServerSettings::configText() const {
+    return QStringLiteral("WireCrypt = %1\nAuthClient = %2\nConnectionTimeout = %3\n")
+        .arg(wireCrypt, authClient)
+        .arg(connectTimeoutSeconds);
+}
+
+void Link::abort() {
+    lost = true;
+    if (!att)
+        return;
+    // The client cuts the network connection at once; the call waiting on it gets an error.
+    CheckStatusWrapper st(master()->getStatus());
+    att->cancelOperation(&st, fb_cancel_abort);
+    st.dispose();
+}
+
 IMaster* master() {
     static IMaster* m = [] {
         prepareLockDirectory();
@@ -198,9 +269,7 @@ bool Column::isInteger() const {
 
 // ---------------------------------------------------------------------------------------
 
-Attachment::Attachment(Attachment&& other) noexcept : m_att(other.m_att) {
-    other.m_att = nullptr;
-}
+Attachment::Attachment(Attachment&& other) noexcept : m_link(std::move(other.m_link)) {}
 
 Attachment& Attachment::operator=(Attachment&& other) noexcept {
     if (this != &other) {
@@ -208,8 +277,7 @@ Attachment& Attachment::operator=(Attachment&& other) noexcept {
             detach();
         } catch (...) {
         }
-        m_att = other.m_att;
-        other.m_att = nullptr;
+        m_link = std::move(other.m_link);
     }
     return *this;
 }
@@ -224,7 +292,7 @@ Attachment::~Attachment() {
 namespace {
 
 IAttachment* openDatabase(bool create, const QString& path, const QString& user, const QString& password,
-                          int pageSize) {
+                          int pageSize, const QString& config = {}) {
     Status st;
     IXpbBuilder* dpb = nullptr;
     IProvider* prov = master()->getDispatcher();
@@ -237,6 +305,8 @@ IAttachment* openDatabase(bool create, const QString& path, const QString& user,
         if (!pw.isEmpty())
             dpb->insertString(&st, isc_dpb_password, pw.constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
+        if (!config.isEmpty())
+            dpb->insertString(&st, isc_dpb_config, config.toLatin1().constData());
         if (create) {
             dpb->insertInt(&st, isc_dpb_page_size, pageSize);
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
@@ -261,27 +331,76 @@ IAttachment* openDatabase(bool create, const QString& path, const QString& user,
 
 } // namespace
 
+namespace {
+std::shared_ptr<Link> newLink(IAttachment* att, bool remote, const QString& server = {}) {
+    auto link = std::make_shared<Link>();
+    link->att = att;
+    link->remote = remote;
+    link->server = server;
+    return link;
+}
+} // namespace
+
 Attachment Attachment::attach(const QString& path, const QString& user, const QString& password) {
-    return Attachment(openDatabase(false, path, user, password, 0));
+    return Attachment(newLink(openDatabase(false, path, user, password, 0), false));
+}
+
+Attachment Attachment::attachRemote(const QString& name, const QString& user, const QString& password,
+                                    const ServerSettings& settings, const QString& server) {
+    // The attempt itself cannot be given up; ConnectionTimeout bounds it.
+    IAttachment* att = nullptr;
+    const QString config = settings.configText();
+    const auto attachIt = [&] { att = openDatabase(false, name, user, password, 0, config); };
+    if (g_waiter)
+        g_waiter->run(attachIt, {}, CallWaiter::Call{server, false});
+    else
+        attachIt();
+    return Attachment(newLink(att, true, server));
 }
 
 Attachment Attachment::create(const QString& path, const QString& user, const QString& password,
                               int pageSize) {
-    return Attachment(openDatabase(true, path, user, password, pageSize));
+    return Attachment(newLink(openDatabase(true, path, user, password, pageSize), false));
+}
+
+void Attachment::setLostConnectionLine(const QString& line) {
+    if (m_link)
+        m_link->lostLine = line;
+}
+
+void Attachment::abort() {
+    if (m_link)
+        m_link->abort();
 }
 
 void Attachment::detach() {
-    if (!m_att)
+    if (!m_link)
         return;
-    Status st;
+    const std::shared_ptr<Link> link = std::move(m_link);
+    IAttachment* att = std::exchange(link->att, nullptr);
+    if (!att)
+        return;
+    if (link->lost) {
+        // Nothing to wait for: the server may not answer at all.
+        CheckStatusWrapper st(master()->getStatus());
+        att->cancelOperation(&st, fb_cancel_abort);
+        st.dispose();
+        att->release();
+        return;
+    }
+    // Still reachable through the link while detaching, so that the wait can be given up.
+    link->att = att;
     try {
-        m_att->detach(&st);
-        m_att = nullptr;
-    } catch (const FbException& e) {
+        onLink(link, [&] {
+            Status st;
+            att->detach(&st);
+        });
+        link->att = nullptr;
+    } catch (...) {
         // The interface must go even when detaching failed.
-        m_att->release();
-        m_att = nullptr;
-        raise(e);
+        link->att = nullptr;
+        att->release();
+        throw;
     }
 }
 
@@ -294,9 +413,8 @@ void Attachment::executeImmediate(const QString& sql) {
 
 // ---------------------------------------------------------------------------------------
 
-Transaction::Transaction(Transaction&& other) noexcept : m_tra(other.m_tra) {
-    other.m_tra = nullptr;
-}
+Transaction::Transaction(Transaction&& other) noexcept
+    : m_tra(std::exchange(other.m_tra, nullptr)), m_link(std::move(other.m_link)) {}
 
 Transaction& Transaction::operator=(Transaction&& other) noexcept {
     if (this != &other) {
@@ -304,8 +422,8 @@ Transaction& Transaction::operator=(Transaction&& other) noexcept {
             rollback();
         } catch (...) {
         }
-        m_tra = other.m_tra;
-        other.m_tra = nullptr;
+        m_tra = std::exchange(other.m_tra, nullptr);
+        m_link = std::move(other.m_link);
     }
     return *this;
 }
@@ -322,80 +440,110 @@ void Transaction::start(Attachment& att, const TransactionOptions& options) {
         throw SurkError(QStringLiteral("Transaktion läuft bereits"));
     if (!att.raw())
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
-    Status st;
-    IXpbBuilder* tpb = nullptr;
-    try {
-        if (!options.readCommitted && options.lockTimeoutSeconds <= 0) {
-            m_tra = att.raw()->startTransaction(&st, 0, nullptr);
-            return;
+    QByteArray tpb;
+    if (options.readCommitted || options.lockTimeoutSeconds > 0 || options.noWait || options.readOnly) {
+        Status st;
+        IXpbBuilder* b = nullptr;
+        try {
+            b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+            b->insertTag(&st, options.readOnly ? isc_tpb_read : isc_tpb_write);
+            b->insertTag(&st, options.noWait ? isc_tpb_nowait : isc_tpb_wait);
+            if (options.readCommitted) {
+                b->insertTag(&st, isc_tpb_read_committed);
+                b->insertTag(&st, isc_tpb_rec_version);
+            } else {
+                b->insertTag(&st, isc_tpb_concurrency);
+            }
+            if (options.lockTimeoutSeconds > 0 && !options.noWait)
+                b->insertInt(&st, isc_tpb_lock_timeout, options.lockTimeoutSeconds);
+            tpb = QByteArray(reinterpret_cast<const char*>(b->getBuffer(&st)),
+                             static_cast<qsizetype>(b->getBufferLength(&st)));
+            b->dispose();
+        } catch (const FbException& e) {
+            if (b)
+                b->dispose();
+            raise(e);
         }
-        tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&st, isc_tpb_write);
-        tpb->insertTag(&st, isc_tpb_wait);
-        if (options.readCommitted) {
-            tpb->insertTag(&st, isc_tpb_read_committed);
-            tpb->insertTag(&st, isc_tpb_rec_version);
-        } else {
-            tpb->insertTag(&st, isc_tpb_concurrency);
-        }
-        if (options.lockTimeoutSeconds > 0)
-            tpb->insertInt(&st, isc_tpb_lock_timeout, options.lockTimeoutSeconds);
-        m_tra = att.raw()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-        tpb->dispose();
-    } catch (const FbException& e) {
-        if (tpb)
-            tpb->dispose();
-        raise(e);
     }
+    const std::shared_ptr<Link> link = att.link();
+    ITransaction* started = nullptr;
+    onLink(link, [&] {
+        Status st;
+        started = link->att->startTransaction(&st, static_cast<unsigned>(tpb.size()),
+                                              reinterpret_cast<const unsigned char*>(tpb.constData()));
+    });
+    m_tra = started;
+    m_link = link;
 }
+
+namespace {
+// A transaction of a lost connection ended with it: the server rolls it back.
+bool endedWithConnection(ITransaction*& tra, const std::shared_ptr<Link>& link) {
+    if (!link || !link->lost)
+        return false;
+    tra->release();
+    tra = nullptr;
+    return true;
+}
+} // namespace
 
 void Transaction::commit() {
     if (!m_tra)
         return;
-    Status st;
+    if (endedWithConnection(m_tra, m_link))
+        throw lostError(*m_link, FbError(QStringLiteral("Die Verbindung wurde getrennt."), isc_network_error));
     try {
-        m_tra->commit(&st);
+        onLink(
+            m_link,
+            [&] {
+                Status st;
+                m_tra->commit(&st);
+            },
+            true);
         m_tra = nullptr;
-    } catch (const FbException& e) {
-        raise(e);
+    } catch (const ConnectionLostError&) {
+        // Whether the commit arrived is unknown; the interface is of no use any more.
+        m_tra->release();
+        m_tra = nullptr;
+        throw;
     }
 }
 
 void Transaction::commitRetaining() {
     if (!m_tra)
         return;
-    Status st;
-    try {
+    onLink(m_link, [&] {
+        Status st;
         m_tra->commitRetaining(&st);
-    } catch (const FbException& e) {
-        raise(e);
-    }
+    });
 }
 
 void Transaction::rollback() {
     if (!m_tra)
         return;
-    Status st;
+    if (endedWithConnection(m_tra, m_link))
+        return;
     try {
-        m_tra->rollback(&st);
+        onLink(m_link, [&] {
+            Status st;
+            m_tra->rollback(&st);
+        });
         m_tra = nullptr;
-    } catch (const FbException& e) {
+    } catch (...) {
         // A rollback that fails leaves nothing to retry with; drop the interface.
         m_tra->release();
         m_tra = nullptr;
-        raise(e);
+        throw;
     }
 }
 
 void Transaction::rollbackRetaining() {
     if (!m_tra)
         return;
-    Status st;
-    try {
+    onLink(m_link, [&] {
+        Status st;
         m_tra->rollbackRetaining(&st);
-    } catch (const FbException& e) {
-        raise(e);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -404,16 +552,20 @@ struct Statement::Buffer : AlignedBuffer {
     std::vector<unsigned> offsets, nullOffsets, types, lengths;
 };
 
-Statement::Statement(Attachment& att, Transaction& tra, const QString& sql) : m_sql(sql) {
-    if (!att.raw() || !tra.raw())
+Statement::Statement(Attachment& att, Transaction& tra, const QString& sql)
+    : m_sql(sql), m_link(att.link()) {
+    if (!m_link || !tra.raw())
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
     Status st;
     IMessageMetadata* meta = nullptr;
     IMetadataBuilder* b = nullptr;
     try {
         const QByteArray text = cp1252::encode(sql);
-        m_stmt = att.raw()->prepare(&st, tra.raw(), 0, text.constData(), SQL_DIALECT_V6,
-                                    IStatement::PREPARE_PREFETCH_METADATA);
+        onLink(m_link, [&] {
+            Status prepareStatus;
+            m_stmt = m_link->att->prepare(&prepareStatus, tra.raw(), 0, text.constData(), SQL_DIALECT_V6,
+                                          IStatement::PREPARE_PREFETCH_METADATA);
+        });
         meta = m_stmt->getOutputMetadata(&st);
         const unsigned n = meta->getCount(&st);
         if (n > 0) {
@@ -478,7 +630,7 @@ Statement::Statement(Attachment& att, Transaction& tra, const QString& sql) : m_
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_sql(std::move(other.m_sql)), m_stmt(other.m_stmt), m_rs(other.m_rs), m_outMeta(other.m_outMeta),
+    : m_sql(std::move(other.m_sql)), m_link(std::move(other.m_link)), m_stmt(other.m_stmt), m_rs(other.m_rs), m_outMeta(other.m_outMeta),
       m_columns(std::move(other.m_columns)), m_out(std::move(other.m_out)) {
     other.m_stmt = nullptr;
     other.m_rs = nullptr;
@@ -489,6 +641,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         releaseAll();
         m_sql = std::move(other.m_sql);
+        m_link = std::move(other.m_link);
         m_stmt = other.m_stmt;
         m_rs = other.m_rs;
         m_outMeta = other.m_outMeta;
@@ -507,10 +660,16 @@ Statement::~Statement() {
 
 void Statement::releaseAll() noexcept {
     if (m_rs || m_stmt || m_outMeta) {
-        Status st;
+        // On a lost connection there is nothing to tell the server: only let go.
+        const bool lost = m_link && m_link->lost;
         if (m_rs) {
             try {
-                m_rs->close(&st);
+                if (lost)
+                    throw SurkError(QString());
+                onLink(m_link, [&] {
+                    Status st;
+                    m_rs->close(&st);
+                });
             } catch (...) {
                 m_rs->release();
             }
@@ -518,7 +677,12 @@ void Statement::releaseAll() noexcept {
         }
         if (m_stmt) {
             try {
-                m_stmt->free(&st);
+                if (lost || (m_link && m_link->lost))
+                    throw SurkError(QString());
+                onLink(m_link, [&] {
+                    Status st;
+                    m_stmt->free(&st);
+                });
             } catch (...) {
                 m_stmt->release();
             }
@@ -556,8 +720,8 @@ void Statement::execute(Transaction& tra, const QVariantList& params) {
     close();
     InputMessage in;
     in.build(params);
-    Status st;
-    try {
+    onLink(m_link, [&] {
+        Status st;
         // A statement that returns one row (EXECUTE PROCEDURE, INSERT ... RETURNING) needs the
         // output message; a SELECT goes through open().
         if (m_outMeta)
@@ -565,45 +729,48 @@ void Statement::execute(Transaction& tra, const QVariantList& params) {
                             m_out->data());
         else
             m_stmt->execute(&st, tra.raw(), in.meta, in.meta ? in.buf.data() : nullptr, nullptr, nullptr);
-    } catch (const FbException& e) {
-        raise(e);
-    }
+    });
 }
 
 qint64 Statement::affectedRows() const {
     if (!m_stmt)
         return 0;
-    Status st;
-    try {
-        return static_cast<qint64>(m_stmt->getAffectedRecords(&st));
-    } catch (const FbException& e) {
-        raise(e);
-    }
+    qint64 n = 0;
+    onLink(m_link, [&] {
+        Status st;
+        n = static_cast<qint64>(m_stmt->getAffectedRecords(&st));
+    });
+    return n;
 }
 
 void Statement::open(Transaction& tra, const QVariantList& params) {
     close();
     InputMessage in;
     in.build(params);
-    Status st;
-    try {
+    onLink(m_link, [&] {
+        Status st;
         m_rs = m_stmt->openCursor(&st, tra.raw(), in.meta, in.meta ? in.buf.data() : nullptr, m_outMeta, 0);
-    } catch (const FbException& e) {
-        raise(e);
-    }
+    });
 }
 
 bool Statement::next() {
     if (!m_rs)
         return false;
-    Status st;
+    int result = 0;
     try {
-        if (m_rs->fetchNext(&st, m_out ? m_out->data() : nullptr) == IStatus::RESULT_OK)
-            return true;
-    } catch (const FbException& e) {
-        close();
-        raise(e);
+        onLink(m_link, [&] {
+            Status st;
+            result = m_rs->fetchNext(&st, m_out ? m_out->data() : nullptr);
+        });
+    } catch (...) {
+        try {
+            close();
+        } catch (...) {
+        }
+        throw;
     }
+    if (result == IStatus::RESULT_OK)
+        return true;
     close();
     return false;
 }
@@ -611,14 +778,21 @@ bool Statement::next() {
 void Statement::close() {
     if (!m_rs)
         return;
-    Status st;
-    try {
-        m_rs->close(&st);
-        m_rs = nullptr;
-    } catch (const FbException& e) {
+    if (m_link && m_link->lost) {
         m_rs->release();
         m_rs = nullptr;
-        raise(e);
+        return;
+    }
+    try {
+        onLink(m_link, [&] {
+            Status st;
+            m_rs->close(&st);
+        });
+        m_rs = nullptr;
+    } catch (...) {
+        m_rs->release();
+        m_rs = nullptr;
+        throw;
     }
 }
 
@@ -736,6 +910,14 @@ QVariantList Statement::row() const {
 bool isConcurrencyConflict(const FbError& e) {
     for (long code :
          {isc_update_conflict, isc_deadlock, isc_lock_conflict, isc_lock_timeout, isc_concurrent_transaction})
+        if (e.hasCode(code))
+            return true;
+    return false;
+}
+
+bool isConnectionFailure(const FbError& e) {
+    for (long code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                      isc_conn_lost, isc_att_shutdown, isc_connect_reject, isc_net_connect_err})
         if (e.hasCode(code))
             return true;
     return false;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace Firebird {
@@ -34,6 +36,15 @@ public:
 
 private:
     QList<long> m_codes;
+};
+
+// The connection to a database server broke (the server was restarted, stopped or cut off,
+// or waiting for it was given up). message() puts the line of the attachment (see
+// Attachment::setLostConnectionLine) above Firebird's own text. Every later call on that
+// attachment fails at once with this error, without going to the network again.
+class ConnectionLostError : public FbError {
+public:
+    using FbError::FbError;
 };
 
 // Thin RAII layer over Firebird's object-oriented API (embedded engine, SQL dialect 3).
@@ -69,6 +80,57 @@ struct Column {
 
 class Transaction;
 
+// What the objects of one attachment share: the interface, whether it reaches a server over
+// the network, and whether its connection has broken.
+struct Link {
+    Firebird::IAttachment* att = nullptr;
+    bool remote = false;
+    std::atomic<bool> lost{false};
+    QString lostLine; // German line above Firebird's text when the connection breaks
+    QString server;   // the server as the configuration names it, for the waiting display
+
+    // Cuts the connection: a call that waits for the server right now returns with a network
+    // error, and the attachment is lost. Safe from any thread.
+    void abort();
+};
+
+// Runs the calls that may have to wait for a database server. The program installs one that
+// keeps the user informed and lets the wait be given up; without one (tools, tests of the
+// store) a call simply runs where it is made.
+class CallWaiter {
+public:
+    struct Call {
+        QString server;      // the server, for messages
+        bool commit = false; // the call commits a transaction
+    };
+    virtual ~CallWaiter() = default;
+    // Runs call and returns when it has ended, passing on its exception. abort (empty when
+    // the call cannot be given up) cuts the connection the call waits on, so that the call
+    // returns with a network error.
+    virtual void run(const std::function<void()>& call, const std::function<void()>& abort,
+                     const Call& what) = 0;
+};
+// Installs w (not owned; nullptr removes it) and returns the one before.
+CallWaiter* setCallWaiter(CallWaiter* w);
+// True while the program's waiter waits for a call (see WaitingCalls); reading ahead is
+// then left for later.
+bool isWaitingForServer();
+
+// Connection settings that only a database on a server uses, passed to the client through the
+// attachment's configuration text (firebird.conf syntax).
+struct ServerSettings {
+    // "Required": no connection without wire encryption; "Enabled": encrypted when the server
+    // offers it.
+    QString wireCrypt = QStringLiteral("Required");
+    // Authentication methods the client offers, in order.
+    QString authClient = QStringLiteral("Srp256, Srp");
+    // Seconds a connection attempt may take, also against a server that accepts the network
+    // connection but does not answer.
+    int connectTimeoutSeconds = 3;
+
+    QString configText() const;
+};
+
 class Attachment {
 public:
     Attachment() = default;
@@ -80,20 +142,34 @@ public:
 
     // Attaches to a database file by its plain local path (embedded engine).
     static Attachment attach(const QString& path, const QString& user, const QString& password);
+    // Attaches to a database on a server ("host/port:path" and the other forms the client
+    // library accepts) with the settings given.
+    static Attachment attachRemote(const QString& name, const QString& user, const QString& password,
+                                   const ServerSettings& settings, const QString& server);
     // Creates a new database file: dialect 3, default character set NONE, forced writes on.
     static Attachment create(const QString& path, const QString& user, const QString& password,
                              int pageSize = 4096);
 
-    bool isAttached() const { return m_att != nullptr; }
+    bool isAttached() const { return m_link != nullptr; }
+    // Detaches. A lost connection is only let go of, without waiting for the server.
     void detach();
     // Runs one statement without parameters in its own transaction and commits it (DDL).
     void executeImmediate(const QString& sql);
 
-    Firebird::IAttachment* raw() const { return m_att; }
+    bool isRemote() const { return m_link && m_link->remote; }
+    // True once the connection has broken (see ConnectionLostError).
+    bool isLost() const { return m_link && m_link->lost; }
+    // The line put above Firebird's text when this attachment's connection breaks.
+    void setLostConnectionLine(const QString& line);
+    // See Link::abort.
+    void abort();
+
+    Firebird::IAttachment* raw() const { return m_link ? m_link->att : nullptr; }
+    const std::shared_ptr<Link>& link() const { return m_link; }
 
 private:
-    explicit Attachment(Firebird::IAttachment* att) : m_att(att) {}
-    Firebird::IAttachment* m_att = nullptr;
+    explicit Attachment(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
+    std::shared_ptr<Link> m_link;
 };
 
 // How a transaction sees other transactions' work and waits for their locks. The default is
@@ -103,6 +179,10 @@ struct TransactionOptions {
     bool readCommitted = false;
     // Seconds to wait for a row another transaction holds; 0 waits without limit.
     int lockTimeoutSeconds = 0;
+    // Never wait for a row another transaction holds: fail at once.
+    bool noWait = false;
+    // Read only. Read committed and read only, it keeps no old record versions alive.
+    bool readOnly = false;
 };
 
 class Transaction {
@@ -127,6 +207,7 @@ public:
 
 private:
     Firebird::ITransaction* m_tra = nullptr;
+    std::shared_ptr<Link> m_link;
 };
 
 // A prepared statement and, after open(), its cursor. SQL text is sent as Windows-1252.
@@ -181,6 +262,7 @@ private:
     void releaseAll() noexcept;
 
     QString m_sql;
+    std::shared_ptr<Link> m_link;
     Firebird::IStatement* m_stmt = nullptr;
     Firebird::IResultSet* m_rs = nullptr;
     Firebird::IMessageMetadata* m_outMeta = nullptr;
@@ -194,6 +276,8 @@ bool isConcurrencyConflict(const FbError& e);
 // A new row whose key another transaction has stored (or is storing) meanwhile: a duplicate
 // in a unique index, or a concurrency conflict with the other's uncommitted row.
 bool isKeyCollision(const FbError& e);
+// Firebird's codes for a connection that broke or could not be made.
+bool isConnectionFailure(const FbError& e);
 
 // Turns an exception of Firebird's API into FbError with Firebird's text and codes.
 [[noreturn]] void throwFbError(const Firebird::FbException& e);

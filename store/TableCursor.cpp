@@ -35,16 +35,47 @@ TableCursor::TableCursor(const QString& tableName, QObject* parent) : QObject(pa
 
 TableCursor::~TableCursor() = default;
 
-void TableCursor::bind(fb::Attachment* att, AutoTransaction* tra) {
+void TableCursor::bind(fb::Attachment* att, AutoTransaction* tra, std::function<void()> ensureConnection) {
     m_att = att;
     m_tra = tra;
+    m_ensureConnection = std::move(ensureConnection);
 }
+
+void TableCursor::ensureConnection() {
+    if (m_ensureConnection)
+        m_ensureConnection();
+}
+
+void TableCursor::dropConnection() {
+    m_readStmt.reset();
+}
+
+namespace {
+// A read in the read transaction, which ends when its last reader is done.
+class ReadUse {
+public:
+    explicit ReadUse(AutoTransaction* tra) : m_tra(tra) { m_tra->acquire(); }
+    ~ReadUse() {
+        try {
+            m_tra->release();
+        } catch (...) {
+        }
+    }
+    ReadUse(const ReadUse&) = delete;
+    ReadUse& operator=(const ReadUse&) = delete;
+
+private:
+    AutoTransaction* m_tra;
+};
+} // namespace
 
 void TableCursor::loadColumns() {
     if (!m_columns.isEmpty())
         return;
     if (!m_att || !m_tra)
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    ensureConnection();
+    const ReadUse use(m_tra);
     fb::Transaction& tra = m_tra->get();
     fb::Statement stmt(*m_att, tra, QStringLiteral("SELECT * FROM ") + m_table);
     QList<CursorColumn> cols;
@@ -108,6 +139,8 @@ QString TableCursor::selectList() const {
 }
 
 bool TableCursor::readRow(int key, QVector<QVariant>& out) {
+    ensureConnection();
+    const ReadUse use(m_tra);
     fb::Transaction& tra = m_tra->get();
     if (!m_readStmt)
         m_readStmt = std::make_unique<fb::Statement>(
@@ -227,28 +260,28 @@ bool TableCursor::readLockedRow(fb::Transaction& tra, int key, QVector<QVariant>
     return true;
 }
 
+bool TableCursor::sameValue(int column, const QVariant& a, const QVariant& b) const {
+    if (a.isValid() != b.isValid())
+        return false;
+    if (!a.isValid())
+        return true;
+    if (m_columns.value(column).isText)
+        return rightTrimmed(a.toByteArray()) == rightTrimmed(b.toByteArray());
+    return a.toLongLong() == b.toLongLong();
+}
+
 bool TableCursor::sameValues(const QVector<QVariant>& a, const QVector<QVariant>& b) const {
     if (a.size() != b.size())
         return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (a[i].isValid() != b[i].isValid())
+    for (int i = 0; i < a.size(); ++i)
+        if (!sameValue(i, a[i], b[i]))
             return false;
-        if (!a[i].isValid())
-            continue;
-        if (m_columns.value(i).isText) {
-            if (rightTrimmed(a[i].toByteArray()) != rightTrimmed(b[i].toByteArray()))
-                return false;
-        } else if (a[i].toLongLong() != b[i].toLongLong()) {
-            return false;
-        }
-    }
     return true;
 }
 
-void TableCursor::writeRow() {
+void TableCursor::writeRow(fb::Transaction& tra) {
     if (!isEditing())
         throw SurkError(QStringLiteral("Die Tabelle %1 ist nicht im Bearbeitungsmodus.").arg(m_table));
-    fb::Transaction& tra = m_tra->get();
     if (m_state == CursorState::Edit) {
         // Another workstation may have changed or deleted the row since it was read here.
         try {
@@ -256,8 +289,10 @@ void TableCursor::writeRow() {
             if (!readLockedRow(tra, m_originalKey, now) || !sameValues(now, m_original))
                 throw RecordConflictError(RecordConflictError::Action::Store);
         } catch (const FbError& e) {
+            // A change committed elsewhere shows in the values; a conflict here means that
+            // another transaction holds the row (tra reads committed rows).
             if (fb::isConcurrencyConflict(e))
-                throw RecordConflictError(RecordConflictError::Action::Store);
+                throw RecordConflictError(RecordConflictError::Action::Store, RecordConflictError::Reason::Held);
             throw;
         }
     }
@@ -284,7 +319,7 @@ void TableCursor::writeRow() {
         stmt.execute(tra, params);
     } catch (const FbError& e) {
         if (m_state == CursorState::Edit && fb::isConcurrencyConflict(e))
-            throw RecordConflictError(RecordConflictError::Action::Store);
+            throw RecordConflictError(RecordConflictError::Action::Store, RecordConflictError::Reason::Held);
         throw;
     }
     m_written = true;
@@ -298,11 +333,6 @@ void TableCursor::finishPost() {
     m_original.clear();
     setState(CursorState::Browse);
     afterPost(wasInsert);
-}
-
-void TableCursor::post() {
-    writeRow();
-    finishPost();
 }
 
 void TableCursor::cancel() {
@@ -320,6 +350,10 @@ void TableCursor::cancel() {
 // ---------------------------------------------------------------------------------------
 
 MasterCursor::~MasterCursor() = default;
+
+const QStringList& MasterCursor::identityColumns() {
+    return orderColumns();
+}
 
 const QStringList& MasterCursor::orderColumns() {
     static const QStringList cols = {
@@ -346,14 +380,15 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
     m_params = params;
     m_orderBy = order;
 
+    ensureConnection();
     loadColumns();
+    holdRead();
     fb::Transaction& tra = m_tra->get();
     const QString where = m_condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition;
     QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(selectList(), m_table, where);
     if (!m_orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + m_orderBy.join(QStringLiteral(", "));
 
-    m_tra->acquire();
     try {
         const BusyScope busy;
         auto stmt = std::make_unique<fb::Statement>(*m_att, tra, sql);
@@ -378,10 +413,13 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
         setState(CursorState::Browse);
         emit wasReset();
         fetchMore(1);
+        // Nothing to read (a mode known to be empty): the transaction is not needed.
+        if (m_eof && m_ahead.isEmpty())
+            releaseRead();
     } catch (...) {
         m_select.reset();
         m_eof = true;
-        m_tra->release();
+        releaseRead();
         throw;
     }
     if (m_rows.isEmpty())
@@ -426,12 +464,34 @@ void MasterCursor::closeCursor() noexcept {
     m_exactTotal = false;
 }
 
+void MasterCursor::holdRead() {
+    if (!m_holdsRead) {
+        m_tra->acquire();
+        m_holdsRead = true;
+    }
+}
+
+void MasterCursor::releaseRead() {
+    if (m_holdsRead) {
+        m_holdsRead = false;
+        m_tra->release();
+    }
+}
+
+void MasterCursor::dropConnection() {
+    TableCursor::dropConnection();
+    // The rows read so far stay listed; the rest is read after the next refresh.
+    closeCursor();
+    m_holdsRead = false;
+}
+
 void MasterCursor::close() {
     if (!isActive())
         return;
-    emit aboutToReset();
+    // The statements go first, so that the list is never reset while the server is asked.
     closeCursor();
     m_readStmt.reset();
+    emit aboutToReset();
     m_rows.clear();
     m_localInserts.clear();
     m_currentIndex = -1;
@@ -441,11 +501,13 @@ void MasterCursor::close() {
     setState(CursorState::Inactive);
     emit wasReset();
     setCurrent({}, false);
-    m_tra->release();
+    releaseRead();
 }
 
 bool MasterCursor::canFetchMore() const {
-    return isActive() && (!m_ahead.isEmpty() || (!m_eof && m_select && rowsStillToRead() > 0));
+    // While a call waits for the server, reading ahead waits too.
+    return isActive() && !fb::isWaitingForServer() &&
+           (!m_ahead.isEmpty() || (!m_eof && m_select && rowsStillToRead() > 0));
 }
 
 int MasterCursor::fetchMore(int n) {
@@ -457,24 +519,43 @@ int MasterCursor::fetchMore(int n) {
         QVector<QVariant> row;
         if (!m_ahead.isEmpty()) {
             row = m_ahead.takeFirst();
-        } else if (m_eof || rowsStillToRead() - static_cast<int>(batch.size()) <= 0 || !m_select->next()) {
-            // Every row counted is listed: the rest of the table need not be read.
-            m_eof = true;
-            break;
         } else {
-            row = rowFrom(*m_select, m_columns);
+            bool more = false;
+            // Every row counted is listed: the rest of the table need not be read.
+            if (!m_eof && rowsStillToRead() - static_cast<int>(batch.size()) > 0) {
+                try {
+                    more = m_select->next();
+                } catch (...) {
+                    closeCursor();
+                    releaseRead();
+                    throw;
+                }
+            }
+            if (more) {
+                row = rowFrom(*m_select, m_columns);
+            } else {
+                m_eof = true;
+                break;
+            }
         }
         // A row this cursor inserted itself is already in the list.
         if (m_localInserts.contains(keyOf(row)))
             continue;
         batch.append(std::move(row));
     }
-    if (m_eof && m_select && m_select->isOpen()) {
-        try {
-            m_select->close();
-        } catch (...) {
-            // Only the rows the list no longer needs are left unread.
+    if (!m_eof && m_ahead.isEmpty() && rowsStillToRead() - static_cast<int>(batch.size()) <= 0) {
+        m_eof = true;
+    }
+    if (m_eof) {
+        if (m_select && m_select->isOpen()) {
+            try {
+                m_select->close();
+            } catch (...) {
+                // Only the rows the list no longer needs are left unread.
+            }
         }
+        // Read to its end: the read transaction is not needed for the list any more.
+        releaseRead();
     }
     if (batch.isEmpty())
         return 0;
@@ -573,6 +654,13 @@ void MasterCursor::edit() {
         QVector<QVariant> now;
         if (!readRow(keyOf(m_current), now))
             throw RecordConflictError(RecordConflictError::Action::Open);
+        // Another record under the same id (the listed one deleted, its id given again), or
+        // this one with another identity: the user chose something else.
+        for (const QString& name : identityColumns()) {
+            const int i = columnIndex(name);
+            if (i >= 0 && !sameValue(i, now.value(i), m_current.value(i)))
+                throw RecordConflictError(RecordConflictError::Action::Open);
+        }
         if (!sameValues(now, m_current)) {
             m_rows[m_currentIndex] = now;
             setCurrent(now, true);
@@ -634,14 +722,11 @@ void DetailCursor::open() {
     if (isActive())
         return;
     loadColumns();
-    m_tra->get();
-    m_tra->acquire();
     setState(CursorState::Browse);
     try {
         follow();
     } catch (...) {
         setState(CursorState::Inactive);
-        m_tra->release();
         throw;
     }
 }
@@ -654,7 +739,19 @@ void DetailCursor::close() {
     m_written = false;
     setState(CursorState::Inactive);
     setCurrent({}, false);
-    m_tra->release();
+}
+
+void DetailCursor::edit() {
+    if (m_state == CursorState::Browse && m_master->hasCurrentRow() && m_master->state() != CursorState::Insert) {
+        QVector<QVariant> now;
+        if (readRow(m_master->intValue(QStringLiteral("EINTRAG_ID")), now)) {
+            if (!m_hasRow || !sameValues(now, m_current))
+                setCurrent(now, true);
+        } else if (m_hasRow) {
+            setCurrent(emptyRow(), false);
+        }
+    }
+    TableCursor::edit();
 }
 
 void DetailCursor::follow() {
@@ -672,7 +769,14 @@ void DetailCursor::follow() {
         return;
     }
     QVector<QVariant> row;
-    if (readRow(m_master->intValue(QStringLiteral("EINTRAG_ID")), row))
+    bool found = false;
+    try {
+        found = readRow(m_master->intValue(QStringLiteral("EINTRAG_ID")), row);
+    } catch (const ConnectionLostError&) {
+        // Without a connection the row stays unread: every use of it (a change, a store)
+        // reads it again once connected.
+    }
+    if (found)
         setCurrent(row, true);
     else
         setCurrent(emptyRow(), false);

@@ -31,7 +31,7 @@ struct CursorColumn {
 
 // A cursor on one table whose rows are identified by the integer key column EINTRAG_ID.
 // The current row is read by column name; while the cursor is in Insert or Edit the values
-// can be changed and are written by post().
+// can be changed and are written by writeRow() in the transaction of a store.
 //
 // Values are QVariant: invalid = NULL, int for integer columns, QByteArray with the stored
 // bytes for text columns (rows read from the database keep the blank padding of CHAR).
@@ -41,8 +41,13 @@ public:
     TableCursor(const QString& tableName, QObject* parent = nullptr);
     ~TableCursor() override;
 
-    // Gives the cursor its connection and transaction; called by the data module.
-    void bind(fb::Attachment* att, AutoTransaction* tra);
+    // Gives the cursor its connection and the transaction it reads in; called by the data
+    // module. ensureConnection runs before the cursor goes to the database (the data module
+    // reconnects there when the connection has broken).
+    void bind(fb::Attachment* att, AutoTransaction* tra, std::function<void()> ensureConnection = {});
+    // The connection broke: statements of the old connection are let go of without asking
+    // the server. The rows and values in memory, and an insert or change under way, stay.
+    virtual void dropConnection();
 
     const QString& tableName() const { return m_table; }
     CursorState state() const { return m_state; }
@@ -74,30 +79,32 @@ public:
     // Puts the current row into Edit. SurkError when there is no current row or the cursor
     // is not browsing.
     virtual void edit();
-    // Writes the row (INSERT or UPDATE by EINTRAG_ID) and returns to Browse. On failure the
-    // error propagates and the cursor stays in Insert/Edit with its values. A changed row is
-    // written only while the table still holds it as it was when edit() began (it is locked
-    // for the transaction meanwhile); otherwise RecordConflictError, as for a row that
-    // another transaction holds.
-    virtual void post();
     // Abandons the insert or change and returns to Browse.
     virtual void cancel();
 
-    // For the data module's store: writes the row without leaving Insert/Edit, and later
-    // finishes the post once the transaction has been committed.
-    void writeRow();
+    // For the data module's store: writes the row in tra (INSERT, or UPDATE by EINTRAG_ID)
+    // without leaving Insert/Edit, and later finishes the post once tra has been committed.
+    // On failure the error propagates and the cursor stays in Insert/Edit with its values. A
+    // changed row is written only while the table still holds it as it was when edit() began
+    // (it is locked for tra meanwhile); otherwise RecordConflictError, also for a row that
+    // another transaction holds.
+    void writeRow(fb::Transaction& tra);
     void finishPost();
 
     // The values of the current row, in column order.
     const QVector<QVariant>& currentValues() const { return m_current; }
     // In Edit: the row's values as they were when the change began.
     const QVector<QVariant>& originalValues() const { return m_original; }
+    // Reads the row with this key from the table as committed now (read transaction); false
+    // if it does not exist.
+    bool readRow(int key, QVector<QVariant>& out);
     // Reads the row with this key as the table holds it now and locks it for tra (SELECT ...
     // WITH LOCK); false when there is no such row.
     bool readLockedRow(fb::Transaction& tra, int key, QVector<QVariant>& out);
     // True when both rows hold the same values; texts are compared without the blanks that
     // pad them to their column width.
     bool sameValues(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
+    bool sameValue(int column, const QVariant& a, const QVariant& b) const;
 
 signals:
     // A different row became current, the current row's values were reloaded, or there is
@@ -112,9 +119,8 @@ protected:
     void setState(CursorState s);
     void setCurrent(const QVector<QVariant>& values, bool hasRow);
     QVector<QVariant> emptyRow() const;
-    // Reads the row with this key from the table; false if it does not exist.
-    bool readRow(int key, QVector<QVariant>& out);
     QString selectList() const;
+    void ensureConnection();
     virtual void afterPost(bool wasInsert) { (void)wasInsert; }
     virtual void afterCancel(bool wasInsert) { (void)wasInsert; }
     int keyOf(const QVector<QVariant>& row) const;
@@ -132,6 +138,7 @@ protected:
     int m_originalKey = 0;  // key of the row being edited
     bool m_written = false; // writeRow() succeeded, finishPost() pending
     std::unique_ptr<fb::Statement> m_readStmt;
+    std::function<void()> m_ensureConnection;
 };
 
 // Cursor on the master table: a selection with an optional condition and order, fetched
@@ -145,6 +152,9 @@ public:
     // The columns that may be named in an order (EINTRAG_ID NAME VORNAME GEB_DATUM AN_DATUM
     // PATNUMMER FALLNUMMER).
     static const QStringList& orderColumns();
+    // What identifies a record as the list shows it: the listed columns, the same ones. A
+    // row whose id another record has taken meanwhile differs in them.
+    static const QStringList& identityColumns();
 
     // condition: an SQL condition over the table's columns with ? placeholders for params;
     // empty for none. orderBy: column names from orderColumns(), each ascending; SurkError for
@@ -189,8 +199,10 @@ public:
     // Starts a new row at the current position in Insert and runs the after-insert hook.
     void insert();
     // Reads the current row again before putting it into Edit, so a change stored at another
-    // workstation is what gets edited. RecordConflictError when the row has gone.
+    // workstation is what gets edited. RecordConflictError when the row has gone, or when
+    // the row under its id is no longer the record as listed (identityColumns).
     void edit() override;
+    void dropConnection() override;
 
     // Hooks of the data module, run right after insert() and right after cancel().
     std::function<void()> afterInsertHook;
@@ -218,6 +230,10 @@ private:
                   QVector<QVector<QVariant>>& ahead);
     // Rows the open statement still has to deliver while the count is known exactly.
     int rowsStillToRead() const;
+    // The list's selection keeps the read transaction until it has been read to its end.
+    void holdRead();
+    void releaseRead();
+    bool m_holdsRead = false;
 
     QString m_condition;
     QVariantList m_params;
@@ -244,6 +260,9 @@ public:
     void close();
     // Reads the data row of the current master row again.
     void refresh();
+    // Reads the data row again before putting it into Edit, so a change stored at another
+    // workstation is what gets edited.
+    void edit() override;
     // Starts a new, empty row in Insert (all columns NULL).
     void insert();
     void cancel() override;

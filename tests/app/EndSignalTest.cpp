@@ -3,7 +3,9 @@
 // settings stay written. At the end of the desktop session the close guard answers.
 
 #include "AppHarness.h"
+#include "FirebirdServer.h"
 #include "RegIniFile.h"
+#include "ServerConfig.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -105,6 +107,63 @@ private Q_SLOTS:
         QFile settings(h.settingsFile());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QCOMPARE(settings.readAll(), settingsBefore);
+    }
+
+    // On a server: the program ends as quickly when the server does not answer (stopped) and
+    // while a store waits for a record another workstation holds.
+    void endsQuicklyOnAServerThatDoesNotAnswer_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addRow("server stopped, record open") << QStringLiteral("record");
+        QTest::addRow("store waiting for a held record") << QStringLiteral("store");
+    }
+
+    void endsQuicklyOnAServerThatDoesNotAnswer() {
+        QFETCH(QString, what);
+        FirebirdServer server;
+        const QString db = server.createRecordDatabase();
+        AppHarness h;
+        QVERIFY(h.ok);
+        setSiteSettings(h.settingsFile());
+        writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), db, FirebirdServer::user(),
+                            server.password());
+        fb::Attachment other = fb::Attachment::attach(db, FirebirdServer::user(), server.password());
+        {
+            TDataModule_QZ3 dm;
+            dm.Connect(db, FirebirdServer::user(), server.password());
+            dm.IBTab_StammData().insert();
+            dm.SetFieldText(QStringLiteral("Vorher"), QStringLiteral("NAME"), tsStammData);
+            dm.StoreRecord();
+        }
+        fb::Transaction holding(other);
+        if (what == QLatin1String("store")) {
+            fb::Statement hold(other, holding,
+                               QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = 'X' WHERE EINTRAG_ID = 1"));
+            hold.execute(holding);
+        }
+
+        QProcess child;
+        child.start(QStringLiteral(SIGNAL_CHILD), {h.dir.path(), h.settingsFile(), what});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("ready\n")) {
+            QVERIFY2(child.waitForReadyRead(60000), child.readAllStandardError().constData());
+            out += child.readAllStandardOutput();
+        }
+        if (what == QLatin1String("record"))
+            server.pause();
+        QTest::qWait(300);
+        const qint64 ms = endBySignal(child, SIGTERM);
+        out += child.readAllStandardOutput();
+        server.resume();
+        QVERIFY2(ms >= 0, "the program did not end");
+        QVERIFY2(ms < kEndWithinMs, qPrintable(QStringLiteral("ended after %1 ms").arg(ms)));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(out.endsWith("ready\nended connected=0\n"), out.constData());
+        holding.rollback();
+        fb::Transaction tra(other);
+        QCOMPARE(fb::selectScalar(other, tra, QStringLiteral("SELECT CAST(LIST(TRIM(NAME)) AS VARCHAR(200)) FROM SURK_QZ3_STAMMDATA")),
+                 QVariant(QByteArray("Vorher")));
     }
 
     // The program itself (main) on SIGTERM while its start-up still shows the splash window.

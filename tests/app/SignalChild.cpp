@@ -1,6 +1,6 @@
 // The program as main() runs it, for the tests of ending on a signal. Arguments: program
 // folder, settings file, and "record" to have a new record open (a name typed) when the signal
-// comes. Messages are printed and questions answered No. Prints "ready" when the start-up has
+// comes, or "store" to have record 1 opened for change and, right after "ready", stored. Messages are printed and questions answered No. Prints "ready" when the start-up has
 // ended (and the record is open) and, once the program has ended, "ended connected=<0|1>".
 #include "CaptureControls.h"
 #include "DM_QZ3.h"
@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <cstdio>
 
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
         if (args[3] == QLatin1String("record")) {
             QTest::mouseClick(ui.B_Neuer, Qt::LeftButton);
             QTest::keyClicks(ui.DBEdit_Name, QStringLiteral("Halb"));
+        } else if (args[3] == QLatin1String("store")) {
+            program.dataModule()->IBTab_StammData().locate(1);
+            QTest::mouseClick(ui.B_Aendern, Qt::LeftButton);
+            QTest::keyClicks(ui.DBEdit_Name, QStringLiteral("Halb"));
+            QTimer::singleShot(0, w, [&] { QTest::mouseClick(ui.B_Unterbrechen, Qt::LeftButton); });
         }
         std::printf("ready\n");
         std::fflush(stdout);

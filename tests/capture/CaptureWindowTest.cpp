@@ -705,6 +705,7 @@ private slots:
         f.prompts.setNextAnswer(true);
         f.click(f.c.B_Rueckgaengig);
         QCOMPARE(w.lifecycle().state(), State::Browse);
+        f.dm.rollbackRetaining(); // the test's own row
         QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
         QCOMPARE(f.rowCount("SURK_QZ3_DATA"), 0);
     }

@@ -12,6 +12,7 @@
 #include "VELKComponents.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -208,6 +209,207 @@ private Q_SLOTS:
         ui1.RB_Daten_Exportiert->click();
         QCOMPARE(ui1.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
         QCOMPARE(h1.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Name 2"));
+    }
+
+    // A server restart and a stopped server while a record is typed: the input stays in the
+    // form, the program says in German what happened, connects again on the next command and
+    // stores the record once.
+    void serverOutageCostsNoInput() {
+        const QString db = server->createRecordDatabase(QStringLiteral("Ausfall.FDB"));
+        AppHarness h;
+        QVERIFY(h.ok);
+        prepare(h, db, FirebirdServer::user(), server->password());
+        h.start();
+        TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
+        const QString lost =
+            QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.\r\n\r\n").arg(server->host());
+        const QString retry = QStringLiteral("Ihre Eingaben sind noch da.\r\nSoll das Programm die Verbindung jetzt "
+                                             "neu aufbauen und den Datensatz speichern?");
+        const auto typeRecord = [&](const QString& name) {
+            click(ui.B_Neuer);
+            QTest::keyClicks(ui.DBEdit_Name, name);
+            ui.BEdit_Vorname->SetText(QStringLiteral("Eva"));
+        };
+
+        // Restarted while a record is typed: "Unterbrechen" offers to connect again, and does.
+        typeRecord(QStringLiteral("Neustart"));
+        server->restart();
+        h.prompts.setNextAnswer(true);
+        click(ui.B_Unterbrechen);
+        QVERIFY2(h.prompts.questions.size() == 1, qPrintable(h.prompts.questions.join(u'|')));
+        QVERIFY2(h.prompts.questions[0].startsWith(lost), qPrintable(h.prompts.questions[0]));
+        QVERIFY(h.prompts.questions[0].endsWith(retry));
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
+
+        // Restarted again: "Rückgängig" leaves the record, the list connects again, and the
+        // next record starts and stores as usual.
+        h.prompts.clear();
+        typeRecord(QStringLiteral("Verworfen"));
+        server->restart();
+        h.prompts.setNextAnswer(true);
+        click(ui.B_Rueckgaengig);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
+
+        // Stopped: the window waits with the wait cursor and offers to give up; given up,
+        // the input stays; storing later (the server back) stores it.
+        h.prompts.clear();
+        typeRecord(QStringLiteral("Gestoppt"));
+        server->pause();
+        const auto goOn = qScopeGuard([&] { server->resume(); });
+        {
+            ModalDriver driver;
+            Qt::CursorShape cursor = Qt::ArrowCursor;
+            driver.then<QDialog>([&](QDialog& d) {
+                QCOMPARE(d.objectName(), QStringLiteral("ServerWaitDialog"));
+                cursor = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : cursor;
+                click(d.findChild<QPushButton*>(QStringLiteral("B_Abbrechen")));
+            });
+            h.prompts.setNextAnswer(false); // not now
+            click(ui.B_Unterbrechen);
+            QVERIFY(driver.allUsed());
+            QCOMPARE(cursor, Qt::BusyCursor);
+        }
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(h.prompts.questions.size(), 1);
+        QVERIFY2(h.prompts.questions[0].startsWith(lost), qPrintable(h.prompts.questions[0]));
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        QCOMPARE(ui.DBEdit_Name->Text(), QStringLiteral("Gestoppt"));
+        QCOMPARE(ui.BEdit_Vorname->Text(), QStringLiteral("Eva"));
+        server->resume();
+        h.prompts.clear();
+        click(ui.B_Unterbrechen);
+        QCOMPARE(h.prompts.all, QStringList());
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+
+        fb::Attachment att = fb::Attachment::attach(db, FirebirdServer::user(), server->password());
+        fb::Transaction tra(att);
+        fb::Statement names(att, tra,
+                            QStringLiteral("SELECT TRIM(S.NAME) FROM SURK_QZ3_STAMMDATA S JOIN SURK_QZ3_DATA D "
+                                           "ON D.EINTRAG_ID = S.EINTRAG_ID ORDER BY S.EINTRAG_ID"));
+        names.open(tra);
+        QStringList stored;
+        while (names.next())
+            stored << QString::fromLatin1(names.value(0).toByteArray());
+        QCOMPARE(stored, (QStringList{QStringLiteral("Neustart"), QStringLiteral("Gestoppt")}));
+    }
+
+    // Workstation 2 lists a patient; workstation 1 deletes him and stores another patient,
+    // who gets the same id. "Ändern" and "Löschen" at workstation 2 refuse the row and show
+    // the list as it is now. And a new record whose number another workstation took while it
+    // was typed says under which number it was stored.
+    void theListedRecordOnlyAndTheNumberStoredUnder() {
+        const QString db = server->createRecordDatabase(QStringLiteral("Wieder.FDB"));
+        AppHarness h1;
+        AppHarness h2; // its prompts record the messages of both windows
+        QVERIFY(h1.ok && h2.ok);
+        prepare(h1, db, FirebirdServer::user(), server->password());
+        prepare(h2, db, FirebirdServer::user(), server->password());
+        h1.start();
+        h2.start();
+        TFormSURK_QZ3& w1 = h1.window();
+        const CaptureControls ui1(w1);
+        TFormSURK_QZ3& w2 = h2.window();
+        const CaptureControls ui2(w2);
+        const auto store = [&](const CaptureControls& ui, const QString& name) {
+            click(ui.B_Neuer);
+            ui.DBEdit_Name->SetText(name);
+            click(ui.B_Unterbrechen);
+        };
+        for (const char* name : {"Alpha", "Bravo", "Charlie"})
+            store(ui1, QString::fromLatin1(name));
+        const auto listedAt2 = [&] {
+            click(ui2.RB_Daten_Unterbr);
+            click(ui2.RB_Daten_Alle);
+            QVERIFY(h2.dm().IBTab_StammData().locate(3));
+            QCOMPARE(ui2.StatusPanel2->text(), QStringLiteral("Anzahl: 3"));
+        };
+        const auto replaceAt1 = [&](const QString& newName) {
+            QVERIFY(h1.dm().IBTab_StammData().locate(3));
+            h2.prompts.setNextAnswer(true);
+            click(ui1.B_Delete);
+            store(ui1, newName);
+        };
+
+        listedAt2();
+        const QString charlie = h2.dm().GetFieldText(QStringLiteral("NAME"), tsStammData);
+        QCOMPARE(charlie, QStringLiteral("Charlie"));
+        replaceAt1(QStringLiteral("Delta"));
+        h2.prompts.clear();
+        click(ui2.B_Aendern);
+        QCOMPARE(h2.prompts.errors.size(), 1);
+        QVERIFY2(h2.prompts.errors[0].startsWith(kConflict), qPrintable(h2.prompts.errors[0]));
+        QCOMPARE(w2.lifecycle().state(), RecordLifecycle::State::Browse);
+        QVERIFY(h2.dm().IBTab_StammData().locate(3));
+        QCOMPARE(h2.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Delta"));
+
+        listedAt2();
+        replaceAt1(QStringLiteral("Echo"));
+        h2.prompts.clear();
+        h2.prompts.setNextAnswer(true); // "wirklich löschen?"
+        click(ui2.B_Delete);
+        QCOMPARE(h2.prompts.errors.size(), 1);
+        QVERIFY2(h2.prompts.errors[0].startsWith(kConflict), qPrintable(h2.prompts.errors[0]));
+        QVERIFY(h1.dm().IBTab_StammData().locate(3));
+        click(ui1.RB_Daten_Unterbr);
+        QCOMPARE(ui1.StatusPanel2->text(), QStringLiteral("Anzahl: 3"));
+
+        // Both start a record as number 4; workstation 1 stores first.
+        h2.prompts.clear();
+        click(ui1.B_Neuer);
+        click(ui2.B_Neuer);
+        QCOMPARE(ui2.DBEdit_DatensatzNr->Text(), QStringLiteral("4"));
+        click(ui1.B_Unterbrechen);
+        QCOMPARE(ui1.StatusPanel3->text(), QString());
+        click(ui2.B_Unterbrechen);
+        QCOMPARE(h2.prompts.all, QStringList());
+        QCOMPARE(ui2.StatusPanel3->text(),
+                 QStringLiteral("Gespeichert unter der Nummer 5 (statt 4: diese war inzwischen an einem anderen "
+                                "Arbeitsplatz vergeben)"));
+        QVERIFY(h2.dm().IBTab_StammData().locate(5));
+        QCOMPARE(h2.dm().GetFieldText(QStringLiteral("DATENSATZNR"), tsData), QStringLiteral("5"));
+        // The next record starts with an empty panel.
+        click(ui2.B_Neuer);
+        QCOMPARE(ui2.StatusPanel3->text(), QString());
+        h2.prompts.setNextAnswer(true);
+        click(ui2.B_Rueckgaengig);
+    }
+
+    // The site's switch for a server without wire encryption, in the configuration file.
+    void wireEncryptionSwitchOfTheConfiguration() {
+        FirebirdServer old(QStringLiteral("WireCrypt = Disabled"));
+        const QString db = old.createRecordDatabase();
+        struct Case {
+            const char* what;
+            QString wireCrypt;
+            QString error; // beginning of the start-up's error, empty when it connects
+        };
+        const Case cases[] = {
+            {"required (the default)", QString(), QStringLiteral("Die Datenbank \"")},
+            {"enabled", QStringLiteral("Enabled"), QString()},
+            {"a value Firebird does not know", QStringLiteral("Gern"),
+             QStringLiteral("Der Wert \"Gern\" von WireCrypt im Abschnitt [DB_Parameter]")},
+        };
+        for (const Case& c : cases) {
+            AppHarness h;
+            QVERIFY(h.ok);
+            prepare(h, db, FirebirdServer::user(), old.password());
+            if (!c.wireCrypt.isEmpty())
+                writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), db, FirebirdServer::user(),
+                                    old.password(), {{QStringLiteral("WireCrypt"), c.wireCrypt}});
+            h.start();
+            QCOMPARE(h.dm().isConnected(), c.error.isEmpty());
+            if (c.error.isEmpty()) {
+                QCOMPARE(h.prompts.errors, QStringList());
+            } else {
+                QCOMPARE(h.prompts.errors.size(), 1);
+                QVERIFY2(h.prompts.errors[0].startsWith(c.error), qPrintable(h.prompts.errors[0]));
+            }
+        }
     }
 
     void unreachableServerIsNamedAndNothingIsPutInPlace() {

@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
         dm.IBTab_StammData().insert();
         dm.SetFieldText(QStringLiteral("Absturz"), QStringLiteral("NAME"), tsStammData);
         if (args[2] == QLatin1String("posted")) {
-            dm.IBTab_SURK_QZ3_DATA().writeRow();
-            dm.IBTab_StammData().writeRow();
+            fb::Transaction tra(dm.attachment(), dm.writeOptions(true));
+            dm.IBTab_SURK_QZ3_DATA().writeRow(tra);
+            dm.IBTab_StammData().writeRow(tra);
+            std::_Exit(3);
         } else {
             dm.StoreRecord();
         }

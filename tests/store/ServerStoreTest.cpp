@@ -6,9 +6,11 @@
 #include "FirebirdServer.h"
 #include "RecordingPrompts.h"
 #include "SurkExport.h"
+#include "TempDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -231,34 +233,81 @@ TEST_F(ServerStore, RecordChangedOrDeletedElsewhereIsNotOverwrittenAndKeepsTheIn
     }
 }
 
-TEST_F(ServerStore, ChangeStartsFromTheStoredStateAndRefusesARecordDeletedElsewhere) {
-    auto a = workstation();
-    auto b = workstation();
-    for (int n = 1; n <= 2; ++n) {
-        startRecord(*a, QStringLiteral("A"), n);
-        a->StoreRecord();
+TEST_F(ServerStore, ChangeActsOnlyOnTheListedRecordAndStartsFromItsStoredState) {
+    // What workstation B does to record 2 after A has listed records 1 to 3, and whether A's
+    // "Ändern" on the row that showed it may go on.
+    struct Case {
+        const char* what;
+        std::function<void(TDataModule_QZ3& b)> elsewhere;
+        bool mayChange;
+    };
+    const Case cases[] = {
+        {"changes the data row only",
+         [](TDataModule_QZ3& b) {
+             change(b, 2);
+             b.SetFieldInt(77, QStringLiteral("ALTER_PAT"), tsData);
+             b.StoreRecord();
+         },
+         true},
+        {"changes a master column the list does not show",
+         [](TDataModule_QZ3& b) {
+             change(b, 2);
+             b.SetFieldInt(3, QStringLiteral("GESCHLECHT"), tsStammData);
+             b.SetFieldInt(77, QStringLiteral("ALTER_PAT"), tsData);
+             b.StoreRecord();
+         },
+         true},
+        {"changes the name", [](TDataModule_QZ3& b) {
+             change(b, 2);
+             b.SetFieldText(QStringLiteral("Geändert"), kName, tsStammData);
+             b.StoreRecord();
+         },
+         false},
+        {"deletes it", [](TDataModule_QZ3& b) { b.DeleteRecord(2); }, false},
+        {"deletes it and stores another patient, who gets its id",
+         [](TDataModule_QZ3& b) {
+             b.DeleteRecord(3);
+             b.DeleteRecord(2);
+             startRecord(b, QStringLiteral("Delta"), 2);
+             b.StoreRecord();
+             ASSERT_EQ(b.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 2);
+         },
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbName = server.createRecordDatabase(QStringLiteral("Aendern%1.FDB").arg(++n));
+        auto a = workstation();
+        auto b = workstation();
+        for (int i = 1; i <= 3; ++i) {
+            startRecord(*a, QStringLiteral("A"), i);
+            a->StoreRecord();
+        }
+        a->IBTab_StammData().reopen(); // A's list: records 1 to 3, as they were
+        c.elsewhere(*b);
+
+        ASSERT_TRUE(a->IBTab_StammData().locate(2));
+        if (!c.mayChange) {
+            try {
+                a->IBTab_StammData().edit();
+                FAIL() << "opened for change";
+            } catch (const RecordConflictError& e) {
+                EXPECT_EQ(e.action(), RecordConflictError::Action::Open);
+            }
+            EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Browse);
+            continue;
+        }
+        a->IBTab_StammData().edit();
+        a->IBTab_SURK_QZ3_DATA().edit();
+        // Both rows as B stored them: the data row is read again too.
+        EXPECT_EQ(a->GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 77);
+        a->SetFieldText(QStringLiteral("Weiter"), QStringLiteral("VORNAME"), tsStammData);
+        a->StoreRecord(); // no conflict: the change started from B's state
+        EXPECT_EQ(scalar(QStringLiteral("SELECT TRIM(VORNAME) FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID = 2")),
+                  QVariant(QByteArray("Weiter")));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ALTER_PAT FROM SURK_QZ3_DATA WHERE EINTRAG_ID = 2")).toInt(), 77);
     }
-    a->SetTablesActive(false);
-    a->SetTablesActive(true); // A's list: records 1 and 2, as they were
-
-    change(*b, 1);
-    b->SetFieldText(QStringLiteral("Geändert"), kName, tsStammData);
-    b->SetFieldInt(77, QStringLiteral("ALTER_PAT"), tsData);
-    b->StoreRecord();
-    b->DeleteRecord(2);
-
-    ASSERT_TRUE(a->IBTab_StammData().locate(1));
-    a->IBTab_StammData().edit();
-    a->IBTab_SURK_QZ3_DATA().edit();
-    EXPECT_EQ(a->GetFieldText(kName, tsStammData), QStringLiteral("Geändert"));
-    EXPECT_EQ(a->GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 77);
-    a->SetFieldText(QStringLiteral("Weiter"), QStringLiteral("VORNAME"), tsStammData);
-    a->StoreRecord(); // no conflict: the change started from B's state
-    EXPECT_EQ(nameOf(1), QStringLiteral("Geändert"));
-
-    ASSERT_TRUE(a->IBTab_StammData().locate(2));
-    EXPECT_THROW(a->IBTab_StammData().edit(), RecordConflictError);
-    EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Browse);
 }
 
 TEST_F(ServerStore, DeletingARecordChangedOrDeletedElsewhereDeletesNothing) {
@@ -297,6 +346,149 @@ TEST_F(ServerStore, DeletingARecordChangedOrDeletedElsewhereDeletesNothing) {
     a->DeleteRecord(3);
     EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA")), 1);
     EXPECT_EQ(count(QStringLiteral("SURK_QZ3_DATA")), 1);
+}
+
+TEST_F(ServerStore, RecordHeldElsewhereIsExplainedWithinSecondsAndKeepsTheInput) {
+    // The lock timeout of the program, not the tests' shorter one.
+    auto a = std::make_unique<TDataModule_QZ3>();
+    a->Connect(dbName, FirebirdServer::user(), server.password());
+    auto b = workstation();
+    for (int n = 1; n <= 2; ++n) {
+        startRecord(*a, QStringLiteral("A"), n);
+        a->StoreRecord();
+    }
+    fb::Attachment other = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
+    fb::Transaction holding(other);
+    for (int id : {1, 2}) {
+        fb::Statement s(other, holding,
+                        QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = VORNAME WHERE EINTRAG_ID = %1").arg(id));
+        s.execute(holding);
+    }
+
+    change(*a, 1);
+    a->SetFieldText(QStringLiteral("Neu"), kName, tsStammData);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        a->StoreRecord();
+        FAIL() << "stored";
+    } catch (const RecordConflictError& e) {
+        EXPECT_EQ(e.reason(), RecordConflictError::Reason::Held);
+        EXPECT_EQ(e.message(), QStringLiteral("Der Datensatz wird gerade an einem anderen Arbeitsplatz bearbeitet – "
+                                              "bitte versuchen Sie es gleich noch einmal.\r\n\r\nIhre Eingaben "
+                                              "wurden noch nicht gespeichert, sie sind aber noch da."));
+    }
+    // Before, the window stood still for ten seconds.
+    EXPECT_LT(waited.elapsed(), 8000);
+    EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Edit);
+    EXPECT_EQ(a->GetFieldText(kName, tsStammData), QStringLiteral("Neu"));
+
+    // Deleting a held record says the same and deletes nothing.
+    b->IBTab_StammData().reopen();
+    ASSERT_TRUE(b->IBTab_StammData().locate(2));
+    try {
+        b->DeleteRecord(2);
+        FAIL() << "deleted";
+    } catch (const RecordConflictError& e) {
+        EXPECT_EQ(e.reason(), RecordConflictError::Reason::Held);
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("Er wurde nicht gelöscht.")));
+    }
+
+    // Once the other workstation is done, storing again succeeds.
+    holding.rollback();
+    a->StoreRecord();
+    EXPECT_EQ(nameOf(1), QStringLiteral("Neu"));
+    EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA")), 2);
+}
+
+TEST_F(ServerStore, NewIdRetriesAgainstIdsOthersAreStoringEndWithinSeconds) {
+    // Another workstation is storing the records 1 to n and has not committed yet, so the
+    // new-id query does not see them. The new record skips ahead (ids 2, 4, 7, ... 46); past
+    // its attempts it is not stored and says so in German, the input kept.
+    for (const int held : {40, 80}) {
+        SCOPED_TRACE(held);
+        dbName = server.createRecordDatabase(QStringLiteral("Ids%1.FDB").arg(held));
+        auto a = workstation();
+        fb::Attachment other = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
+        fb::Transaction pending(other);
+        fb::Statement data(other, pending,
+                           QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, VERSION) VALUES (?, '3.0')"));
+        fb::Statement master(other, pending,
+                             QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, "
+                                            "IS_EXPORTED, IS_DELETED) VALUES (?, 'C', 0, 0, 0)"));
+        for (int id = 1; id <= held; ++id) {
+            data.execute(pending, {id});
+            master.execute(pending, {id});
+        }
+
+        startRecord(*a, QStringLiteral("A"), 1);
+        QElapsedTimer took;
+        took.start();
+        if (held == 40) {
+            EXPECT_EQ(a->StoreRecord(), 46);
+            EXPECT_EQ(a->GetFieldText(QStringLiteral("DATENSATZNR"), tsData), QStringLiteral("46"));
+        } else {
+            try {
+                a->StoreRecord();
+                FAIL() << "stored";
+            } catch (const RecordConflictError& e) {
+                EXPECT_EQ(e.reason(), RecordConflictError::Reason::Busy);
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("An anderen Arbeitsplätzen werden gerade")));
+            }
+            EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Insert);
+            EXPECT_EQ(a->GetFieldText(QStringLiteral("PATNUMMER"), tsStammData), QStringLiteral("1"));
+        }
+        // Before, each attempt waited ten seconds for the other's rows.
+        EXPECT_LT(took.elapsed(), 10000);
+        pending.commit();
+        EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("NAME = 'A'")), held == 40 ? 1 : 0);
+    }
+}
+
+TEST_F(ServerStore, AnOpenWorkstationKeepsNoOldRecordVersionsAlive) {
+    // A workstation that stays open (its list open and not read to its end, a record being
+    // changed) while another connection changes rows: after its store and a refresh, the
+    // oldest snapshot of the database has moved past them. Embedded and on a server alike.
+    TempDatabase file;
+    for (const bool onServer : {false, true}) {
+        SCOPED_TRACE(onServer ? "server" : "embedded");
+        const QString db = onServer ? dbName : file.path();
+        const QString user = onServer ? FirebirdServer::user() : QString::fromLatin1(TempDatabase::user);
+        const QString password = onServer ? server.password() : QString::fromLatin1(TempDatabase::password);
+        fb::Attachment other = fb::Attachment::attach(db, user, password);
+        auto run = [&](const QString& sql) {
+            fb::Transaction tra(other);
+            fb::Statement st(other, tra, sql);
+            st.execute(tra);
+            tra.commit();
+        };
+        run(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 300) DO BEGIN "
+                           "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
+                           "VALUES (:I, 'Alt', 0, 0, 0); INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, VERSION) "
+                           "VALUES (:I, '3.0'); I = I + 1; END END"));
+        const auto monitor = [&](const char* column) {
+            fb::Transaction tra(other);
+            return fb::selectScalar(other, tra, QStringLiteral("SELECT %1 FROM MON$DATABASE").arg(QLatin1String(column)))
+                .toLongLong();
+        };
+
+        TDataModule_QZ3 a;
+        a.Connect(db, user, password);
+        ASSERT_TRUE(a.IBTab_StammData().canFetchMore());
+        a.CountInterrupted();
+        const qint64 before = monitor("MON$NEXT_TRANSACTION");
+        startRecord(a, QStringLiteral("A"), 1);
+        a.StoreRecord();
+        a.IBTab_StammData().reopen();
+        for (int i = 1; i <= 5; ++i)
+            run(QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET GESCHLECHT = %1 WHERE EINTRAG_ID = 1").arg(i));
+        a.IBTab_StammData().first();
+        a.IBTab_StammData().edit();
+        a.IBTab_SURK_QZ3_DATA().edit();
+
+        EXPECT_GT(monitor("MON$OLDEST_SNAPSHOT"), before);
+        EXPECT_EQ(a.IBTab_StammData().state(), CursorState::Edit);
+    }
 }
 
 TEST_F(ServerStore, RefreshShowsWhatOtherWorkstationsStored) {

@@ -41,7 +41,8 @@ class FirebirdServer {
 public:
     static constexpr const char* kServerBinary = "/usr/sbin/firebird";
 
-    FirebirdServer() {
+    // extraConfig: lines added to the server's firebird.conf (e.g. "WireCrypt = Disabled").
+    explicit FirebirdServer(const QString& extraConfig = {}) : m_extraConfig(extraConfig) {
         if (!QFile::exists(QString::fromLatin1(kServerBinary)) || isqlPath().isEmpty())
             fail("Firebird server or isql-fb missing: run scripts/deps (firebird3.0-server, "
                  "firebird3.0-utils)");
@@ -115,10 +116,32 @@ public:
     // The server is killed: it does not end on SIGTERM by itself, and its databases go with
     // the temporary folder anyway.
     void stop() {
+        resume();
         if (m_server.state() == QProcess::NotRunning)
             return;
         m_server.kill();
         m_server.waitForFinished(5000);
+    }
+
+    // An outage: the server process stops (SIGSTOP) and goes on (SIGCONT). While it is
+    // stopped its port still takes connections, but nothing answers on them.
+    void pause() {
+        if (m_server.state() != QProcess::NotRunning && !m_paused) {
+            ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
+            m_paused = true;
+        }
+    }
+    void resume() {
+        if (m_paused) {
+            ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
+            m_paused = false;
+        }
+    }
+    // A restart: the server is killed (every connection to it breaks) and started again on
+    // the same port with the same databases.
+    void restart() {
+        stop();
+        start();
     }
 
 private:
@@ -176,9 +199,10 @@ private:
                                   "RemoteBindAddress = 127.0.0.1\n"
                                   "ServerMode = Super\n"
                                   "SecurityDatabase = %2\n"
-                                  "UdfAccess = None\n")
+                                  "UdfAccess = None\n"
+                                  "%3\n")
                        .arg(m_port)
-                       .arg(QDir(root()).filePath(QStringLiteral("security3.fdb")))
+                       .arg(QDir(root()).filePath(QStringLiteral("security3.fdb")), m_extraConfig)
                        .toUtf8());
         conf.close();
         // The server looks for its character-set module below its root folder.
@@ -217,8 +241,10 @@ private:
             fail("server does not listen on its port");
     }
 
+    QString m_extraConfig;
     QTemporaryDir m_dir;
     QProcess m_server;
+    bool m_paused = false;
     int m_port = 0;
     QString m_adminPassword;
     QString m_password;

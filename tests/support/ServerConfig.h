@@ -5,17 +5,21 @@
 // scrambled by the build tool make_ini.
 
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <stdexcept>
+#include <utility>
 
 #if !defined(SURK_MAKE_INI) || !defined(SURK_CODEX_SOURCE)
 #error "define SURK_MAKE_INI (the make_ini tool) and SURK_CODEX_SOURCE (the plain configuration source)"
 #endif
 
+// extra: further keys of [DB_Parameter] (WireCrypt, AuthClient) with their values.
 inline void writeServerCodexIni(const QString& target, const QString& dbName, const QString& user,
-                                const QString& password) {
+                                const QString& password,
+                                const QList<std::pair<QString, QString>>& extra = {}) {
     QFile source(QStringLiteral(SURK_CODEX_SOURCE));
     if (!source.open(QIODevice::ReadOnly))
         throw std::runtime_error("configuration source missing");
@@ -30,6 +34,8 @@ inline void writeServerCodexIni(const QString& target, const QString& dbName, co
             throw std::runtime_error(std::string("no key ") + key);
         text.replace(line, QStringLiteral("\\1 ") + value);
     }
+    for (const auto& [key, value] : extra)
+        text.replace(QStringLiteral("[DB_Parameter]\n"), QStringLiteral("[DB_Parameter]\n  %1 = %2\n").arg(key, value));
 
     QTemporaryDir work;
     const QString plain = work.filePath(QStringLiteral("source.ini"));
