@@ -35,6 +35,9 @@ enum FieldFlag : unsigned {
     // The text becomes a field of the export line, so characters that break such a field are
     // refused.
     ExportField = 1u << 4,
+    // A date of the past (a birth, an anaesthesia): a year typed with two digits becomes the
+    // latest year that is not after the current one.
+    PastYears = 1u << 5,
 };
 
 struct RecordField {

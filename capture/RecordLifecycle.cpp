@@ -17,6 +17,11 @@ RecordLifecycle::RecordLifecycle(TDataModule_QZ3& dm, Form& form, View& view)
 bool RecordLifecycle::CloseQuery() {
     if (mayClose())
         return true;
+    // No record can be open yet: the close follows as soon as the start-up has ended.
+    if (m_state == State::Starting) {
+        m_closeAfterStartup = true;
+        return false;
+    }
     prompts().info(QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\n"
                                   "Bitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
                                   "oder unterbrechen Sie die Eingabe!"));
@@ -26,6 +31,10 @@ bool RecordLifecycle::CloseQuery() {
 void RecordLifecycle::startupEnded() {
     if (m_state == State::Starting)
         m_state = State::Browse;
+    if (m_closeAfterStartup) {
+        m_closeAfterStartup = false;
+        m_view.closeLater();
+    }
 }
 
 void RecordLifecycle::abandon() {
@@ -42,18 +51,35 @@ void RecordLifecycle::enterEditing(State state) {
 }
 
 void RecordLifecycle::B_NeuerClick() {
-    MasterCursor& master = m_dm.IBTab_StammData();
     try {
-        master.insert();
+        m_dm.IBTab_StammData().insert();
+        m_state = State::New;
+        m_form.PrepareNewRecord();
+        enterEditing(State::New);
     } catch (...) {
-        // A half-started record (no new id, no data row) must not stay behind.
-        if (master.isEditing())
-            master.cancel();
+        // A half-started record (no new id, no data row, a default its column refused) must
+        // not stay behind.
+        abandonOpening();
         throw;
     }
-    m_state = State::New;
-    m_form.PrepareNewRecord();
-    enterEditing(State::New);
+}
+
+void RecordLifecycle::abandonOpening() {
+    try {
+        DetailCursor& data = m_dm.IBTab_SURK_QZ3_DATA();
+        MasterCursor& master = m_dm.IBTab_StammData();
+        if (data.isEditing())
+            data.cancel();
+        if (master.isEditing())
+            master.cancel();
+    } catch (...) {
+        // The error that ended the opening is the one shown.
+    }
+    m_state = State::Browse;
+    try {
+        leaveEditing();
+    } catch (...) {
+    }
 }
 
 void RecordLifecycle::B_AendernClick() {
@@ -68,34 +94,34 @@ void RecordLifecycle::B_AendernClick() {
         m_view.RefreshOverview();
         throw;
     }
+    // Whatever fails from here on (a site default the column refuses, a summary) abandons
+    // both rows, so that the window never shows Browse over rows in edit.
     try {
         data.edit();
         m_state = State::Change;
         m_form.LoadRecordToControls();
+
+        const QString exportDate = m_dm.GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData);
+        if (!exportDate.isEmpty()) {
+            const bool yes = prompts().ask(
+                QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am %1 exportiert!\r\n\r\n"
+                               "Wollen Sie den Datensatz wirklich bearbeiten?")
+                    .arg(exportDate));
+            if (!yes) {
+                Rueckgaengig(false);
+                return;
+            }
+        }
+
+        m_form.ApplySiteDefaultsForChange();
+        // From now on the record counts as interrupted until it passes "Abschließen" again.
+        m_dm.SetFieldInt(0, kIsChecked, tsStammData);
+        ShowRecordSummary();
+        enterEditing(State::Change);
     } catch (...) {
-        m_state = State::Browse;
-        data.cancel();
-        master.cancel();
+        abandonOpening();
         throw;
     }
-
-    const QString exportDate = m_dm.GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData);
-    if (!exportDate.isEmpty()) {
-        const bool yes =
-            prompts().ask(QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am %1 exportiert!\r\n\r\n"
-                                         "Wollen Sie den Datensatz wirklich bearbeiten?")
-                              .arg(exportDate));
-        if (!yes) {
-            Rueckgaengig(false);
-            return;
-        }
-    }
-
-    m_form.ApplySiteDefaultsForChange();
-    // From now on the record counts as interrupted until it passes "Abschließen" again.
-    m_dm.SetFieldInt(0, kIsChecked, tsStammData);
-    ShowRecordSummary();
-    enterEditing(State::Change);
 }
 
 void RecordLifecycle::B_AbschliesenClick() {
@@ -113,18 +139,26 @@ void RecordLifecycle::B_AbschliesenClick() {
     }
     const int before = m_dm.GetFieldInt(kIsChecked, tsStammData);
     m_dm.SetFieldInt(1, kIsChecked, tsStammData);
-    try {
-        storeRecord();
-    } catch (...) {
-        // Not stored: the record must not keep the completed mark, or a later "Unterbrechen"
-        // would store it as completed without the check. The store's own error is the one
-        // shown.
+    // Not stored: the record must not keep the completed mark, or a later "Unterbrechen"
+    // would store it as completed without the check.
+    const auto unmark = [&] {
         try {
             if (m_dm.IBTab_StammData().isEditing())
                 m_dm.SetFieldInt(before, kIsChecked, tsStammData);
         } catch (...) {
         }
+    };
+    bool stored = false;
+    try {
+        stored = storeRecord();
+    } catch (...) {
+        // The store's own error is the one shown.
+        unmark();
         throw;
+    }
+    if (!stored) {
+        unmark();
+        return;
     }
     // Stored: whatever fails from here on (refreshing the list) is reported as itself.
     leaveEditing();
@@ -133,13 +167,24 @@ void RecordLifecycle::B_AbschliesenClick() {
 void RecordLifecycle::B_UnterbrechenClick() {
     if (!m_form.commitRecordInput())
         return;
-    storeRecord();
-    leaveEditing();
+    if (storeRecord())
+        leaveEditing();
 }
 
-void RecordLifecycle::storeRecord() {
+bool RecordLifecycle::storeRecord() {
     m_form.writeRecord();
-    m_dm.StoreRecord();
+    try {
+        m_dm.StoreRecord();
+    } catch (const RowRefusedError& refused) {
+        // As a failed check: the field's tab in front, the field in focus, then why.
+        if (!refused.page().isEmpty())
+            m_view.showPage(refused.page());
+        if (!refused.control().isEmpty())
+            m_view.focusControl(refused.control());
+        prompts().info(refused.message());
+        return false;
+    }
+    return true;
 }
 
 void RecordLifecycle::leaveEditing() {

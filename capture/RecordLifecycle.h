@@ -52,6 +52,9 @@ public:
         // The third status panel.
         virtual void showRecordSummary(const QString& text) = 0;
         virtual void RefreshOverview() = 0;
+        // Closes the window once the current event has been handled (a close asked for
+        // during the start-up).
+        virtual void closeLater() = 0;
     };
 
     RecordLifecycle(TDataModule_QZ3& dm, Form& form, View& view);
@@ -61,11 +64,12 @@ public:
     // Closing is allowed only in Browse: not while the start-up runs, nor while a record is
     // being created or changed.
     bool mayClose() const { return m_state == State::Browse; }
-    // FormCloseQuery: true when the window may close; otherwise shows why not.
+    // FormCloseQuery: true when the window may close; otherwise shows why not. A close asked
+    // for during the start-up is carried out when it has ended.
     bool CloseQuery();
 
     // The start-up sequence has ended, also by an error; a record started meanwhile stays
-    // open.
+    // open, and a close asked for meanwhile follows.
     void startupEnded();
     // The program ends: a record that could not be discarded is left to the database, and
     // closing is allowed from now on.
@@ -86,11 +90,16 @@ private:
     void enterEditing(State state);
     void Rueckgaengig(bool ask);
     void leaveEditing();
-    // Controls into the rows, rows stored and committed; the state stays New or Change.
-    void storeRecord();
+    // After a failure while "Neuer" or "Ändern" opened the record: both rows abandoned and
+    // the window in Browse, so that the window and the cursors agree again.
+    void abandonOpening();
+    // Controls into the rows, rows stored and committed; the state stays New or Change. False
+    // when a value was refused (nothing written, the user told where and why).
+    bool storeRecord();
 
     TDataModule_QZ3& m_dm;
     Form& m_form;
     View& m_view;
     State m_state = State::Starting;
+    bool m_closeAfterStartup = false;
 };

@@ -82,6 +82,8 @@ QWidget* RecordPage::makeControl(QWidget* parent, const RecordField& f) {
         auto* e = f.has(ExportField) ? new TExportFieldEdit(parent) : new TVELKDBEdit(parent);
         e->setObjectName(f.controlName());
         e->SetAutoTrim(!f.has(AutoTrimOff));
+        if (f.has(PastYears))
+            e->Maske().MaskeRecord().SetYearCompletion(TYearCompletion::NotAfterThisYear);
         if (*f.mask)
             e->Maske().SetStr(QString::fromLatin1(f.mask));
         if (f.displayChars > 0)

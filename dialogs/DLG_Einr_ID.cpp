@@ -1,6 +1,7 @@
 #include "DLG_Einr_ID.h"
 
 #include "DialogButtons.h"
+#include "FieldText.h"
 #include "Prompts.h"
 #include "SurkExport.h"
 #include "VELKComponents.h"
@@ -16,7 +17,7 @@ TEinr_ID_Dlg::TEinr_ID_Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Einr_ID_Dlg"));
     VELKEdit_Einr_ID = new TVELKEdit(this);
     VELKEdit_Einr_ID->setObjectName(QStringLiteral("VELKEdit_Einr_ID"));
-    VELKEdit_Einr_ID->setMaxLength(10);
+    VELKEdit_Einr_ID->setMaxLength(kMaxChars);
     buildSiteValueDialog(this, QStringLiteral("Festlegung der Einrichtungs-ID"),
                          QStringLiteral("Einrichtungs-ID"), VELKEdit_Einr_ID, Bevel1, Label1, OKBtn,
                          CancelBtn);
@@ -35,9 +36,17 @@ const QString TEinr_ID_Dlg::kRefusedMessage =
     QStringLiteral("Die Einrichtungs-ID darf kein Semikolon (;) und keine Steuerzeichen enthalten!\r\n"
                    "Bitte korrigieren Sie die Einrichtungs-ID.");
 
-bool TEinr_ID_Dlg::isAcceptable(const QString& id) {
+QString TEinr_ID_Dlg::refusal(const QString& id) {
     // The id becomes the first field of every exported line, whose fields end with ";".
-    return !SurkExport::breaksField(id);
+    if (SurkExport::breaksField(id))
+        return kRefusedMessage;
+    // Every new record takes it into a column of Windows-1252 text.
+    const QString why = fieldtext::refusal(id, kMaxChars, true);
+    if (!why.isEmpty())
+        return QStringLiteral("Die Einrichtungs-ID kann so nicht gespeichert werden: %1!\r\n"
+                              "Bitte korrigieren Sie die Einrichtungs-ID.")
+            .arg(why);
+    return {};
 }
 
 void TEinr_ID_Dlg::OKBtnClick() {
@@ -49,8 +58,8 @@ void TEinr_ID_Dlg::OKBtnClick() {
         reject();
         return;
     }
-    if (!isAcceptable(text)) {
-        prompts().info(kRefusedMessage);
+    if (const QString why = refusal(text); !why.isEmpty()) {
+        prompts().info(why);
         VELKEdit_Einr_ID->setFocus();
         return;
     }

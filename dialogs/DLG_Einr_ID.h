@@ -18,10 +18,13 @@ public:
 
     QString Einr_ID;
 
-    // An id with a ";" or a control character is refused with this message; the dialog stays
-    // open.
-    static bool isAcceptable(const QString& id);
+    // An id with a ";" or a control character is refused with kRefusedMessage, one with a
+    // character the settings and the records cannot hold or more than 10 characters with a
+    // message that names the reason; the dialog stays open. Empty when the id is acceptable.
+    static QString refusal(const QString& id);
+    static bool isAcceptable(const QString& id) { return refusal(id).isEmpty(); }
     static const QString kRefusedMessage;
+    static constexpr int kMaxChars = 10;
 
     void FormShow();
     void OKBtnClick();

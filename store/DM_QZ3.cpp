@@ -203,6 +203,8 @@ void TDataModule_QZ3::IBTab_StammDataAfterCancel() {
 void TDataModule_QZ3::StoreRecord() {
     if (!m_stamm->isEditing() || !m_data->isEditing())
         throw SurkError(QStringLiteral("Es wird kein Datensatz bearbeitet."));
+    if (m_rowGate)
+        m_rowGate(*m_stamm, *m_data);
     const bool inserting = m_stamm->state() == CursorState::Insert;
     auto rollBack = [this] {
         // Both rows or neither: a data row written before a failing master row must not

@@ -4,12 +4,14 @@
 #include "DatabaseName.h"
 #include "FbApi.h"
 #include "RecordConflict.h"
+#include "RowRefused.h"
 #include "TableCursor.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 // Text written into ERFASSSYS of every new record; also the main window's caption.
@@ -90,6 +92,11 @@ public:
     void StoreRecord();
     static constexpr int kMaxIdAttempts = 10;
 
+    // Judges the rows before StoreRecord writes anything; it throws RowRefusedError for a
+    // value that must not be written, and then nothing is. The record form sets it.
+    using RowGate = std::function<void(const TableCursor& master, const TableCursor& data)>;
+    void setRowGate(RowGate gate) { m_rowGate = std::move(gate); }
+
     // Run by the master cursor right after insert() and right after cancel().
     void IBTab_StammDataAfterInsert();
     void IBTab_StammDataAfterCancel();
@@ -135,6 +142,7 @@ private:
     fb::Transaction m_del; // IBTransact_Del: started for each delete
     MasterCursor* m_stamm;
     DetailCursor* m_data;
+    RowGate m_rowGate;
 };
 
 // The program's one data module, set while an instance exists.

@@ -183,12 +183,19 @@ private slots:
         QTest::newRow("365 days are not a year") << "01.03.2000"
                                                  << "01.03.2001"
                                                  << "0";
-        QTest::newRow("dates swapped") << "14.06.2010"
-                                       << "15.06.1950"
-                                       << "59";
+        // A mistaken pair, or an age the field cannot hold, leaves the age empty.
+        QTest::newRow("birth after the anaesthesia") << "14.06.2010"
+                                                     << "15.06.1950"
+                                                     << "";
+        QTest::newRow("anaesthesia after today") << "15.06.1950"
+                                                 << "09.10.2010"
+                                                 << "";
         QTest::newRow("no birth date") << ""
                                        << "14.06.2010"
-                                       << "2009";
+                                       << "";
+        QTest::newRow("beyond the field's bounds") << "01.01.1850"
+                                                   << "14.06.2010"
+                                                   << "";
     }
     void ageComputation() {
         QFETCH(QString, birth);
@@ -202,6 +209,11 @@ private slots:
         w.binding().CalcAge();
         QCOMPARE(f.c.DBEdit_Alter1->Text(), age);
         QCOMPARE(f.c.DBEdit_Alter2->Text(), age);
+        // An interrupted record keeps such dates; the age stored is the one shown.
+        f.click(f.c.B_Unterbrechen);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        const QVariant stored = f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT");
+        QCOMPARE(stored.isValid() ? stored.toString() : QString(), age);
     }
 
     void impossibleDateLeavesTheAgeAndShowsTheError() {
@@ -219,14 +231,13 @@ private slots:
         QCOMPARE(f.c.DBEdit_Alter1->Text(), QStringLiteral("59"));
     }
 
-    void sexAndDateAreCopiedOnLeaving() {
+    void sexAndDateAreCopied() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
         f.click(f.c.B_Neuer);
+        // The copy follows the choice at once, whatever made it.
         f.c.CoB_Geschlecht1->setFocus();
         f.choose(f.c.CoB_Geschlecht1, 3);
-        QCOMPARE(f.c.CoB_Geschlecht2->currentIndex(), -1);
-        QTest::keyClick(f.c.CoB_Geschlecht1, Qt::Key_Tab);
         QCOMPARE(ComboCode(f.c.CoB_Geschlecht2), 3);
 
         // Stored by its keyboard shortcut while the focus is still in the box: both tables
