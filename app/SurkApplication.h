@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TDataModule_QZ3;
@@ -12,6 +13,7 @@ class TDLGDisclosure;
 class RegIniFile;
 class EndSignals;
 class QSessionManager;
+class ProgramConfiguration;
 
 // Everything the program creates at start: the splash window, the data module, the main
 // window and the dialogs, and the start-up sequence that runs when the main window first
@@ -43,6 +45,15 @@ public:
     // The configuration file of a program file: its extension replaced by "_Codex.Ini".
     static QString iniPathFor(const QString& programFile);
 
+    // What the about box tells: the database in use (a file path or a server database as
+    // configured; empty before the configuration was read) and the configuration files read,
+    // the site file first.
+    const QString& databaseInUse() const { return m_databaseInUse; }
+    const QStringList& configurationFiles() const { return m_configurationFiles; }
+    // The about box's lines for them.
+    QString databaseText() const;
+    QString configurationText() const;
+
     // True once the start-up decided that the program must end (wrong configuration
     // version, corrupt installation).
     bool mustQuit() const { return m_mustQuit; }
@@ -69,6 +80,7 @@ Q_SIGNALS:
 
 private:
     void readConfigurationAndConnect();
+    void readPresets(ProgramConfiguration& config);
     void endProgram(const QString& message);
     void closeSplash();
     void reportInterrupted(int count);
@@ -84,6 +96,10 @@ private:
     std::unique_ptr<TFRMAboutVELK> m_about;
     std::unique_ptr<RegIniFile> m_regIni;
     std::unique_ptr<EndSignals> m_endSignals;
+    QString m_databaseInUse;
+    QStringList m_configurationFiles;
+    QString m_presetFacilityId;
+    int m_presetCareLevel = -1;
     bool m_mustQuit = false;
     bool m_started = false;
 };

@@ -17,7 +17,7 @@ TEinr_ID_Dlg::TEinr_ID_Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Einr_ID_Dlg"));
     VELKEdit_Einr_ID = new TVELKEdit(this);
     VELKEdit_Einr_ID->setObjectName(QStringLiteral("VELKEdit_Einr_ID"));
-    VELKEdit_Einr_ID->setMaxLength(kMaxChars);
+    VELKEdit_Einr_ID->setMaxLength(kMaxLength);
     buildSiteValueDialog(this, QStringLiteral("Festlegung der Einrichtungs-ID"),
                          QStringLiteral("Einrichtungs-ID"), VELKEdit_Einr_ID, Bevel1, Label1, OKBtn,
                          CancelBtn);
@@ -41,7 +41,7 @@ QString TEinr_ID_Dlg::refusal(const QString& id) {
     if (SurkExport::breaksField(id))
         return kRefusedMessage;
     // Every new record takes it into a column of Windows-1252 text.
-    const QString why = fieldtext::refusal(id, kMaxChars, true);
+    const QString why = fieldtext::refusal(id, kMaxLength, true);
     if (!why.isEmpty())
         return QStringLiteral("Die Einrichtungs-ID kann so nicht gespeichert werden: %1!\r\n"
                               "Bitte korrigieren Sie die Einrichtungs-ID.")

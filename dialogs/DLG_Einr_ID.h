@@ -17,6 +17,8 @@ public:
     explicit TEinr_ID_Dlg(QWidget* parent = nullptr);
 
     QString Einr_ID;
+    // The longest id the edit takes.
+    static constexpr int kMaxLength = 10;
 
     // An id with a ";" or a control character is refused with kRefusedMessage, one with a
     // character the settings and the records cannot hold or more than 10 characters with a
@@ -24,7 +26,6 @@ public:
     static QString refusal(const QString& id);
     static bool isAcceptable(const QString& id) { return refusal(id).isEmpty(); }
     static const QString kRefusedMessage;
-    static constexpr int kMaxChars = 10;
 
     void FormShow();
     void OKBtnClick();
