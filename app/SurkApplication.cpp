@@ -15,10 +15,10 @@
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
 #include "ProgramConfiguration.h"
-#include "RecordBinding.h"
-#include "SiteParameters.h"
 #include "Prompts.h"
+#include "RecordBinding.h"
 #include "RegIniFile.h"
+#include "SiteParameters.h"
 #include "SplashVELK.h"
 
 #include <QApplication>

@@ -9,10 +9,11 @@
 
 #include "CheckDatensatz.h"
 
+#include <QAnyStringView>
 #include <QList>
 #include <QString>
-#include <QAnyStringView>
 #include <QVariantHash>
+#include <optional>
 
 enum class FieldKind {
     Edit,  // masked edit bound to its column
@@ -41,9 +42,9 @@ enum FieldFlag : unsigned {
 };
 
 struct RecordField {
-    const char* control;  // object name
+    const char* control; // object name
     FieldKind kind;
-    const char* label;    // the caption beside or on the control; "&" marks its access key
+    const char* label; // the caption beside or on the control; "&" marks its access key
     RecordTable table;
     const char* column;
     const char* mask;     // Edit: the mask string, "" for none
@@ -87,3 +88,14 @@ const RecordField* recordField(QAnyStringView control);
 // the blanks that pad the column. Codes are taken as stored; the window would show a code no
 // entry carries as nothing chosen.
 CheckInput checkInputFromRow(const QVariantHash& master, const QVariantHash& data);
+
+// The age as the window computes it from the birth date and the anaesthesia date, given as
+// their fields' texts: AgeFromDates (the check's rule, days / 365.25), none for a missing
+// date or a mistaken pair. SurkError when a text is no calendar date.
+std::optional<int> ageFromDates(const QString& birth, const QString& anaesthesia, const QDate& today);
+// The age the age fields take: ageFromDates within their bounds; none otherwise, and the
+// fields stay empty.
+std::optional<int> storableAge(const QString& birth, const QString& anaesthesia, const QDate& today);
+// What the check needs besides the values when it judges a stored record: the age computed
+// again from the input's dates (the no-value marker when there is none).
+CheckEnvironment checkEnvironmentFor(const CheckInput& in);

@@ -1,8 +1,8 @@
 #include "RecordGate.h"
 
 #include "Cp1252.h"
-#include "FieldText.h"
 #include "MaskDescription.h"
+#include "RecordRules.h"
 #include "VELKMaske.h"
 
 #include <memory>
@@ -56,7 +56,7 @@ QString FieldRefusal::message() const {
 QString fieldValueRefusal(const RecordField& f, const QString& text) {
     if (f.isChoice())
         return {};
-    const QString why = fieldtext::refusal(text, f.maxChars, f.has(ExportField));
+    const QString why = RecordRules::textRefusal(text, f.maxChars, f.has(ExportField));
     if (!why.isEmpty())
         return why;
     if (!*f.mask)
@@ -67,16 +67,6 @@ QString fieldValueRefusal(const RecordField& f, const QString& text) {
     if (!MaskTextAccepted(text, mask.get(), normal) || normal != text)
         return QStringLiteral("Erwartet wird %1").arg(describeMaskFormat(mask.get()));
     return {};
-}
-
-std::optional<int> storableAge(const QString& gebDatum, const QString& anDatum, const QDate& today) {
-    const std::optional<int> age = AgeFromDates(gebDatum, anDatum, today);
-    if (!age)
-        return std::nullopt;
-    const auto mask = maskOf(field("DBEdit_Alter1"));
-    if ((mask->HasMinimum() && *age < mask->Minimum()) || (mask->HasMaximum() && *age > mask->Maximum()))
-        return std::nullopt;
-    return age;
 }
 
 std::optional<FieldRefusal> judgeRecordRows(const QVariantHash& master, const QVariantHash& data,
@@ -100,6 +90,7 @@ std::optional<FieldRefusal> judgeRecordRows(const QVariantHash& master, const QV
     // The age is the one the two dates give, or none.
     const RecordField& birth = field("DBEdit_GebDatum");
     const RecordField& anaesthesia = field("DBEdit_An_Datum1");
+    // The dates have passed their fields' judgement above, so none of them raises here.
     const std::optional<int> age = storableAge(valueText(columnValue(birth, master, data)),
                                                valueText(columnValue(anaesthesia, master, data)), today);
     for (const RecordField& f : recordFields()) {

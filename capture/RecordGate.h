@@ -34,10 +34,6 @@ struct FieldRefusal {
 // and are not judged here.
 QString fieldValueRefusal(const RecordField& field, const QString& text);
 
-// The age the age field takes for the two dates: AgeFromDates within the field's bounds;
-// none otherwise (the field stays empty then).
-std::optional<int> storableAge(const QString& gebDatum, const QString& anDatum, const QDate& today);
-
 // The first value of the record's two rows that may not be written, in the order of the
 // window, the derived values last; none when the rows may be written. The rows are keyed by
 // column name in upper case, with the values as the store's cursors hold them (NULL invalid,

@@ -1,20 +1,15 @@
 #include "RecordPages.h"
 
-#include "Prompts.h"
-#include "SurkExport.h"
+#include "RecordRules.h"
 #include "SurkError.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,33 +18,28 @@
 namespace {
 
 // An edit for a text column that the export writes as one field of a line whose fields end
-// with ";": a semicolon, or a control character pasted in, is refused like any other
-// character the column cannot take.
+// with ";": a semicolon is refused like any other character the column cannot take, whether
+// typed, pasted, dropped or set by a screen reader.
 class TExportFieldEdit final : public TVELKDBEdit {
 public:
     using TVELKDBEdit::TVELKDBEdit;
 
 protected:
     void InheritedKeyPress(QChar& ch) override {
-        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && SurkExport::breaksField(ch)) {
-            prompts().beep();
+        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && RecordRules::breaksField(ch)) {
+            refuse(RecordRules::textRefusal(ch, true));
             ch = QChar();
             return;
         }
         TVELKDBEdit::InheritedKeyPress(ch);
     }
-    void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override {
-        QKeyEvent probe(QEvent::KeyPress, key, shift);
-        if (!isReadOnly() && probe.matches(QKeySequence::Paste) &&
-            SurkExport::breaksField(QGuiApplication::clipboard()->text())) {
-            prompts().beep();
-            key = 0;
-            return;
-        }
-        TVELKDBEdit::InheritedKeyDown(key, shift);
+    QString platformEditRefusal(const QString& newText) const override {
+        const QString why = TVELKDBEdit::platformEditRefusal(newText);
+        return why.isEmpty() ? RecordRules::textRefusal(newText, 0, true) : why;
     }
-    bool AcceptsPlatformEdit(const QString& newText) const override {
-        return !SurkExport::breaksField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
+    QString outsideTextRefusal(const QString& text, QString& result) override {
+        const QString why = TVELKDBEdit::outsideTextRefusal(text, result);
+        return why.isEmpty() ? RecordRules::textRefusal(result, 0, true) : why;
     }
 };
 
@@ -280,9 +270,9 @@ public:
         addFieldRows(makeForm(operation), operation, "GB_Operationsart");
         left->addWidget(operation);
 
-        for (const auto& [name, title] : {std::pair{"GB_Luftweg", "Luftweg"},
-                                          std::pair{"GB_Atmung", "Atmung/Beatmung"},
-                                          std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
+        for (const auto& [name, title] :
+             {std::pair{"GB_Luftweg", "Luftweg"}, std::pair{"GB_Atmung", "Atmung/Beatmung"},
+              std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
             auto* box = makeGroup(this, name, QString::fromUtf8(title));
             addYesNoGrid(box, name);
             right->addWidget(box);
@@ -444,7 +434,8 @@ QWidget* RecordPages::control(const RecordField& field) const {
 const RecordField& RecordPages::requiredField(const char* name) {
     const RecordField* f = recordField(name);
     if (!f)
-        throw SurkError(QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
+        throw SurkError(
+            QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
     return *f;
 }
 

@@ -1,9 +1,8 @@
 #include "DLG_Einr_ID.h"
 
 #include "DialogButtons.h"
-#include "FieldText.h"
 #include "Prompts.h"
-#include "SurkExport.h"
+#include "RecordRules.h"
 #include "VELKComponents.h"
 
 #include <QFrame>
@@ -17,7 +16,9 @@ TEinr_ID_Dlg::TEinr_ID_Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Einr_ID_Dlg"));
     VELKEdit_Einr_ID = new TVELKEdit(this);
     VELKEdit_Einr_ID->setObjectName(QStringLiteral("VELKEdit_Einr_ID"));
-    VELKEdit_Einr_ID->setMaxLength(kMaxLength);
+    // An id that does not fit is refused whole, never cut; it goes into the records' text.
+    VELKEdit_Einr_ID->SetMaxChars(kMaxLength);
+    VELKEdit_Einr_ID->SetWindows1252Only(true);
     buildSiteValueDialog(this, QStringLiteral("Festlegung der Einrichtungs-ID"),
                          QStringLiteral("Einrichtungs-ID"), VELKEdit_Einr_ID, Bevel1, Label1, OKBtn,
                          CancelBtn);
@@ -38,10 +39,10 @@ const QString TEinr_ID_Dlg::kRefusedMessage =
 
 QString TEinr_ID_Dlg::refusal(const QString& id) {
     // The id becomes the first field of every exported line, whose fields end with ";".
-    if (SurkExport::breaksField(id))
+    if (RecordRules::breaksField(id))
         return kRefusedMessage;
     // Every new record takes it into a column of Windows-1252 text.
-    const QString why = fieldtext::refusal(id, kMaxLength, true);
+    const QString why = RecordRules::textRefusal(id, kMaxLength, true);
     if (!why.isEmpty())
         return QStringLiteral("Die Einrichtungs-ID kann so nicht gespeichert werden: %1!\r\n"
                               "Bitte korrigieren Sie die Einrichtungs-ID.")

@@ -23,6 +23,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -196,8 +197,11 @@ void TSURK_Export_Dlg::build() {
 
     // File, test run, start
     auto* fileRow = new QHBoxLayout;
-    Edit_Exp_F_Name = named(new QLineEdit(QDir::homePath() + QStringLiteral("/SURK_Exp.Txt"), this),
-                            QStringLiteral("Edit_Exp_F_Name"));
+    // A file name may hold any character but a control character (a pasted line break).
+    auto* fileName = new TVELKEdit(this);
+    fileName->SetAutoTrim(false);
+    fileName->SetText(QDir::homePath() + QStringLiteral("/SURK_Exp.Txt"));
+    Edit_Exp_F_Name = named(static_cast<QLineEdit*>(fileName), QStringLiteral("Edit_Exp_F_Name"));
     fileRow->addWidget(labelFor(Edit_Exp_F_Name, QStringLiteral("Export-Datei:"), this));
     fileRow->addWidget(Edit_Exp_F_Name, 1);
     B_Browser = named(new QPushButton(QStringLiteral("Auswahl..."), this), QStringLiteral("B_Browser"));
@@ -297,8 +301,23 @@ void TSURK_Export_Dlg::build() {
         });
     }
     on(SpinEdit_Jahr, &QSpinBox::valueChanged, &TSURK_Export_Dlg::SpinEdit_JahrChange);
-    on(CB_Von, &QComboBox::currentIndexChanged, &TSURK_Export_Dlg::CB_VonChange);
-    on(CB_Bis, &QComboBox::currentIndexChanged, &TSURK_Export_Dlg::CB_BisChange);
+    // A month list reacts to its change; the month already shown, chosen again from the list,
+    // is applied by its activation (which follows a change at once, and is then passed over).
+    for (const auto& [list, handler] : {std::pair{CB_Von, &TSURK_Export_Dlg::CB_VonChange},
+                                        std::pair{CB_Bis, &TSURK_Export_Dlg::CB_BisChange}}) {
+        connect(list, &QComboBox::currentIndexChanged, this, [this, list, handler] {
+            m_monthChanged = list;
+            QTimer::singleShot(0, this, [this] { m_monthChanged = nullptr; });
+            guarded([&] { (this->*handler)(); });
+        });
+        connect(list, &QComboBox::activated, this, [this, list, handler] {
+            if (m_monthChanged == list) {
+                m_monthChanged = nullptr;
+                return;
+            }
+            guarded([&] { (this->*handler)(); });
+        });
+    }
     on(B_RB_Reset, &QPushButton::clicked, &TSURK_Export_Dlg::B_RB_ResetClick);
     on(Button_Freischalten, &QPushButton::clicked, &TSURK_Export_Dlg::Button_FreischaltenClick);
     on(B_ZeitraumOK, &QPushButton::clicked, &TSURK_Export_Dlg::B_ZeitraumOKClick);

@@ -143,6 +143,8 @@ private:
     QButtonGroup* m_coarseGroup;
     // The coarse choice pressed while it was already made: its click applies it again.
     QAbstractButton* m_pressedChosen = nullptr;
+    // The month list whose change has just been applied: its activation follows.
+    QComboBox* m_monthChanged = nullptr;
     QDate m_periodStart;
     QDate m_periodEnd;
     QString m_periodTag;

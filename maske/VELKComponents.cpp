@@ -3,12 +3,10 @@
 #include "Cp1252.h"
 #include "MaskDescription.h"
 #include "Prompts.h"
+#include "RecordRules.h"
 #include "SurkError.h"
-#include "TableCursor.h"
 
-#include <QClipboard>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -18,16 +16,22 @@
 #include <QTimer>
 #include <QValidator>
 
-// Refuses every change the user makes past the key handlers (paste from the context menu or
-// the selection, drops, undo); the key handlers themselves change the text only through
-// setPlatformText, which the guard lets through.
+// Judges every change the user makes past the key handlers (typing into an unmasked field,
+// paste from a key, the context menu or the selection, drops, input methods, undo); the key
+// handlers themselves change the text only through setPlatformText, which the guard lets
+// through. A change it refuses is undone by the edit as a whole; its reason waits for the
+// end of the event that made it (the validator is asked more than once and must not beep).
 class TypingGuard final : public QValidator {
 public:
     explicit TypingGuard(TVELKCostomEdit* edit) : QValidator(edit), m_edit(edit) {}
     State validate(QString& input, int& /*pos*/) const override {
         if (m_edit->m_settingText || input == m_edit->m_lastText)
             return Acceptable;
-        return m_edit->AcceptsPlatformEdit(input) ? Acceptable : Invalid;
+        const QString why = m_edit->platformEditRefusal(input);
+        if (why.isEmpty())
+            return Acceptable;
+        m_edit->m_pendingRefusal = why;
+        return Invalid;
     }
 
 private:
@@ -38,6 +42,19 @@ namespace {
 
 constexpr QChar BackspaceChar(8);
 constexpr QChar EscapeChar(27);
+
+const QString kRecordLocked = QStringLiteral("Der Datensatz kann jetzt nicht geändert werden");
+
+// Why the leave check refused a text: a date needs all its parts, anything else the format
+// the mask describes.
+QString leaveRefusal(const QString& text, const TMaskeRecord& mask) {
+    if (mask.Kind() == mkDate) {
+        const QStringList parts = text.split(mask.GetDateSeparator(), Qt::SkipEmptyParts);
+        if (parts.size() < 3)
+            return QStringLiteral("Tag, Monat und Jahr angeben (%1)").arg(describeMaskFormat(&mask));
+    }
+    return QStringLiteral("Erwartet wird %1").arg(describeMaskFormat(&mask));
+}
 
 // The field whose queued focus re-take is pending. Another invalid field that loses the focus
 // to it does not pull the focus back, so two invalid fields cannot bounce it between them.
@@ -110,7 +127,17 @@ QChar typedCharacter(QKeyEvent* e) {
 TVELKCostomEdit::TVELKCostomEdit(QWidget* parent) : QLineEdit(parent) {
     m_maske.OnMaskChange = [this](TVELKMaske*) { MaskChanged(); };
     setValidator(new TypingGuard(this));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { m_lastText = t; });
+    // A user edit is reported (textEdited) before its change; a change without either came
+    // from outside every handler: QLineEdit::setText, as the accessibility interface calls it.
+    connect(this, &QLineEdit::textEdited, this, [this] { m_userEdited = true; });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (m_settingText || m_userEdited) {
+            m_userEdited = false;
+            m_lastText = t;
+            return;
+        }
+        handleOutsideText(t);
+    });
 }
 
 TVELKCostomEdit::~TVELKCostomEdit() = default;
@@ -179,8 +206,65 @@ bool TVELKCostomEdit::AcceptResult(const QString& /*result*/) {
     return true;
 }
 
-bool TVELKCostomEdit::AcceptsPlatformEdit(const QString& /*newText*/) const {
-    return !ownsTyping();
+QString TVELKCostomEdit::platformEditRefusal(const QString& newText) const {
+    if (ownsTyping())
+        return QStringLiteral("Hier nur tippen – Einfügen geht in diesem Feld nicht");
+    return RecordRules::textRefusal(newText, MaxChars(), false, Windows1252Only());
+}
+
+QString TVELKCostomEdit::outsideTextRefusal(const QString& text, QString& result) {
+    result = text;
+    if (isReadOnly())
+        return QStringLiteral("Dieses Feld kann nicht geändert werden");
+    if (!ownsTyping())
+        return platformEditRefusal(text);
+    // Typed into the empty field, character by character; a separator may be left out, as
+    // when typing.
+    const TMaskeRecord& mask = m_maske.MaskeRecord();
+    QString typed;
+    int caret = 0;
+    for (const QChar c : text) {
+        if (RecordRules::isControl(c))
+            return RecordRules::textRefusal(c, false);
+        bool accepted = false;
+        Key_CompatibleZeichen(typed, caret, c, accepted, mask);
+        if (!accepted)
+            return QStringLiteral("Erwartet wird %1").arg(describeMaskFormat(&mask));
+    }
+    result = typed;
+    return {};
+}
+
+void TVELKCostomEdit::refuse(const QString& reason) {
+    prompts().beep();
+    Q_EMIT inputRefused(reason);
+}
+
+void TVELKCostomEdit::flushPendingRefusal() {
+    if (m_pendingRefusal.isEmpty())
+        return;
+    const QString why = m_pendingRefusal;
+    m_pendingRefusal.clear();
+    refuse(why);
+}
+
+void TVELKCostomEdit::handleOutsideText(const QString& text) {
+    // The platform text changed already; until it is judged, the field shows what it had.
+    // Setting the platform text also dropped the modified flag, so a change typed before and
+    // not yet written could be lost: the field counts as modified either way (writing the
+    // same text again does no harm).
+    const QString before = m_lastText;
+    m_pendingRefusal.clear();
+    setPlatformText(before);
+    setModified(true);
+    QString result;
+    const QString why = outsideTextRefusal(text, result);
+    if (!why.isEmpty()) {
+        refuse(why);
+        return;
+    }
+    if (result != before && AcceptResult(result))
+        SetTextIfChanged(result);
 }
 
 void TVELKCostomEdit::ShowMaskTemplate(bool on) {
@@ -262,7 +346,22 @@ bool TVELKCostomEdit::event(QEvent* e) {
             return true;
         }
     }
-    return QLineEdit::event(e);
+    // Whatever event made a change the validator refused (a key, a drop, the context menu's
+    // paste, an input method), the refusal is told once when it has been handled. One left
+    // by a call outside any event (the program's own paste()) is not told later.
+    if (m_eventDepth == 0)
+        m_pendingRefusal.clear();
+    ++m_eventDepth;
+    bool handled = false;
+    try {
+        handled = QLineEdit::event(e);
+    } catch (...) {
+        --m_eventDepth;
+        throw;
+    }
+    --m_eventDepth;
+    flushPendingRefusal();
+    return handled;
 }
 
 void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
@@ -302,7 +401,7 @@ void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
             }
         }
         if (isEditingShortcut(e)) {
-            prompts().beep();
+            refuse(QStringLiteral("Hier nur tippen – Einfügen geht in diesem Feld nicht"));
             e->accept();
             return;
         }
@@ -329,6 +428,11 @@ void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void TVELKCostomEdit::handleCharacter(QChar ch) {
+    // A composed text may hold control characters; no mask lets them in.
+    if (ch != BackspaceChar && RecordRules::isControl(ch)) {
+        refuse(RecordRules::textRefusal(ch, false));
+        return;
+    }
     InheritedKeyPress(ch);
     if (ch.isNull())
         return;
@@ -419,10 +523,9 @@ bool TVELKCostomEdit::judgeText(const QString& text, QString& result, bool beep)
     }
     m_autoTrim = false;
     bool valid = true;
-    if (beep)
-        MaskExitCheck(text, &m_maske.MaskeRecord(), result, valid);
-    else
-        valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result);
+    valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result);
+    if (!valid && beep)
+        refuse(leaveRefusal(text, m_maske.MaskeRecord()));
     m_valid = valid;
     if (valid)
         return true;
@@ -561,26 +664,24 @@ TVELKCostomDBEdit::TVELKCostomDBEdit(QWidget* parent) : TVELKCostomEdit(parent) 
 
 TVELKCostomDBEdit::~TVELKCostomDBEdit() = default;
 
-void TVELKCostomDBEdit::setDataField(TableCursor* cursor, const QString& column) {
-    disconnect(m_rowConn);
-    disconnect(m_stateConn);
-    disconnect(m_fieldConn);
-    m_cursor = cursor;
-    m_column = cursor ? column : QString();
-    if (cursor) {
-        m_rowConn = connect(cursor, &TableCursor::currentRowChanged, this, [this] { loadFromColumn(); });
-        m_stateConn = connect(cursor, &TableCursor::stateChanged, this, &TVELKCostomDBEdit::onCursorState);
-        m_fieldConn = connect(cursor, &TableCursor::fieldChanged, this, &TVELKCostomDBEdit::onFieldChanged);
-    }
+void TVELKCostomDBEdit::setColumnSource(TColumnSource* source) {
+    disconnect(m_reloadConn);
+    m_source = source;
+    if (source)
+        // A change the edit writes itself is already shown.
+        m_reloadConn = connect(source, &TColumnSource::reloaded, this, [this] {
+            if (!m_writing)
+                loadFromColumn();
+        });
     loadFromColumn();
 }
 
 void TVELKCostomDBEdit::updateRecord() {
-    if (!m_cursor || !isModified() || !m_cursor->isEditing())
+    if (!m_source || !isModified() || !m_source->isEditing())
         return;
     m_writing = true;
     try {
-        m_cursor->setText(m_column, Text());
+        m_source->setText(Text());
     } catch (...) {
         m_writing = false;
         throw;
@@ -604,11 +705,11 @@ void TVELKCostomDBEdit::reset() {
 }
 
 void TVELKCostomDBEdit::SetText(const QString& value) {
-    if (m_cursor && m_cursor->isEditing() && !hasMaskKind()) {
+    if (m_source && m_source->isEditing() && !hasMaskKind()) {
         // Into the column first: a text it cannot take raises before the field shows it.
         m_writing = true;
         try {
-            m_cursor->setText(m_column, value);
+            m_source->setText(value);
         } catch (...) {
             m_writing = false;
             throw;
@@ -619,34 +720,21 @@ void TVELKCostomDBEdit::SetText(const QString& value) {
         return;
     }
     TVELKCostomEdit::SetText(value);
-    if (m_cursor && m_cursor->isEditing())
+    if (m_source && m_source->isEditing())
         updateRecord();
 }
 
 bool TVELKCostomDBEdit::beginEdit() {
-    if (!m_cursor)
-        return true;
-    if (m_cursor->isEditing())
-        return true;
-    if (m_cursor->state() != CursorState::Browse || !m_cursor->hasCurrentRow())
-        return false;
-    try {
-        m_cursor->edit();
-    } catch (const SurkError&) {
-        return false;
-    }
-    return m_cursor->isEditing();
+    return !m_source || m_source->beginEdit();
 }
 
 int TVELKCostomDBEdit::columnWidth() const {
-    if (!m_cursor || m_cursor->columnIndex(m_column) < 0)
-        return 0;
-    return m_cursor->column(m_column).width;
+    return m_source ? m_source->width() : 0;
 }
 
 void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
     if (ch == EscapeChar) {
-        if (m_cursor) {
+        if (m_source) {
             reset();
             selectAll();
             ch = QChar();
@@ -656,12 +744,12 @@ void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
     if (isReadOnly())
         return;
     if (ch != BackspaceChar && !cp1252::canEncode(ch)) {
-        prompts().beep();
+        refuse(RecordRules::textRefusal(ch, false));
         ch = QChar();
         return;
     }
     if (!beginEdit()) {
-        prompts().beep();
+        refuse(kRecordLocked);
         ch = QChar();
         return;
     }
@@ -669,7 +757,7 @@ void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
         const int width = columnWidth();
         const int selected = hasSelectedText() ? selectionLength() : 0;
         if (width > 0 && QLineEdit::text().size() - selected + 1 > width) {
-            prompts().beep();
+            refuse(QStringLiteral("Höchstens %1 Zeichen").arg(width));
             ch = QChar();
         }
     }
@@ -684,30 +772,30 @@ void TVELKCostomDBEdit::InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) 
     if (!hasMaskKind()) {
         QKeyEvent probe(QEvent::KeyPress, key, shift);
         shortcut = isEditingShortcut(&probe);
-        if (shortcut && probe.matches(QKeySequence::Paste) &&
-            !cp1252::canEncode(QGuiApplication::clipboard()->text())) {
-            prompts().beep();
-            key = 0;
-            return;
-        }
     }
+    // What is pasted is judged by the validator; the row must take a change first.
     if ((deleting || pasting || shortcut) && !beginEdit()) {
-        prompts().beep();
+        refuse(kRecordLocked);
         key = 0;
     }
 }
 
 bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
-    const int width = columnWidth();
-    if ((width > 0 && result.size() > width) || !cp1252::canEncode(result)) {
-        prompts().beep();
+    // Control characters are judged before; the mask lets no other character through.
+    const QString why = RecordRules::textRefusal(result, columnWidth(), false);
+    if (!why.isEmpty()) {
+        refuse(why);
         return false;
     }
     return true;
 }
 
-bool TVELKCostomDBEdit::AcceptsPlatformEdit(const QString& newText) const {
-    return TVELKCostomEdit::AcceptsPlatformEdit(newText) && (!m_cursor || cp1252::canEncode(newText));
+QString TVELKCostomDBEdit::outsideTextRefusal(const QString& text, QString& result) {
+    const QString why = TVELKCostomEdit::outsideTextRefusal(text, result);
+    if (!why.isEmpty())
+        return why;
+    // As a typed key, the change starts editing the row.
+    return beginEdit() ? QString() : kRecordLocked;
 }
 
 void TVELKCostomDBEdit::InheritedLeave() {
@@ -715,25 +803,11 @@ void TVELKCostomDBEdit::InheritedLeave() {
 }
 
 void TVELKCostomDBEdit::loadFromColumn() {
-    QString t;
-    if (m_cursor && m_cursor->isActive() && m_cursor->hasCurrentRow() && m_cursor->columnIndex(m_column) >= 0)
-        t = m_cursor->text(m_column);
-    const int width = columnWidth();
-    setMaxLength(!hasMaskKind() && width > 0 ? width : 32767);
+    // The width is judged by refusing what does not fit, never by cutting it (maxLength).
+    const QString t = m_source ? m_source->text() : QString();
     setPlatformText(t);
     setModified(false);
     ShowMaskTemplate(t.isEmpty() && isEntered() && hasFocus());
-}
-
-void TVELKCostomDBEdit::onCursorState(CursorState state) {
-    // After a post or cancel the row holds what counts; a change into Edit keeps the typing.
-    if (state == CursorState::Browse || state == CursorState::Inactive)
-        loadFromColumn();
-}
-
-void TVELKCostomDBEdit::onFieldChanged(const QString& column) {
-    if (!m_writing && column.compare(m_column, Qt::CaseInsensitive) == 0)
-        loadFromColumn();
 }
 
 // ---- TVELKEdit, TVELKDBEdit ----

@@ -9,8 +9,8 @@
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
 #include "RecordBinding.h"
-#include "SiteParameters.h"
 #include "RecordingPrompts.h"
+#include "SiteParameters.h"
 #include "SurkApplication.h"
 
 #include <QCoreApplication>
