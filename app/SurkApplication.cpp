@@ -11,11 +11,13 @@
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
 #include "EndSignals.h"
+#include "ExportLog.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
 #include "ProgramConfiguration.h"
 #include "Prompts.h"
+#include "QaMenu.h"
 #include "RecordBinding.h"
 #include "RegIniFile.h"
 #include "SiteParameters.h"
@@ -120,6 +122,10 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
     auto* sortOrderDlg = new TSortOrderDlg(m_window.get());
     auto* versStufeDlg = new TVersStufeDlg(m_window.get());
     m_window->setDialogs(einrIdDlg, versStufeDlg, searchDlg, sortOrderDlg, exportDlg);
+    exportDlg->exportLogFile =
+        m_options.exportLogFile.isEmpty() ? ExportLog::defaultFilePath() : m_options.exportLogFile;
+    m_qa = std::make_unique<TQaMenu>(m_window.get(), m_dm.get(), exportDlg->exportLogFile);
+    connect(this, &SurkApplication::startupFinished, m_qa.get(), &TQaMenu::remindOfBackup);
     m_disclosure = std::make_unique<TDLGDisclosure>(m_programDir, m_window.get());
     m_about = std::make_unique<TFRMAboutVELK>(m_disclosure.get(), m_window.get());
 
@@ -229,6 +235,7 @@ void SurkApplication::readConfigurationAndConnect() {
     // Firebird puts its own handlers of SIGTERM and SIGINT in place on the first attach; ours
     // end the program cleanly instead.
     m_endSignals->install();
+    m_qa->setLogin({db.name, user, password});
     m_window->ShowDataTabs(false);
     m_window->binding().FillChoiceControls(ini, iniPath);
     readPresets(config);
@@ -280,6 +287,7 @@ void SurkApplication::FormActivate() {
         if (m_presetCareLevel >= 0)
             m_regIni->SetPresetInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), m_presetCareLevel);
         m_window->setRegIni(m_regIni.get());
+        m_qa->setRegIni(m_regIni.get());
         m_window->site().LoadSiteSettings();
         // 6
         interrupted = m_dm->CountInterrupted();

@@ -11,6 +11,7 @@ class TSplashScreen;
 class TFRMAboutVELK;
 class TDLGDisclosure;
 class RegIniFile;
+class TQaMenu;
 class EndSignals;
 class QSessionManager;
 class ProgramConfiguration;
@@ -30,6 +31,8 @@ public:
         bool showSplash = true;
         // The site-settings file; empty for the user's own (RegIniFile::defaultFilePath()).
         QString settingsFile;
+        // The export log; empty for the user's own (ExportLog::defaultFilePath()).
+        QString exportLogFile;
     };
 
     explicit SurkApplication(const Options& options, QObject* parent = nullptr);
@@ -41,6 +44,8 @@ public:
     TFRMAboutVELK* aboutBox() const { return m_about.get(); }
     TDLGDisclosure* disclosureDialog() const { return m_disclosure.get(); }
     RegIniFile* regIni() const { return m_regIni.get(); }
+    // "Auswertung" and the backup commands of the menu.
+    TQaMenu* qaMenu() const { return m_qa.get(); }
 
     // The configuration file of a program file: its extension replaced by "_Codex.Ini".
     static QString iniPathFor(const QString& programFile);
@@ -100,6 +105,8 @@ private:
     QStringList m_configurationFiles;
     QString m_presetFacilityId;
     int m_presetCareLevel = -1;
+    // Holds actions of the window's menus: goes before the window.
+    std::unique_ptr<TQaMenu> m_qa;
     bool m_mustQuit = false;
     bool m_started = false;
 };
