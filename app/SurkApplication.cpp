@@ -351,8 +351,10 @@ void SurkApplication::FormActivate() {
         // 7 comes first: the splash must not cover the error box. Behind the box the window
         // already shows what is left without a database.
         closeSplash();
-        if (!m_dm->isConnected())
+        if (!m_dm->isConnected()) {
             m_window->ShowWithoutDatabase();
+            showStoredFacilityId();
+        }
         showCurrentException();
     }
     closeSplash(); // 7
@@ -369,6 +371,23 @@ void SurkApplication::FormActivate() {
         });
     }
     Q_EMIT startupFinished();
+}
+
+void SurkApplication::showStoredFacilityId() {
+    // Without a database the site settings are read only to show the facility id; nothing is
+    // asked for. A settings file that cannot be read leaves the panel as it is.
+    try {
+        if (!m_regIni) {
+            m_regIni = m_options.settingsFile.isEmpty()
+                           ? std::make_unique<RegIniFile>()
+                           : std::make_unique<RegIniFile>(m_options.settingsFile);
+            m_window->setRegIni(m_regIni.get());
+        }
+        const QString id = m_window->site().storedFacilityId();
+        if (!id.isEmpty())
+            m_window->ShowFacilityId(id);
+    } catch (const SurkError&) {
+    }
 }
 
 QString SurkApplication::databaseText() const {

@@ -94,6 +94,7 @@ private:
     void endProgram(const QString& message);
     void closeSplash();
     void reportInterrupted(int count);
+    void showStoredFacilityId();
     void commitData(QSessionManager& manager);
 
     Options m_options;

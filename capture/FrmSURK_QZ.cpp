@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -301,6 +302,8 @@ void TFormSURK_QZ3::ShowWithoutDatabase() {
     m_overview->setUsable(false);
     SURKExport1->setEnabled(false);
     MenuStandort->menuAction()->setEnabled(false);
+    // The start-up did not get as far as the site settings: no placeholder stays.
+    m_panels[0]->setText(QStringLiteral("Einrichtungs-ID: nicht festgelegt"));
     m_panels[1]->setText(QStringLiteral("Keine Datenbank"));
 }
 
@@ -352,4 +355,8 @@ void TFormSURK_QZ3::showRecordSummary(const QString& text) {
 
 void TFormSURK_QZ3::RefreshOverview() {
     m_overview->RefreshOverview();
+}
+
+void TFormSURK_QZ3::closeLater() {
+    QTimer::singleShot(0, this, &QWidget::close);
 }

@@ -54,7 +54,8 @@ public:
     // are enabled exactly while they are hidden.
     void ShowDataTabs(bool show) override;
     // The window after a start without a usable database: only the overview tab, every
-    // command that needs records disabled; the program can still be closed.
+    // command that needs records disabled, the facility id as not set (ShowFacilityId may
+    // follow); the program can still be closed.
     void ShowWithoutDatabase();
     // Shows "Einrichtungs-ID: <id>" in the first status panel.
     void ShowFacilityId(const QString& id);
@@ -90,6 +91,7 @@ private:
     void focusControl(const QString& objectName) override;
     void showRecordSummary(const QString& text) override;
     void RefreshOverview() override;
+    void closeLater() override;
 
     void buildMenu();
     QWidget* buildButtonPanel();

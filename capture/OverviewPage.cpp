@@ -121,7 +121,9 @@ OverviewPage::OverviewPage(TDataModule_QZ3& dm, QWidget* parent) : QWidget(paren
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this] { guarded([this] { PopupMenu1Popup(); }); });
 
-    // The list's current row is the master cursor's current row, both ways.
+    // The list's current row is the master cursor's current row, both ways: the record
+    // highlighted is the one "Ändern" and "Löschen" act on. A row the cursor cannot move to
+    // (a record open, a failed read) does not stay highlighted.
     MasterCursor& cursor = m_dm.IBTab_StammData();
     connect(&cursor, &TableCursor::currentRowChanged, this, &OverviewPage::syncGridToCursor);
     connect(OverviewRows, &QAbstractItemModel::modelReset, this, &OverviewPage::syncGridToCursor);
@@ -130,9 +132,10 @@ OverviewPage::OverviewPage(TDataModule_QZ3& dm, QWidget* parent) : QWidget(paren
                 if (m_syncingGrid || !current.isValid())
                     return;
                 MasterCursor& c = m_dm.IBTab_StammData();
-                if (c.state() != CursorState::Browse)
-                    return;
-                guarded([&] { c.setCurrentIndex(current.row()); });
+                if (c.state() == CursorState::Browse)
+                    guarded([&] { c.setCurrentIndex(current.row()); });
+                if (c.currentIndex() != current.row())
+                    syncGridToCursor();
             });
 }
 

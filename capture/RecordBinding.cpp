@@ -6,6 +6,7 @@
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
 #include "RecordFields.h"
+#include "RecordGate.h"
 #include "RecordPages.h"
 #include "SiteParameters.h"
 #include "TRadioGroup.h"
@@ -13,12 +14,21 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
 
 namespace {
 
 TTableSel tableOf(const RecordField& f) {
     return f.table == RecordTable::Stammdata ? tsStammData : tsData;
+}
+
+// The current row of a cursor as the gate reads it.
+QVariantHash rowValues(const TableCursor& cursor) {
+    QVariantHash row;
+    const QVector<QVariant>& values = cursor.currentValues();
+    const QList<CursorColumn>& columns = cursor.columns();
+    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i)
+        row.insert(columns[i].name.toUpper(), values[i]);
+    return row;
 }
 
 // The three adverse events' combo boxes.
@@ -42,7 +52,7 @@ RecordBinding::RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const Site
       m_version(pages.control<TVELKDBEdit>("DBEdit_Version")),
       m_geschlecht1(pages.control<QComboBox>("CoB_Geschlecht1")),
       m_geschlecht2(pages.control<QComboBox>("CoB_Geschlecht2")),
-      m_versStufe(pages.control<QComboBox>("CoB_VersStufe")) {
+      m_versStufe(pages.control<QComboBox>("CoB_VersStufe")), m_computedAge(MaskNoValue) {
     for (const RecordField& f : recordFields()) {
         if (f.kind != FieldKind::Edit)
             continue;
@@ -51,19 +61,22 @@ RecordBinding::RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const Site
         m_boundEdits.append(e);
     }
     // Every reaction runs guarded, so an error ends only that reaction.
-    connect(m_gebDatum, &TVELKCostomEdit::exited, this,
-            [this] { guarded([this] { DBEdit_GebDatumExit(); }); });
-    connect(m_anDatum1, &TVELKCostomEdit::exited, this,
-            [this] { guarded([this] { DBEdit_An_Datum1Exit(); }); });
-    m_geschlecht1->installEventFilter(this);
-}
+    connect(m_gebDatum, &TVELKCostomEdit::exited, this, [this] { guarded([this] { DBEdit_GebDatumExit(); }); });
+    connect(m_anDatum1, &TVELKCostomEdit::exited, this, [this] { guarded([this] { DBEdit_An_Datum1Exit(); }); });
+    // The copy follows every change of the sex, whatever made it (the list, a key, a screen
+    // reader, the program).
+    connect(m_geschlecht1, &QComboBox::currentIndexChanged, this, [this] { CoB_Geschlecht1Exit(); });
 
-bool RecordBinding::eventFilter(QObject* watched, QEvent* e) {
-    // Opening the drop-down list is no leaving.
-    if (watched == m_geschlecht1 && e->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-        guarded([this] { CoB_Geschlecht1Exit(); });
-    return QObject::eventFilter(watched, e);
+    // Nothing reaches the rows past the field table, whatever set it.
+    dm.setRowGate([](const TableCursor& master, const TableCursor& data) {
+        const std::optional<FieldRefusal> refused =
+            judgeRecordRows(rowValues(master), rowValues(data), appclock::today());
+        if (!refused)
+            return;
+        const RecordField* at = refused->correctedIn;
+        throw RowRefusedError(refused->message(), at ? at->controlName() : QString(),
+                              QString::fromLatin1((at ? at : refused->field)->page));
+    });
 }
 
 void RecordBinding::FillChoiceControls(TCodeDecodeIniFile& ini, const QString& iniPath) {
@@ -179,14 +192,19 @@ void RecordBinding::StoreControlsToRecord() {
 
 void RecordBinding::CalcAge() {
     // A date that is no calendar date raises; the age then stays as it was.
-    const QString text = QString::number(ageFromDates(m_gebDatum->Text(), m_anDatum1->Text()));
+    const QDate today = appclock::today();
+    const std::optional<int> age = ageFromDates(m_gebDatum->Text(), m_anDatum1->Text(), today);
+    m_computedAge = age.value_or(MaskNoValue);
+    // An age from a mistaken pair of dates, or one the field cannot hold, is never stored.
+    const std::optional<int> stored = storableAge(m_gebDatum->Text(), m_anDatum1->Text(), today);
+    const QString text = stored ? QString::number(*stored) : QString();
     m_alter1->SetText(text);
     m_alter2->SetText(text);
 }
 
 int RecordBinding::recomputeAge() {
     CalcAge();
-    return m_alter1->AsInteger();
+    return m_computedAge;
 }
 
 void RecordBinding::DBEdit_GebDatumExit() {
@@ -221,17 +239,31 @@ bool RecordBinding::commitRecordInput() {
     // one pass of the event loop runs the command before a refused field has taken the focus
     // back, and a shortcut runs it before the field in focus has been left at all.
     const QList<TVELKCostomEdit*> fields(m_boundEdits.cbegin(), m_boundEdits.cend());
-    if (!TVELKCostomEdit::commitInputs(fields))
-        return false;
-    if (m_geschlecht1->window()->focusWidget() == m_geschlecht1)
-        CoB_Geschlecht1Exit();
-    return true;
+    return TVELKCostomEdit::commitInputs(fields);
 }
 
 void RecordBinding::writeRecord() {
+    // A value may have reached a field without its leave (a screen reader, the program): what
+    // depends on it is made again, so that the rows agree with themselves.
+    copyMirrors();
+    CalcAge();
     StoreControlsToRecord();
     for (TVELKDBEdit* e : std::as_const(m_boundEdits))
         e->updateRecord();
+}
+
+void RecordBinding::copyMirrors() {
+    for (const RecordField& f : recordFields()) {
+        if (!*f.mirrorOf)
+            continue;
+        const QWidget* source = m_pages.control(*recordField(f.mirrorOf));
+        QWidget* copy = m_pages.control(f);
+        if (f.kind == FieldKind::Combo)
+            static_cast<QComboBox*>(copy)->setCurrentIndex(
+                static_cast<const QComboBox*>(source)->currentIndex());
+        else if (f.kind == FieldKind::Edit)
+            static_cast<TVELKDBEdit*>(copy)->SetText(static_cast<const TVELKDBEdit*>(source)->Text());
+    }
 }
 
 void RecordBinding::focusFirstField() {

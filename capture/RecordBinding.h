@@ -38,10 +38,13 @@ public:
     // Site defaults of the header fields for a record opened for change.
     void ApplySiteDefaultsForChange() override;
 
-    // The age from the two date edits into both age fields; SurkError for a date that is no
-    // calendar date (the age then stays).
+    // The age from the two date edits into both age fields: empty when it cannot be computed
+    // (a date missing, the birth after the anaesthesia, the anaesthesia after today) or lies
+    // outside the field's bounds. SurkError for a date that is no calendar date (the age then
+    // stays).
     void CalcAge();
-    // CalcAge, then the age field read back as the check reads it.
+    // CalcAge, and the age as computed (also outside the field's bounds; MaskNoValue when it
+    // cannot be computed).
     int recomputeAge() override;
     // The values the plausibility check reads.
     CheckInput ReadCheckInput() const override;
@@ -49,7 +52,8 @@ public:
     // The leave check of every bound field before a store command writes anything; false when
     // a field refused its text (the focus is then in it).
     bool commitRecordInput() override;
-    // StoreControlsToRecord, and the text of every bound edit into its column.
+    // StoreControlsToRecord, the values derived from others made again (the copies, the
+    // age), and the text of every bound edit into its column.
     void writeRecord() override;
     // Typing starts in the first field.
     void focusFirstField() override;
@@ -62,15 +66,15 @@ public:
 
 public Q_SLOTS:
     // Leaving the birth date or the anaesthesia date recomputes the age; the anaesthesia date
-    // is copied into the data row first. Leaving the sex copies it to its mirror.
+    // is copied into the data row first. The sex is copied to its mirror whenever it changes.
     void DBEdit_GebDatumExit();
     void DBEdit_An_Datum1Exit();
     void CoB_Geschlecht1Exit();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
+    // The copies take the values of the fields they copy.
+    void copyMirrors();
+
     RecordPages& m_pages;
     TDataModule_QZ3& m_dm;
     const SiteParameters& m_site;
@@ -88,4 +92,5 @@ private:
     QComboBox* m_geschlecht1;
     QComboBox* m_geschlecht2;
     QComboBox* m_versStufe;
+    int m_computedAge;
 };

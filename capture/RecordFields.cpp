@@ -1,5 +1,7 @@
 #include "RecordFields.h"
 
+#include "Clock.h"
+
 #include "Cp1252.h"
 #include "VELKMaske.h"
 
@@ -60,12 +62,12 @@ QList<RecordField> makeFields() {
         // Stammdaten
         edit("DBEdit_Name", "Na&me", S, "NAME", "", 32, AutoTrimOff, kStamm, "GB_Stammdaten", 26),
         edit("BEdit_Vorname", "&Vorname", S, "VORNAME", "", 32, AutoTrimOff, kStamm, "GB_Stammdaten", 26),
-        edit("DBEdit_GebDatum", "&Geburtsdatum", S, "GEB_DATUM", kDate, 10, AutoTrimOff, kStamm,
+        edit("DBEdit_GebDatum", "&Geburtsdatum", S, "GEB_DATUM", kDate, 10, AutoTrimOff | PastYears, kStamm,
              "GB_Stammdaten", 12, text<&In::gebDatum>),
-        combo("CoB_Geschlecht1", "Geschl&echt", S, "GESCHLECHT", "GESCHLECHT", NoFlags, kStamm,
-              "GB_Stammdaten", code<&In::geschlecht>),
-        edit("DBEdit_An_Datum1", "Anästhesie&datum", S, "AN_DATUM", kDate, 10, AutoTrimOff, kStamm,
-             "GB_Stammdaten", 12, text<&In::anDatum>),
+        combo("CoB_Geschlecht1", "Geschl&echt", S, "GESCHLECHT", "GESCHLECHT", NoFlags, kStamm, "GB_Stammdaten",
+              code<&In::geschlecht>),
+        edit("DBEdit_An_Datum1", "Anästhesie&datum", S, "AN_DATUM", kDate, 10, AutoTrimOff | PastYears,
+             kStamm, "GB_Stammdaten", 12, text<&In::anDatum>),
         edit("DBEdit_Alter1", "Alter in Jahren ", D, "ALTER_PAT", kAge, 0, AutoTrimOff | Disabled | Computed,
              kStamm, "GB_Stammdaten", 5, text<&In::alter>),
         edit("DBEdit_PatNummer", "Pa&tNummer", S, "PATNUMMER", "", 10, NoFlags, kStamm, "GB_Stammdaten", 12),
@@ -83,10 +85,10 @@ QList<RecordField> makeFields() {
               "GB_Allgemein", nullptr, "CoB_Geschlecht1"),
         combo("CoB_Fallart", "&Fallart", D, "FALLART", "FALLART", NoFlags, kDaten1, "GB_Allgemein",
               code<&In::fallart>),
-        edit("DBEdit_An_Datum2", "Anästhesiedatum", D, "AN_DATUM", kDate, 10, AutoTrimOff | Disabled, kDaten1,
-             "GB_Allgemein", 12, nullptr, "DBEdit_An_Datum1"),
-        combo("CoB_Fachabteilung", "Fac&habteilung", D, "FACHABTLG", "FACHABTLG", NoFlags, kDaten1,
-              "GB_Allgemein", code<&In::fachabtlg>),
+        edit("DBEdit_An_Datum2", "Anästhesiedatum", D, "AN_DATUM", kDate, 10,
+             AutoTrimOff | Disabled | PastYears, kDaten1, "GB_Allgemein", 12, nullptr, "DBEdit_An_Datum1"),
+        combo("CoB_Fachabteilung", "Fac&habteilung", D, "FACHABTLG", "FACHABTLG", NoFlags, kDaten1, "GB_Allgemein",
+              code<&In::fachabtlg>),
         combo("CoB_Dringlich", "&Dringlich", D, "DRINGLICH", "DRINGLICH", NoFlags, kDaten1, "GB_Allgemein",
               code<&In::dringlich>),
         combo("CoB_ASA", "ASA", D, "ASA", "ASA", NoFlags, kDaten1, "GB_Risiko", code<&In::asa>),
@@ -234,18 +236,28 @@ CheckInput checkInputFromRow(const QVariantHash& master, const QVariantHash& dat
     return in;
 }
 
-int ageFromDates(const QString& birth, const QString& anaesthesia) {
+std::optional<int> ageFromDates(const QString& birth, const QString& anaesthesia, const QDate& today) {
+    // A text that is no calendar date raises, as the window's date conversion does.
     const TMaskeRecord date(QString::fromLatin1(recordField("DBEdit_GebDatum")->mask));
-    const double from = date.TextToDate(birth);
-    const double to = date.TextToDate(anaesthesia);
-    return static_cast<int>(std::floor(std::fabs(to - from) / 365.25));
+    for (const QString& text : {birth, anaesthesia})
+        if (!text.trimmed().isEmpty())
+            (void)date.TextToDate(text);
+    return AgeFromDates(birth, anaesthesia, today);
+}
+
+std::optional<int> storableAge(const QString& birth, const QString& anaesthesia, const QDate& today) {
+    const std::optional<int> age = ageFromDates(birth, anaesthesia, today);
+    const TMaskeRecord bounds(QString::fromLatin1(recordField("DBEdit_Alter1")->mask));
+    if (!age || (bounds.HasMinimum() && *age < bounds.Minimum()) ||
+        (bounds.HasMaximum() && *age > bounds.Maximum()))
+        return std::nullopt;
+    return age;
 }
 
 CheckEnvironment checkEnvironmentFor(const CheckInput& in) {
     CheckEnvironment env;
     env.recomputeAge = [in] {
-        const TMaskeRecord age(QString::fromLatin1(recordField("DBEdit_Alter1")->mask));
-        return TextToInteger(&age, QString::number(ageFromDates(in.gebDatum, in.anDatum)));
+        return ageFromDates(in.gebDatum, in.anDatum, appclock::today()).value_or(MaskNoValue);
     };
     return env;
 }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantHash>
+#include <optional>
 
 enum class FieldKind {
     Edit,  // masked edit bound to its column
@@ -35,6 +36,9 @@ enum FieldFlag : unsigned {
     // The text becomes a field of the export line, so characters that break such a field are
     // refused.
     ExportField = 1u << 4,
+    // A date of the past (a birth, an anaesthesia): a year typed with two digits becomes the
+    // latest year that is not after the current one.
+    PastYears = 1u << 5,
 };
 
 struct RecordField {
@@ -85,10 +89,13 @@ const RecordField* recordField(QAnyStringView control);
 // entry carries as nothing chosen.
 CheckInput checkInputFromRow(const QVariantHash& master, const QVariantHash& data);
 
-// The age as the window computes it: the whole number of years between the birth date and the
-// anaesthesia date, given as their fields' texts (a missing day, month or year counts as 1).
-// SurkError when a text is no calendar date.
-int ageFromDates(const QString& birth, const QString& anaesthesia);
+// The age as the window computes it from the birth date and the anaesthesia date, given as
+// their fields' texts: AgeFromDates (the check's rule, days / 365.25), none for a missing
+// date or a mistaken pair. SurkError when a text is no calendar date.
+std::optional<int> ageFromDates(const QString& birth, const QString& anaesthesia, const QDate& today);
+// The age the age fields take: ageFromDates within their bounds; none otherwise, and the
+// fields stay empty.
+std::optional<int> storableAge(const QString& birth, const QString& anaesthesia, const QDate& today);
 // What the check needs besides the values when it judges a stored record: the age computed
-// again from the input's dates and read as the window's age field reads it.
+// again from the input's dates (the no-value marker when there is none).
 CheckEnvironment checkEnvironmentFor(const CheckInput& in);

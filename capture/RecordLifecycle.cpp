@@ -20,6 +20,11 @@ RecordLifecycle::RecordLifecycle(TDataModule_QZ3& dm, Form& form, View& view)
 bool RecordLifecycle::CloseQuery() {
     if (mayClose())
         return true;
+    // No record can be open yet: the close follows as soon as the start-up has ended.
+    if (m_state == State::Starting) {
+        m_closeAfterStartup = true;
+        return false;
+    }
     prompts().info(QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\n"
                                   "Bitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
                                   "oder unterbrechen Sie die Eingabe!"));
@@ -29,6 +34,10 @@ bool RecordLifecycle::CloseQuery() {
 void RecordLifecycle::startupEnded() {
     if (m_state == State::Starting)
         m_state = State::Browse;
+    if (m_closeAfterStartup) {
+        m_closeAfterStartup = false;
+        m_view.closeLater();
+    }
 }
 
 void RecordLifecycle::abandon() {
@@ -45,22 +54,39 @@ void RecordLifecycle::enterEditing(State state) {
 }
 
 void RecordLifecycle::B_NeuerClick() {
-    MasterCursor& master = m_dm.IBTab_StammData();
     try {
-        master.insert();
+        m_dm.IBTab_StammData().insert();
+        m_state = State::New;
+        // The number shown while the record is typed; storing may move it on (another
+        // workstation took it meanwhile).
+        m_shownId = m_dm.GetFieldInt(kEintragId, tsStammData);
+        m_view.showRecordSummary(QString());
+        m_form.PrepareNewRecord();
+        enterEditing(State::New);
     } catch (...) {
-        // A half-started record (no new id, no data row) must not stay behind.
-        if (master.isEditing())
-            master.cancel();
+        // A half-started record (no new id, no data row, a default its column refused) must
+        // not stay behind.
+        abandonOpening();
         throw;
     }
-    m_state = State::New;
-    // The number shown while the record is typed; storing may move it on (another
-    // workstation took it meanwhile).
-    m_shownId = m_dm.GetFieldInt(kEintragId, tsStammData);
-    m_view.showRecordSummary(QString());
-    m_form.PrepareNewRecord();
-    enterEditing(State::New);
+}
+
+void RecordLifecycle::abandonOpening() {
+    try {
+        DetailCursor& data = m_dm.IBTab_SURK_QZ3_DATA();
+        MasterCursor& master = m_dm.IBTab_StammData();
+        if (data.isEditing())
+            data.cancel();
+        if (master.isEditing())
+            master.cancel();
+    } catch (...) {
+        // The error that ended the opening is the one shown.
+    }
+    m_state = State::Browse;
+    try {
+        leaveEditing();
+    } catch (...) {
+    }
 }
 
 void RecordLifecycle::B_AendernClick() {
@@ -75,34 +101,34 @@ void RecordLifecycle::B_AendernClick() {
         m_view.RefreshOverview();
         throw;
     }
+    // Whatever fails from here on (a site default the column refuses, a summary) abandons
+    // both rows, so that the window never shows Browse over rows in edit.
     try {
         data.edit();
         m_state = State::Change;
         m_form.LoadRecordToControls();
+
+        const QString exportDate = m_dm.GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData);
+        if (!exportDate.isEmpty()) {
+            const bool yes = prompts().ask(
+                QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am %1 exportiert!\r\n\r\n"
+                               "Wollen Sie den Datensatz wirklich bearbeiten?")
+                    .arg(exportDate));
+            if (!yes) {
+                Rueckgaengig(false);
+                return;
+            }
+        }
+
+        m_form.ApplySiteDefaultsForChange();
+        // From now on the record counts as interrupted until it passes "Abschließen" again.
+        m_dm.SetFieldInt(0, kIsChecked, tsStammData);
+        ShowRecordSummary();
+        enterEditing(State::Change);
     } catch (...) {
-        m_state = State::Browse;
-        data.cancel();
-        master.cancel();
+        abandonOpening();
         throw;
     }
-
-    const QString exportDate = m_dm.GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData);
-    if (!exportDate.isEmpty()) {
-        const bool yes =
-            prompts().ask(QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am %1 exportiert!\r\n\r\n"
-                                         "Wollen Sie den Datensatz wirklich bearbeiten?")
-                              .arg(exportDate));
-        if (!yes) {
-            Rueckgaengig(false);
-            return;
-        }
-    }
-
-    m_form.ApplySiteDefaultsForChange();
-    // From now on the record counts as interrupted until it passes "Abschließen" again.
-    m_dm.SetFieldInt(0, kIsChecked, tsStammData);
-    ShowRecordSummary();
-    enterEditing(State::Change);
 }
 
 void RecordLifecycle::B_AbschliesenClick() {
@@ -157,6 +183,14 @@ bool RecordLifecycle::storeRecord() {
             m_form.writeRecord();
             m_storedId = m_dm.StoreRecord();
             return true;
+        } catch (const RowRefusedError& refused) {
+            // As a failed check: the field's tab in front, the field in focus, then why.
+            if (!refused.page().isEmpty())
+                m_view.showPage(refused.page());
+            if (!refused.control().isEmpty())
+                m_view.focusControl(refused.control());
+            prompts().info(refused.message());
+            return false;
         } catch (const ConnectionLostError& e) {
             // The input stays in the form; the store connects again when it is tried again.
             // A program that is ending asks nothing.
@@ -170,7 +204,6 @@ bool RecordLifecycle::storeRecord() {
         }
     }
 }
-
 void RecordLifecycle::leaveStored() {
     const bool moved = m_state == State::New && m_storedId != m_shownId;
     leaveEditing();

@@ -52,6 +52,9 @@ public:
         // The third status panel.
         virtual void showRecordSummary(const QString& text) = 0;
         virtual void RefreshOverview() = 0;
+        // Closes the window once the current event has been handled (a close asked for
+        // during the start-up).
+        virtual void closeLater() = 0;
     };
 
     RecordLifecycle(TDataModule_QZ3& dm, Form& form, View& view);
@@ -61,11 +64,12 @@ public:
     // Closing is allowed only in Browse: not while the start-up runs, nor while a record is
     // being created or changed.
     bool mayClose() const { return m_state == State::Browse; }
-    // FormCloseQuery: true when the window may close; otherwise shows why not.
+    // FormCloseQuery: true when the window may close; otherwise shows why not. A close asked
+    // for during the start-up is carried out when it has ended.
     bool CloseQuery();
 
     // The start-up sequence has ended, also by an error; a record started meanwhile stays
-    // open.
+    // open, and a close asked for meanwhile follows.
     void startupEnded();
     // The program ends: a record that could not be discarded is left to the database, and
     // closing is allowed from now on.
@@ -86,9 +90,13 @@ private:
     void enterEditing(State state);
     void Rueckgaengig(bool ask);
     void leaveEditing();
+    // After a failure while "Neuer" or "Ändern" opened the record: both rows abandoned and
+    // the window in Browse, so that the window and the cursors agree again.
+    void abandonOpening();
     // Controls into the rows, rows stored and committed; the state stays New or Change. When
     // the connection to the server has broken, the user is offered to connect again and store;
-    // false when the record is not stored (the input stays).
+    // false when the record is not stored (a value was refused: nothing written, the user told
+    // where and why; or the user did not connect again): the input stays.
     bool storeRecord();
     // Back to Browse after a store; when a new record was stored under another number than
     // the one shown while it was typed, the third status panel says so.
@@ -100,4 +108,5 @@ private:
     State m_state = State::Starting;
     int m_shownId = 0;
     int m_storedId = 0;
+    bool m_closeAfterStartup = false;
 };

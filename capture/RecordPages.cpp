@@ -1,20 +1,15 @@
 #include "RecordPages.h"
 
-#include "Prompts.h"
 #include "RecordRules.h"
 #include "SurkError.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,8 +18,8 @@
 namespace {
 
 // An edit for a text column that the export writes as one field of a line whose fields end
-// with ";": a semicolon, or a control character pasted in, is refused like any other
-// character the column cannot take.
+// with ";": a semicolon is refused like any other character the column cannot take, whether
+// typed, pasted, dropped or set by a screen reader.
 class TExportFieldEdit final : public TVELKDBEdit {
 public:
     using TVELKDBEdit::TVELKDBEdit;
@@ -32,24 +27,19 @@ public:
 protected:
     void InheritedKeyPress(QChar& ch) override {
         if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && RecordRules::breaksField(ch)) {
-            prompts().beep();
+            refuse(RecordRules::textRefusal(ch, true));
             ch = QChar();
             return;
         }
         TVELKDBEdit::InheritedKeyPress(ch);
     }
-    void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override {
-        QKeyEvent probe(QEvent::KeyPress, key, shift);
-        if (!isReadOnly() && probe.matches(QKeySequence::Paste) &&
-            RecordRules::breaksField(QGuiApplication::clipboard()->text())) {
-            prompts().beep();
-            key = 0;
-            return;
-        }
-        TVELKDBEdit::InheritedKeyDown(key, shift);
+    QString platformEditRefusal(const QString& newText) const override {
+        const QString why = TVELKDBEdit::platformEditRefusal(newText);
+        return why.isEmpty() ? RecordRules::textRefusal(newText, 0, true) : why;
     }
-    bool AcceptsPlatformEdit(const QString& newText) const override {
-        return !RecordRules::breaksField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
+    QString outsideTextRefusal(const QString& text, QString& result) override {
+        const QString why = TVELKDBEdit::outsideTextRefusal(text, result);
+        return why.isEmpty() ? RecordRules::textRefusal(result, 0, true) : why;
     }
 };
 
@@ -82,6 +72,8 @@ QWidget* RecordPage::makeControl(QWidget* parent, const RecordField& f) {
         auto* e = f.has(ExportField) ? new TExportFieldEdit(parent) : new TVELKDBEdit(parent);
         e->setObjectName(f.controlName());
         e->SetAutoTrim(!f.has(AutoTrimOff));
+        if (f.has(PastYears))
+            e->Maske().MaskeRecord().SetYearCompletion(TYearCompletion::NotAfterThisYear);
         if (*f.mask)
             e->Maske().SetStr(QString::fromLatin1(f.mask));
         if (f.displayChars > 0)

@@ -4,6 +4,7 @@
 #include "DLG_VersStufe.h"
 #include "DM_QZ3.h"
 #include "Prompts.h"
+#include "RecordGate.h"
 #include "RegIniFile.h"
 #include "SurkError.h"
 
@@ -27,16 +28,32 @@ RegIniFile& SiteParameters::settings() const {
     return *m_regIni;
 }
 
+QString SiteParameters::storedFacilityId(QString* refusal) const {
+    const QString id = settings().ReadString(kEinrIdKey, kId, QString()).trimmed();
+    // Edited by hand or written by an older version: an id that a record could not take (and
+    // the facility-id dialog would refuse) is no facility id.
+    const QString why = id.isEmpty() ? QString() : fieldValueRefusal(*recordField("DBEdit_Einr_ID"), id);
+    if (refusal)
+        *refusal = why.isEmpty() ? QString() : QStringLiteral("\"%1\": %2").arg(id, why);
+    return why.isEmpty() ? id : QString();
+}
+
 void SiteParameters::LoadSiteSettings() {
     RegIniFile& reg = settings();
-    m_einrId = reg.ReadString(kEinrIdKey, kId, QString()).trimmed();
+    QString refused;
+    m_einrId = storedFacilityId(&refused);
+    const QString why =
+        refused.isEmpty() ? QStringLiteral("Sie haben bislang noch keine \"Einrichtungs-ID\" für Ihre "
+                                           "Einrichtung festgelegt.\r\n")
+                          : QStringLiteral("Die gespeicherte \"Einrichtungs-ID\" kann nicht verwendet werden "
+                                           "(%1).\r\n")
+                                .arg(refused);
     if (!m_einrId.isEmpty()) {
         m_dm.Einr_ID = m_einrId;
         Q_EMIT facilityIdSet(m_einrId);
     } else if (prompts().ask(
-                   QStringLiteral("Hinweis: \r\nSie haben bislang noch keine \"Einrichtungs-ID\" für Ihre "
-                                  "Einrichtung festgelegt.\r\n"
-                                  "Sie haben nun die Möglichkeit Ihre \"Einrichtungs-ID\" einzugeben.\r\n\r\n"
+                   QStringLiteral("Hinweis: \r\n") + why +
+                   QStringLiteral("Sie haben nun die Möglichkeit Ihre \"Einrichtungs-ID\" einzugeben.\r\n\r\n"
                                   "Möchten Sie die Einrichtungs-ID jetzt eingeben?"))) {
         m_einrIdDlg->Einr_ID.clear();
         EinrichtungsIDndern();

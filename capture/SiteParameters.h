@@ -31,7 +31,12 @@ public:
     std::function<QList<TDB_Obj>()> careLevels;
 
     // Start-up steps 4 and 5: both values from the site settings, each asked for when missing.
+    // A facility id that a record's field would refuse counts as missing; the question then
+    // says why.
     void LoadSiteSettings();
+    // The facility id of the site settings without asking: empty when none is set or the
+    // one set would be refused (refusal, when given, then names it and why).
+    QString storedFacilityId(QString* refusal = nullptr) const;
     // "Einrichtungs-ID ändern" and "Versorgungsstufe ändern": the dialog, and on OK the value
     // written to the site settings; the value changes only when it was written.
     void EinrichtungsIDndern();

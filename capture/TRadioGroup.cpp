@@ -37,7 +37,16 @@ void TRadioGroup::addItem(const TDB_Obj& obj) {
     // Exclusivity is kept here, so that "nothing selected" stays possible.
     b->setAutoExclusive(false);
     b->installEventFilter(this);
-    connect(b, &QRadioButton::clicked, this, [this, index] { setItemIndex(index); });
+    // The item's state, whatever changed it (a click, a key, a screen reader's toggle): an
+    // item checked becomes the group's choice, and the chosen item cannot be unchecked alone.
+    connect(b, &QRadioButton::toggled, this, [this, index](bool on) {
+        if (m_settingItems)
+            return;
+        if (on)
+            setItemIndex(index);
+        else if (index == m_index)
+            m_buttons[index]->setChecked(true);
+    });
     // Items made after the window was built would otherwise come last in the Tab order.
     // setTabOrder ignores widgets without focus, so the group takes part for a moment.
     if (m_buttons.isEmpty()) {
@@ -67,9 +76,11 @@ void TRadioGroup::relayout() {
 void TRadioGroup::setItemIndex(int index) {
     if (index < 0 || index >= count())
         index = -1;
+    m_settingItems = true;
     for (int i = 0; i < count(); ++i)
         if (m_buttons[i]->isChecked() != (i == index))
             m_buttons[i]->setChecked(i == index);
+    m_settingItems = false;
     if (index == m_index)
         return;
     m_index = index;

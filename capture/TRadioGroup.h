@@ -52,4 +52,5 @@ private:
     QList<TDB_Obj> m_items;
     QList<QRadioButton*> m_buttons;
     int m_index = -1;
+    bool m_settingItems = false; // setItemIndex sets the items itself
 };

@@ -1,5 +1,6 @@
 #include "CheckDatensatz.h"
 
+#include "Clock.h"
 #include "Prompts.h"
 
 #include <algorithm>
@@ -49,6 +50,34 @@ struct MandatoryRow {
     const char* message;
 };
 
+// Both dates given: the anaesthesia cannot lie after today, nor the birth after the
+// anaesthesia. The age is not computed from such a pair, so without this rule the user would
+// only hear that the age is missing.
+std::optional<CheckOutcome> checkDates(const CheckInput& in) {
+    const QDate birth = RecordDate(in.gebDatum);
+    const QDate anaesthesia = RecordDate(in.anDatum);
+    if (!birth.isValid() || !anaesthesia.isValid())
+        return std::nullopt;
+    const QDate today = appclock::today();
+    if (anaesthesia > today)
+        return failure(
+            kLogicPrefix,
+            QStringLiteral("(Feld: \"Anästhesiedatum\") \r\nDas Anästhesiedatum %1 liegt nach dem "
+                           "heutigen Datum %2!\r\nKontrollieren Sie bitte die Eingabe für das Feld "
+                           "\r\n  -- Anästhesiedatum")
+                .arg(in.anDatum.trimmed(), today.toString(QStringLiteral("dd.MM.yyyy"))),
+            kPageStammdaten, QStringLiteral("DBEdit_An_Datum1"));
+    if (birth > anaesthesia)
+        return failure(
+            kLogicPrefix,
+            QStringLiteral("(Felder: \"Geburtsdatum\" und \"Anästhesiedatum\") \r\nDas Geburtsdatum "
+                           "%1 liegt nach dem Anästhesiedatum %2!\r\nKontrollieren Sie bitte die "
+                           "Eingaben für die Felder \r\n  -- Geburtsdatum  und \r\n  -- Anästhesiedatum")
+                .arg(in.gebDatum.trimmed(), in.anDatum.trimmed()),
+            kPageStammdaten, QStringLiteral("DBEdit_GebDatum"));
+    return std::nullopt;
+}
+
 // Hands every missing mandatory field to report, in order; false when report stopped the
 // phase.
 bool checkMandatory(const CheckInput& in, const Report& report) {
@@ -56,6 +85,9 @@ bool checkMandatory(const CheckInput& in, const Report& report) {
     const char* const avbRequired =
         "Fehler-ID 14: Wenn ein AVB vorliegt, muss mindestens ein AVB angegeben werden!\r\n";
 
+    // Once both dates are given, an empty age means that it cannot be stored (the dates are
+    // judged next, the age range at the end); it is missing only while a date is.
+    const bool datesGiven = RecordDate(in.gebDatum).isValid() && RecordDate(in.anDatum).isValid();
     const MandatoryRow before[] = {
         {none(in.geschlecht), kPageStammdaten, "CoB_Geschlecht1",
          "Das Feld \"Geschlecht\" ist obligatorisch!"},
@@ -70,7 +102,9 @@ bool checkMandatory(const CheckInput& in, const Report& report) {
          "Das Feld \"Fachabteilung\" ist obligatorisch!"},
         {none(in.dringlich), kPageDaten01, "CoB_Dringlich", "Das Feld \"Dringlich\" ist obligatorisch!"},
         {none(in.asa), kPageDaten01, "CoB_ASA", "Das Feld \"ASA\" ist obligatorisch!"},
-        {isEmptyText(in.alter), kPageStammdaten, nullptr,
+    };
+    const MandatoryRow fromAge[] = {
+        {isEmptyText(in.alter) && !datesGiven, kPageStammdaten, nullptr,
          "Das Feld \"Alter in Jahren\" wird automat. berechnet ist aber obligatorisch!\r\n"
          "Geben Sie bitte hierfür \"Geburtsdatum\" und \"Anästhesiedatum\" ein!"},
         {isEmptyText(in.anDatum), kPageStammdaten, "DBEdit_An_Datum1",
@@ -98,6 +132,11 @@ bool checkMandatory(const CheckInput& in, const Report& report) {
                        r.focus ? QString::fromLatin1(r.focus) : QString());
     };
     for (const MandatoryRow& r : before)
+        if (r.empty && !report(fail(r)))
+            return false;
+    if (const std::optional<CheckOutcome> dates = checkDates(in); dates && !report(*dates))
+        return false;
+    for (const MandatoryRow& r : fromAge)
         if (r.empty && !report(fail(r)))
             return false;
     if (yes(in.avbVorh))
@@ -346,6 +385,22 @@ std::optional<CheckOutcome> checkAge(int age) {
 }
 
 } // namespace
+
+QDate RecordDate(const QString& text) {
+    const QString t = text.trimmed();
+    // Exactly "TT.MM.JJJJ": QDate would also take one-digit days and months.
+    if (t.size() != 10)
+        return {};
+    return QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+}
+
+std::optional<int> AgeFromDates(const QString& gebDatum, const QString& anDatum, const QDate& today) {
+    const QDate birth = RecordDate(gebDatum);
+    const QDate anaesthesia = RecordDate(anDatum);
+    if (!birth.isValid() || !anaesthesia.isValid() || birth > anaesthesia || anaesthesia > today)
+        return std::nullopt;
+    return static_cast<int>(static_cast<double>(birth.daysTo(anaesthesia)) / 365.25);
+}
 
 CheckOutcome CheckDatensatz(const CheckInput& in, const CheckEnvironment& env) {
     std::optional<CheckOutcome> first;

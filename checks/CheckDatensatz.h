@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Values of the capture window at the moment "Abschließen" is pressed, one field per
 // control. The window fills it through a thin adapter, so the check itself needs no widgets.
@@ -86,12 +88,21 @@ struct CheckInput {
 
 // What the check needs from the window besides the values.
 struct CheckEnvironment {
-    // Recomputes the age from birth and anaesthesia date, writes it into both age fields and
-    // returns the age field read back as a whole number (the masked edit's integer conversion,
-    // so an empty field gives the no-value marker). Called only once every rule holds.
-    // Required; any exception it throws leaves the check unfinished and reaches the caller.
+    // Recomputes the age from birth and anaesthesia date, writes it into both age fields when
+    // they can hold it and returns it (the no-value marker -2147483647 when it cannot be
+    // computed). Called only once every rule holds. Required; any exception it throws leaves
+    // the check unfinished and reaches the caller.
     std::function<int()> recomputeAge;
 };
+
+// A date text of the record ("TT.MM.JJJJ") as a date; invalid for any other text.
+QDate RecordDate(const QString& text);
+
+// The age in whole years from a birth and an anaesthesia date of the record: the days between
+// them divided by 365.25, the fraction cut off. None when either text is no date of the
+// record, when the birth lies after the anaesthesia or the anaesthesia after today: such a
+// pair is a mistake in one of the dates, and an age from it would look plausible.
+std::optional<int> AgeFromDates(const QString& gebDatum, const QString& anDatum, const QDate& today);
 
 // passed, or the message to show, the objectName of the tab page to bring to the front and
 // the objectName of the control to focus (empty for none).

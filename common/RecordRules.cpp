@@ -1,5 +1,7 @@
 #include "RecordRules.h"
 
+#include "Cp1252.h"
+
 #include <algorithm>
 
 namespace RecordRules {
@@ -10,6 +12,38 @@ bool breaksField(QChar c) {
 
 bool breaksField(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return breaksField(c); });
+}
+
+bool isControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
+QString textRefusal(QChar c, bool exportField, bool windows1252) {
+    if (isControl(c))
+        return QStringLiteral("Keine Zeilenumbrüche, Tabulatoren oder anderen Steuerzeichen");
+    if (windows1252 && !cp1252::canEncode(c))
+        return QStringLiteral("„%1“ kann nicht gespeichert werden").arg(c);
+    if (exportField && breaksField(c))
+        return QStringLiteral("Kein Semikolon (;) in diesem Feld");
+    return {};
+}
+
+QString textRefusal(const QString& text, int width, bool exportField, bool windows1252) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character outside the basic plane is refused whole, not as two halves.
+        if (text.at(i).isSurrogate()) {
+            if (windows1252 && text.at(i).isHighSurrogate() && i + 1 < text.size())
+                return QStringLiteral("„%1“ kann nicht gespeichert werden").arg(text.mid(i, 2));
+            continue;
+        }
+        const QString why = textRefusal(text.at(i), exportField, windows1252);
+        if (!why.isEmpty())
+            return why;
+    }
+    if (width > 0 && text.size() > width)
+        return QStringLiteral("Höchstens %1 Zeichen").arg(width);
+    return {};
 }
 
 QString periodCondition(const QString& c) {

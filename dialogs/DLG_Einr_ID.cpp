@@ -16,7 +16,9 @@ TEinr_ID_Dlg::TEinr_ID_Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Einr_ID_Dlg"));
     VELKEdit_Einr_ID = new TVELKEdit(this);
     VELKEdit_Einr_ID->setObjectName(QStringLiteral("VELKEdit_Einr_ID"));
-    VELKEdit_Einr_ID->setMaxLength(kMaxLength);
+    // An id that does not fit is refused whole, never cut; it goes into the records' text.
+    VELKEdit_Einr_ID->SetMaxChars(kMaxLength);
+    VELKEdit_Einr_ID->SetWindows1252Only(true);
     buildSiteValueDialog(this, QStringLiteral("Festlegung der Einrichtungs-ID"),
                          QStringLiteral("Einrichtungs-ID"), VELKEdit_Einr_ID, Bevel1, Label1, OKBtn,
                          CancelBtn);
@@ -35,9 +37,17 @@ const QString TEinr_ID_Dlg::kRefusedMessage =
     QStringLiteral("Die Einrichtungs-ID darf kein Semikolon (;) und keine Steuerzeichen enthalten!\r\n"
                    "Bitte korrigieren Sie die Einrichtungs-ID.");
 
-bool TEinr_ID_Dlg::isAcceptable(const QString& id) {
+QString TEinr_ID_Dlg::refusal(const QString& id) {
     // The id becomes the first field of every exported line, whose fields end with ";".
-    return !RecordRules::breaksField(id);
+    if (RecordRules::breaksField(id))
+        return kRefusedMessage;
+    // Every new record takes it into a column of Windows-1252 text.
+    const QString why = RecordRules::textRefusal(id, kMaxLength, true);
+    if (!why.isEmpty())
+        return QStringLiteral("Die Einrichtungs-ID kann so nicht gespeichert werden: %1!\r\n"
+                              "Bitte korrigieren Sie die Einrichtungs-ID.")
+            .arg(why);
+    return {};
 }
 
 void TEinr_ID_Dlg::OKBtnClick() {
@@ -49,8 +59,8 @@ void TEinr_ID_Dlg::OKBtnClick() {
         reject();
         return;
     }
-    if (!isAcceptable(text)) {
-        prompts().info(kRefusedMessage);
+    if (const QString why = refusal(text); !why.isEmpty()) {
+        prompts().info(why);
         VELKEdit_Einr_ID->setFocus();
         return;
     }

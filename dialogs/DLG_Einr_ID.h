@@ -20,9 +20,11 @@ public:
     // The longest id the edit takes.
     static constexpr int kMaxLength = 10;
 
-    // An id with a ";" or a control character is refused with this message; the dialog stays
-    // open.
-    static bool isAcceptable(const QString& id);
+    // An id with a ";" or a control character is refused with kRefusedMessage, one with a
+    // character the settings and the records cannot hold or more than 10 characters with a
+    // message that names the reason; the dialog stays open. Empty when the id is acceptable.
+    static QString refusal(const QString& id);
+    static bool isAcceptable(const QString& id) { return refusal(id).isEmpty(); }
     static const QString kRefusedMessage;
 
     void FormShow();

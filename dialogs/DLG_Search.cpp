@@ -118,9 +118,13 @@ TVELKEdit* dateEdit(QWidget* parent, const char* name) {
     return e;
 }
 
+// A plain one-line edit: no mask, blanks kept as typed; a line break, a tab or a character
+// the settings cannot hold (they keep the last search) is refused, whatever brings it in.
 QLineEdit* plainEdit(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(parent);
+    auto* e = new TVELKEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
+    e->SetAutoTrim(false);
+    e->SetWindows1252Only(true);
     return e;
 }
 
@@ -173,6 +177,8 @@ TSearch_Dlg::TSearch_Dlg(QWidget* parent) : QDialog(parent) {
 
     auto* form2 = new QFormLayout();
     Edit_GebDatum = dateEdit(this, "Edit_GebDatum");
+    // A birth date typed with two digits is searched as the record's field completes it.
+    Edit_GebDatum->Maske().MaskeRecord().SetYearCompletion(TYearCompletion::NotAfterThisYear);
     form2->addRow(boldLabel(QStringLiteral("Geburtsdatum:"), this, Edit_GebDatum), Edit_GebDatum);
     Edit_SAP_PatNummer = plainEdit(this, "Edit_SAP_PatNummer");
     form2->addRow(boldLabel(QStringLiteral("Patnummer:"), this, Edit_SAP_PatNummer), Edit_SAP_PatNummer);

@@ -22,7 +22,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -196,8 +198,11 @@ void TSURK_Export_Dlg::build() {
 
     // File, test run, start
     auto* fileRow = new QHBoxLayout;
-    Edit_Exp_F_Name = named(new QLineEdit(QDir::homePath() + QStringLiteral("/SURK_Exp.Txt"), this),
-                            QStringLiteral("Edit_Exp_F_Name"));
+    // A file name may hold any character but a control character (a pasted line break).
+    auto* fileName = new TVELKEdit(this);
+    fileName->SetAutoTrim(false);
+    fileName->SetText(QDir::homePath() + QStringLiteral("/SURK_Exp.Txt"));
+    Edit_Exp_F_Name = named(static_cast<QLineEdit*>(fileName), QStringLiteral("Edit_Exp_F_Name"));
     fileRow->addWidget(labelFor(Edit_Exp_F_Name, QStringLiteral("Export-Datei:"), this));
     fileRow->addWidget(Edit_Exp_F_Name, 1);
     B_Browser = named(new QPushButton(QStringLiteral("Auswahl..."), this), QStringLiteral("B_Browser"));
@@ -269,16 +274,51 @@ void TSURK_Export_Dlg::build() {
     const auto on = [this](auto* sender, auto signal, void (TSURK_Export_Dlg::*handler)()) {
         connect(sender, signal, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
-    on(RB_1Quartal, &QRadioButton::clicked, &TSURK_Export_Dlg::RB_1QuartalClick);
-    on(RB_2Quartal, &QRadioButton::clicked, &TSURK_Export_Dlg::RB_2QuartalClick);
-    on(RB_3Quartal, &QRadioButton::clicked, &TSURK_Export_Dlg::RB_3QuartalClick);
-    on(RB_4Quartal, &QRadioButton::clicked, &TSURK_Export_Dlg::RB_4QuartalClick);
-    on(RB_1Halbjahr, &QRadioButton::clicked, &TSURK_Export_Dlg::RB_1HalbjahrClick);
-    on(RB_2Halbjahr, &QRadioButton::clicked, &TSURK_Export_Dlg::RB_2HalbjahrClick);
-    on(RB_Jahr, &QRadioButton::clicked, &TSURK_Export_Dlg::RB_JahrClick);
+    // A choice takes effect whatever made it: the mouse, a key, a screen reader's action or
+    // the program. The program's own settings of the month lists run no handler.
+    const std::pair<QRadioButton*, void (TSURK_Export_Dlg::*)()> coarse[] = {
+        {RB_1Quartal, &TSURK_Export_Dlg::RB_1QuartalClick},
+        {RB_2Quartal, &TSURK_Export_Dlg::RB_2QuartalClick},
+        {RB_3Quartal, &TSURK_Export_Dlg::RB_3QuartalClick},
+        {RB_4Quartal, &TSURK_Export_Dlg::RB_4QuartalClick},
+        {RB_1Halbjahr, &TSURK_Export_Dlg::RB_1HalbjahrClick},
+        {RB_2Halbjahr, &TSURK_Export_Dlg::RB_2HalbjahrClick},
+        {RB_Jahr, &TSURK_Export_Dlg::RB_JahrClick},
+    };
+    for (const auto& [button, handler] : coarse) {
+        connect(button, &QRadioButton::toggled, this, [this, handler](bool on) {
+            if (on)
+                guarded([&] { (this->*handler)(); });
+        });
+        // A click on the choice already made applies it again (a typed file name gives way to
+        // the default name again); a click that makes the choice has run it by the toggle.
+        connect(button, &QRadioButton::pressed, this,
+                [this, b = button] { m_pressedChosen = b->isChecked() ? b : nullptr; });
+        connect(button, &QRadioButton::clicked, this, [this, handler, b = button] {
+            if (m_pressedChosen != b)
+                return;
+            m_pressedChosen = nullptr;
+            guarded([&] { (this->*handler)(); });
+        });
+    }
     on(SpinEdit_Jahr, &QSpinBox::valueChanged, &TSURK_Export_Dlg::SpinEdit_JahrChange);
-    on(CB_Von, &QComboBox::activated, &TSURK_Export_Dlg::CB_VonChange);
-    on(CB_Bis, &QComboBox::activated, &TSURK_Export_Dlg::CB_BisChange);
+    // A month list reacts to its change; the month already shown, chosen again from the list,
+    // is applied by its activation (which follows a change at once, and is then passed over).
+    for (const auto& [list, handler] : {std::pair{CB_Von, &TSURK_Export_Dlg::CB_VonChange},
+                                        std::pair{CB_Bis, &TSURK_Export_Dlg::CB_BisChange}}) {
+        connect(list, &QComboBox::currentIndexChanged, this, [this, list, handler] {
+            m_monthChanged = list;
+            QTimer::singleShot(0, this, [this] { m_monthChanged = nullptr; });
+            guarded([&] { (this->*handler)(); });
+        });
+        connect(list, &QComboBox::activated, this, [this, list, handler] {
+            if (m_monthChanged == list) {
+                m_monthChanged = nullptr;
+                return;
+            }
+            guarded([&] { (this->*handler)(); });
+        });
+    }
     on(B_RB_Reset, &QPushButton::clicked, &TSURK_Export_Dlg::B_RB_ResetClick);
     on(Button_Freischalten, &QPushButton::clicked, &TSURK_Export_Dlg::Button_FreischaltenClick);
     on(B_ZeitraumOK, &QPushButton::clicked, &TSURK_Export_Dlg::B_ZeitraumOKClick);
@@ -311,10 +351,9 @@ void TSURK_Export_Dlg::showEvent(QShowEvent* e) {
 }
 
 void TSURK_Export_Dlg::FormShow() {
-    if (RB_Jahr->isChecked())
-        return;
-    RB_Jahr->setChecked(true);
-    RB_JahrClick();
+    // Checking it runs its handler.
+    if (!RB_Jahr->isChecked())
+        RB_Jahr->setChecked(true);
 }
 
 QString TSURK_Export_Dlg::yearText() const {
@@ -352,8 +391,7 @@ void TSURK_Export_Dlg::coarseClick(SurkPeriod::CoarseChoice choice) {
 
     LeiEdit_Von->SetDatum(toDatum(m_periodStart));
     LeiEdit_Bis->SetDatum(toDatum(m_periodEnd));
-    CB_Von->setCurrentIndex(c.fromMonth - 1);
-    CB_Bis->setCurrentIndex(c.toMonth - 1);
+    setMonths(c.fromMonth - 1, c.toMonth - 1);
 
     const SurkPeriod::Described d = SurkPeriod::describeCoarse(choice, y);
     Edit_Zeitraum->setText(d.description);
@@ -409,12 +447,20 @@ void TSURK_Export_Dlg::setFineEnd(int month) {
     LeiEdit_Bis->SetDatum(toDatum(SurkPeriod::monthEnd(SpinEdit_Jahr->value(), month)));
 }
 
+void TSURK_Export_Dlg::setMonths(int from, int to) {
+    const QSignalBlocker blockFrom(CB_Von);
+    const QSignalBlocker blockTo(CB_Bis);
+    if (from >= -1)
+        CB_Von->setCurrentIndex(from);
+    CB_Bis->setCurrentIndex(to);
+}
+
 void TSURK_Export_Dlg::CB_VonChange() {
     const int m = CB_Von->currentIndex() + 1;
     if (m < 1)
         return;
     LeiEdit_Von->SetText(QStringLiteral("01.") + twoDigits(m) + u'.' + yearText());
-    CB_Bis->setCurrentIndex(m - 1);
+    setMonths(-2, m - 1);
     setFineEnd(m);
     B_ZeitraumOKClick();
 }
@@ -462,8 +508,7 @@ void TSURK_Export_Dlg::Button_FreischaltenClick() {
     B_ZeitraumOK_2->setEnabled(true);
     LeiEdit_Von->SetText(QString());
     LeiEdit_Bis->SetText(QString());
-    CB_Von->setCurrentIndex(-1);
-    CB_Bis->setCurrentIndex(-1);
+    setMonths(-1, -1);
     B_ZeitraumOK->setEnabled(false);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -137,11 +138,17 @@ private:
     bool commitDateFields();
     void setPeriodTag(const QString& tag);
     void setCoarseEnabled(bool fineLists, bool fineButton, bool individual);
+    // Shows months in the lists without running their handlers (from -2 leaves CB_Von).
+    void setMonths(int from, int to);
     QRadioButton* coarseButton(SurkPeriod::CoarseChoice choice) const;
     QString yearText() const;
 
     TDataModule_QZ3* m_dm;
     QButtonGroup* m_coarseGroup;
+    // The coarse choice pressed while it was already made: its click applies it again.
+    QAbstractButton* m_pressedChosen = nullptr;
+    // The month list whose change has just been applied: its activation follows.
+    QComboBox* m_monthChanged = nullptr;
     QDate m_periodStart;
     QDate m_periodEnd;
     QString m_periodTag;

@@ -348,7 +348,8 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
 // The date's parts are read at the layout's positions, so a text that is not made of the
 // parts in their order would be read as another date than the one shown: ".03.2010" as
 // 01.01.2010, "12.03.010" as 12.03.0010, "abc" (a value stored from elsewhere; it cannot
-// be typed) as 01.01.0001.
+// be typed) as 01.01.0001. A part left out would count 1: "14.06." would be 14.06.0001, a
+// date in no period of any export, so a finished date has every part of its layout.
 bool CheckFinishedDate(const QString& text, const TMaskeRecord& mask) {
     if (trimmed(text).isEmpty())
         return true;
@@ -374,6 +375,12 @@ bool CheckFinishedDate(const QString& text, const TMaskeRecord& mask) {
         if (i < 3 && parts.PartKind[i] == TAddDatum::pkYear4 && piece.size() == 3)
             return false;
     }
+    // Every part is read where the conversion reads it, on the text as the parts before it
+    // have been completed.
+    QString read = text;
+    for (int i = 1; i <= 3; ++i)
+        if (parts.PartKind[i - 1] != TAddDatum::pkNone && parts.ReadPart(i, true, read) < 0)
+            return false;
     return true;
 }
 

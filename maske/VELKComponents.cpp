@@ -3,11 +3,10 @@
 #include "Cp1252.h"
 #include "MaskDescription.h"
 #include "Prompts.h"
+#include "RecordRules.h"
 #include "SurkError.h"
 
-#include <QClipboard>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -17,16 +16,22 @@
 #include <QTimer>
 #include <QValidator>
 
-// Refuses every change the user makes past the key handlers (paste from the context menu or
-// the selection, drops, undo); the key handlers themselves change the text only through
-// setPlatformText, which the guard lets through.
+// Judges every change the user makes past the key handlers (typing into an unmasked field,
+// paste from a key, the context menu or the selection, drops, input methods, undo); the key
+// handlers themselves change the text only through setPlatformText, which the guard lets
+// through. A change it refuses is undone by the edit as a whole; its reason waits for the
+// end of the event that made it (the validator is asked more than once and must not beep).
 class TypingGuard final : public QValidator {
 public:
     explicit TypingGuard(TVELKCostomEdit* edit) : QValidator(edit), m_edit(edit) {}
     State validate(QString& input, int& /*pos*/) const override {
         if (m_edit->m_settingText || input == m_edit->m_lastText)
             return Acceptable;
-        return m_edit->AcceptsPlatformEdit(input) ? Acceptable : Invalid;
+        const QString why = m_edit->platformEditRefusal(input);
+        if (why.isEmpty())
+            return Acceptable;
+        m_edit->m_pendingRefusal = why;
+        return Invalid;
     }
 
 private:
@@ -37,6 +42,19 @@ namespace {
 
 constexpr QChar BackspaceChar(8);
 constexpr QChar EscapeChar(27);
+
+const QString kRecordLocked = QStringLiteral("Der Datensatz kann jetzt nicht geändert werden");
+
+// Why the leave check refused a text: a date needs all its parts, anything else the format
+// the mask describes.
+QString leaveRefusal(const QString& text, const TMaskeRecord& mask) {
+    if (mask.Kind() == mkDate) {
+        const QStringList parts = text.split(mask.GetDateSeparator(), Qt::SkipEmptyParts);
+        if (parts.size() < 3)
+            return QStringLiteral("Tag, Monat und Jahr angeben (%1)").arg(describeMaskFormat(&mask));
+    }
+    return QStringLiteral("Erwartet wird %1").arg(describeMaskFormat(&mask));
+}
 
 // The field whose queued focus re-take is pending. Another invalid field that loses the focus
 // to it does not pull the focus back, so two invalid fields cannot bounce it between them.
@@ -109,7 +127,17 @@ QChar typedCharacter(QKeyEvent* e) {
 TVELKCostomEdit::TVELKCostomEdit(QWidget* parent) : QLineEdit(parent) {
     m_maske.OnMaskChange = [this](TVELKMaske*) { MaskChanged(); };
     setValidator(new TypingGuard(this));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { m_lastText = t; });
+    // A user edit is reported (textEdited) before its change; a change without either came
+    // from outside every handler: QLineEdit::setText, as the accessibility interface calls it.
+    connect(this, &QLineEdit::textEdited, this, [this] { m_userEdited = true; });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (m_settingText || m_userEdited) {
+            m_userEdited = false;
+            m_lastText = t;
+            return;
+        }
+        handleOutsideText(t);
+    });
 }
 
 TVELKCostomEdit::~TVELKCostomEdit() = default;
@@ -178,8 +206,65 @@ bool TVELKCostomEdit::AcceptResult(const QString& /*result*/) {
     return true;
 }
 
-bool TVELKCostomEdit::AcceptsPlatformEdit(const QString& /*newText*/) const {
-    return !ownsTyping();
+QString TVELKCostomEdit::platformEditRefusal(const QString& newText) const {
+    if (ownsTyping())
+        return QStringLiteral("Hier nur tippen – Einfügen geht in diesem Feld nicht");
+    return RecordRules::textRefusal(newText, MaxChars(), false, Windows1252Only());
+}
+
+QString TVELKCostomEdit::outsideTextRefusal(const QString& text, QString& result) {
+    result = text;
+    if (isReadOnly())
+        return QStringLiteral("Dieses Feld kann nicht geändert werden");
+    if (!ownsTyping())
+        return platformEditRefusal(text);
+    // Typed into the empty field, character by character; a separator may be left out, as
+    // when typing.
+    const TMaskeRecord& mask = m_maske.MaskeRecord();
+    QString typed;
+    int caret = 0;
+    for (const QChar c : text) {
+        if (RecordRules::isControl(c))
+            return RecordRules::textRefusal(c, false);
+        bool accepted = false;
+        Key_CompatibleZeichen(typed, caret, c, accepted, mask);
+        if (!accepted)
+            return QStringLiteral("Erwartet wird %1").arg(describeMaskFormat(&mask));
+    }
+    result = typed;
+    return {};
+}
+
+void TVELKCostomEdit::refuse(const QString& reason) {
+    prompts().beep();
+    Q_EMIT inputRefused(reason);
+}
+
+void TVELKCostomEdit::flushPendingRefusal() {
+    if (m_pendingRefusal.isEmpty())
+        return;
+    const QString why = m_pendingRefusal;
+    m_pendingRefusal.clear();
+    refuse(why);
+}
+
+void TVELKCostomEdit::handleOutsideText(const QString& text) {
+    // The platform text changed already; until it is judged, the field shows what it had.
+    // Setting the platform text also dropped the modified flag, so a change typed before and
+    // not yet written could be lost: the field counts as modified either way (writing the
+    // same text again does no harm).
+    const QString before = m_lastText;
+    m_pendingRefusal.clear();
+    setPlatformText(before);
+    setModified(true);
+    QString result;
+    const QString why = outsideTextRefusal(text, result);
+    if (!why.isEmpty()) {
+        refuse(why);
+        return;
+    }
+    if (result != before && AcceptResult(result))
+        SetTextIfChanged(result);
 }
 
 void TVELKCostomEdit::ShowMaskTemplate(bool on) {
@@ -261,7 +346,22 @@ bool TVELKCostomEdit::event(QEvent* e) {
             return true;
         }
     }
-    return QLineEdit::event(e);
+    // Whatever event made a change the validator refused (a key, a drop, the context menu's
+    // paste, an input method), the refusal is told once when it has been handled. One left
+    // by a call outside any event (the program's own paste()) is not told later.
+    if (m_eventDepth == 0)
+        m_pendingRefusal.clear();
+    ++m_eventDepth;
+    bool handled = false;
+    try {
+        handled = QLineEdit::event(e);
+    } catch (...) {
+        --m_eventDepth;
+        throw;
+    }
+    --m_eventDepth;
+    flushPendingRefusal();
+    return handled;
 }
 
 void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
@@ -301,7 +401,7 @@ void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
             }
         }
         if (isEditingShortcut(e)) {
-            prompts().beep();
+            refuse(QStringLiteral("Hier nur tippen – Einfügen geht in diesem Feld nicht"));
             e->accept();
             return;
         }
@@ -328,6 +428,11 @@ void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void TVELKCostomEdit::handleCharacter(QChar ch) {
+    // A composed text may hold control characters; no mask lets them in.
+    if (ch != BackspaceChar && RecordRules::isControl(ch)) {
+        refuse(RecordRules::textRefusal(ch, false));
+        return;
+    }
     InheritedKeyPress(ch);
     if (ch.isNull())
         return;
@@ -418,10 +523,9 @@ bool TVELKCostomEdit::judgeText(const QString& text, QString& result, bool beep)
     }
     m_autoTrim = false;
     bool valid = true;
-    if (beep)
-        MaskExitCheck(text, &m_maske.MaskeRecord(), result, valid);
-    else
-        valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result);
+    valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result);
+    if (!valid && beep)
+        refuse(leaveRefusal(text, m_maske.MaskeRecord()));
     m_valid = valid;
     if (valid)
         return true;
@@ -640,12 +744,12 @@ void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
     if (isReadOnly())
         return;
     if (ch != BackspaceChar && !cp1252::canEncode(ch)) {
-        prompts().beep();
+        refuse(RecordRules::textRefusal(ch, false));
         ch = QChar();
         return;
     }
     if (!beginEdit()) {
-        prompts().beep();
+        refuse(kRecordLocked);
         ch = QChar();
         return;
     }
@@ -653,7 +757,7 @@ void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
         const int width = columnWidth();
         const int selected = hasSelectedText() ? selectionLength() : 0;
         if (width > 0 && QLineEdit::text().size() - selected + 1 > width) {
-            prompts().beep();
+            refuse(QStringLiteral("Höchstens %1 Zeichen").arg(width));
             ch = QChar();
         }
     }
@@ -668,30 +772,30 @@ void TVELKCostomDBEdit::InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) 
     if (!hasMaskKind()) {
         QKeyEvent probe(QEvent::KeyPress, key, shift);
         shortcut = isEditingShortcut(&probe);
-        if (shortcut && probe.matches(QKeySequence::Paste) &&
-            !cp1252::canEncode(QGuiApplication::clipboard()->text())) {
-            prompts().beep();
-            key = 0;
-            return;
-        }
     }
+    // What is pasted is judged by the validator; the row must take a change first.
     if ((deleting || pasting || shortcut) && !beginEdit()) {
-        prompts().beep();
+        refuse(kRecordLocked);
         key = 0;
     }
 }
 
 bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
-    const int width = columnWidth();
-    if ((width > 0 && result.size() > width) || !cp1252::canEncode(result)) {
-        prompts().beep();
+    // Control characters are judged before; the mask lets no other character through.
+    const QString why = RecordRules::textRefusal(result, columnWidth(), false);
+    if (!why.isEmpty()) {
+        refuse(why);
         return false;
     }
     return true;
 }
 
-bool TVELKCostomDBEdit::AcceptsPlatformEdit(const QString& newText) const {
-    return TVELKCostomEdit::AcceptsPlatformEdit(newText) && (!m_source || cp1252::canEncode(newText));
+QString TVELKCostomDBEdit::outsideTextRefusal(const QString& text, QString& result) {
+    const QString why = TVELKCostomEdit::outsideTextRefusal(text, result);
+    if (!why.isEmpty())
+        return why;
+    // As a typed key, the change starts editing the row.
+    return beginEdit() ? QString() : kRecordLocked;
 }
 
 void TVELKCostomDBEdit::InheritedLeave() {
@@ -699,9 +803,8 @@ void TVELKCostomDBEdit::InheritedLeave() {
 }
 
 void TVELKCostomDBEdit::loadFromColumn() {
+    // The width is judged by refusing what does not fit, never by cutting it (maxLength).
     const QString t = m_source ? m_source->text() : QString();
-    const int width = columnWidth();
-    setMaxLength(!hasMaskKind() && width > 0 ? width : 32767);
     setPlatformText(t);
     setModified(false);
     ShowMaskTemplate(t.isEmpty() && isEntered() && hasFocus());

@@ -16,7 +16,14 @@ using TKeyPreviewEvent = std::function<void(QObject* sender, int& key, Qt::Keybo
 // A single-line edit whose typing runs through the mask engine when its mask has a kind.
 // An empty masked field shows its partial mask as a coloured placeholder while it has the
 // focus; Text() then reads empty. Leaving a field with an invalid text beeps and keeps the
-// focus in it (no message). Every keystroke refusal is answered with prompts().beep().
+// focus in it (no message).
+//
+// Whatever brings text into the field goes the same way: a key, a paste, a drop or an input
+// method through the key handlers or the edit's validator, text that a screen reader or an
+// automation tool sets (QAccessibleEditableTextInterface, which sets the platform text) as if
+// it had been typed. A text the field cannot take is refused whole, the field keeps what it
+// had: control characters always; with a width more characters than it; with
+// Windows1252Only characters Windows-1252 cannot hold.
 class TVELKCostomEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -31,6 +38,14 @@ public:
     // No keystroke reaches the mask engine while set.
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool on) { setReadOnly(on); }
+
+    // The most characters the field takes, 0 for no limit. Unlike the line edit's maxLength,
+    // a text that does not fit is refused whole, never cut.
+    virtual int MaxChars() const { return m_maxChars; }
+    void SetMaxChars(int chars) { m_maxChars = chars; }
+    // Only characters Windows-1252 can hold (the text is stored or written in it).
+    virtual bool Windows1252Only() const { return m_windows1252Only; }
+    void SetWindows1252Only(bool on) { m_windows1252Only = on; }
 
     // Assigning Maske().SetStr(...) converts the current text by the new mask.
     TVELKMaske& Maske() { return m_maske; }
@@ -85,12 +100,18 @@ public:
     // The same for every masked edit under root (root's children in creation order).
     static bool commitInputs(const QWidget* root);
 
+    // Every refusal of a key, a paste, a drop, a composed or a set text: the beep, and
+    // inputRefused with the reason, a short German text of what is expected.
+    void refuse(const QString& reason);
+
 signals:
     // The field got the focus (not when it merely takes the focus back after an invalid leave
     // or when its window is reactivated).
     void entered();
     // The field was left with a valid (or accepted) text.
     void exited();
+    // Something brought into the field was refused; reason as given to refuse().
+    void inputRefused(const QString& reason);
 
 protected:
     // Character handling of the underlying edit before the mask engine sees the character;
@@ -99,11 +120,15 @@ protected:
     // Key-down handling of the underlying edit before the mask engine; setting key to 0 stops.
     virtual void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift);
     // Whether a masked result text may replace the current one (the bound edit checks the
-    // column width); a refusal must beep.
+    // column width); a refusal must go through refuse().
     virtual bool AcceptResult(const QString& result);
-    // Whether the underlying edit may take a change the user made without the mask engine
-    // (typing into an unmasked field, paste, drop, input method).
-    virtual bool AcceptsPlatformEdit(const QString& newText) const;
+    // Why the underlying edit may not take a change the user made without the mask engine
+    // (typing into an unmasked field, paste, drop, input method); empty when it may. No
+    // side effects: the validator asks it.
+    virtual QString platformEditRefusal(const QString& newText) const;
+    // Why a text set from outside (a screen reader) cannot become the field's text as if typed
+    // from an empty field; empty when it can, and result is then the text typing it gives.
+    virtual QString outsideTextRefusal(const QString& text, QString& result);
     // The underlying edit's own handling of a valid leave, before exited() (the bound edit
     // writes the column here).
     virtual void InheritedLeave() {}
@@ -137,6 +162,10 @@ private:
     // The focus back into the field after a command's check refused its text.
     void takeFocusForCorrection();
     void handleCharacter(QChar ch);
+    // A text the platform edit took without any key handler: judged as typed.
+    void handleOutsideText(const QString& text);
+    // The refusal the validator found for a user edit that the platform edit then undid.
+    void flushPendingRefusal();
     void applyEngineResult(const QString& result, int caretStart, int selLength);
     int caretStart() const;
     int selLength() const;
@@ -148,6 +177,11 @@ private:
     bool m_inside = false;   // enter handled, leave pending
     bool m_retaking = false; // taking the focus back after an invalid leave
     bool m_settingText = false;
+    bool m_userEdited = false; // the platform edit reported a user edit (textEdited)
+    int m_maxChars = 0;
+    bool m_windows1252Only = false;
+    mutable QString m_pendingRefusal;
+    int m_eventDepth = 0;
     QString m_lastText;    // the shown text as last accepted
     QString m_refusedText; // the text of the last refused leave check
     friend class TypingGuard;
@@ -179,11 +213,15 @@ public:
     // leave.
     void SetText(const QString& value) override;
 
+    // The column's width; a bound text is always Windows-1252.
+    int MaxChars() const override { return columnWidth(); }
+    bool Windows1252Only() const override { return true; }
+
 protected:
     void InheritedKeyPress(QChar& ch) override;
     void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override;
     bool AcceptResult(const QString& result) override;
-    bool AcceptsPlatformEdit(const QString& newText) const override;
+    QString outsideTextRefusal(const QString& text, QString& result) override;
     void InheritedLeave() override;
 
 private:

@@ -395,11 +395,13 @@ QString TAddZeit::FormatPart(int i, int value) const {
     return zeroPadded(value, 2);
 }
 
-TAddDatum::TAddDatum(const TMaskeRecord& mask) : TAdditionalSpecification(mask) {
+TAddDatum::TAddDatum(const TMaskeRecord& mask)
+    : TAdditionalSpecification(mask), YearCompletion(mask.YearCompletion()) {
     initLayout(mask);
 }
 
-TAddDatum::TAddDatum(const TMaskeRecord& mask, bool /*deferLayout*/) : TAdditionalSpecification(mask) {}
+TAddDatum::TAddDatum(const TMaskeRecord& mask, bool /*deferLayout*/)
+    : TAdditionalSpecification(mask), YearCompletion(mask.YearCompletion()) {}
 
 void TAddDatum::initLayout(const TMaskeRecord& layoutSource) {
     Separator = separatorAfterRun(layoutSource.PartialMask(), isDateLetter);
@@ -432,13 +434,13 @@ int TAddDatum::ReadPart(int i, bool fill, QString& text) const {
         return -1;
     int v = *read;
     if (kind == pkYear2 && piece.size() == 2)
-        v = CenturyYear(v);
+        v = CompleteYear(v, YearCompletion);
     if (fill) {
         const qsizetype missing = width - piece.size();
         if (missing > 0 && missing < 2) {
             insertAt(text, pos, QString(missing, u'0'));
         } else if (missing >= 2 && kind == pkYear4) {
-            const int century = CenturyYear(v) / 100;
+            const int century = CompleteYear(v, YearCompletion) / 100;
             insertAt(text, pos, zeroPadded(century, 2).right(2));
             v += century * 100;
         }
@@ -533,10 +535,12 @@ void TMaskeRecord::Assign(const TMaskeRecord* source) {
         m_fixed.reset();
         m_minimum = MaskNoMinimum;
         m_maximum = MaskNoMaximum;
+        m_yearCompletion = TYearCompletion::Century;
         return;
     }
     if (source == this)
         return;
+    m_yearCompletion = source->m_yearCompletion;
     m_kind = source->m_kind;
     m_length = source->m_length;
     m_partialMask = source->m_partialMask;
@@ -544,6 +548,13 @@ void TMaskeRecord::Assign(const TMaskeRecord* source) {
     m_minimum = source->m_minimum;
     m_maximum = source->m_maximum;
     SetFixedPositions(source->m_fixed.get());
+}
+
+void TMaskeRecord::SetYearCompletion(TYearCompletion rule) {
+    if (rule == m_yearCompletion)
+        return;
+    dropSpecification();
+    m_yearCompletion = rule;
 }
 
 void TMaskeRecord::SetKind(quint8 kind) {

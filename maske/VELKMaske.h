@@ -26,6 +26,11 @@ enum TMaskKind : quint8 {
 // Kind letters indexed by kind number.
 inline constexpr char MaskKindLetters[] = " TDSIRAX";
 
+// How a year typed with two digits is completed: by the century rule (within 50 years after
+// the current year), or to the latest year that is not after the current one (dates of the
+// past: a birth, an anaesthesia).
+enum class TYearCompletion : quint8 { Century, NotAfterThisYear };
+
 // Marker for "no number" in integer conversions.
 inline constexpr int MaskNoValue = -2147483647;
 // Bound sentinels; a bound equal to its sentinel counts as absent. The no-minimum sentinel
@@ -99,6 +104,8 @@ public:
     QChar Separator;
     quint8 PartKind[3] = {0, 0, 0};
     int PartPos[3] = {0, 0, 0};
+    // The record's rule for years typed with two digits.
+    TYearCompletion YearCompletion = TYearCompletion::Century;
 
 protected:
     TAddDatum(const TMaskeRecord& mask, bool deferLayout);
@@ -128,7 +135,8 @@ public:
     TMaskeRecord(const TMaskeRecord&) = delete;
     TMaskeRecord& operator=(const TMaskeRecord&) = delete;
 
-    // Copies kind, partial mask, default, bounds and fixed positions; none resets the record.
+    // Copies kind, partial mask, default, bounds, fixed positions and the year completion; none
+    // resets the record.
     virtual void Assign(const TMaskeRecord* source);
 
     void SetMaskString(const QString& maskString);
@@ -145,6 +153,9 @@ public:
     void SetMinimum(double value) { m_minimum = value; }
     double Maximum() const { return m_maximum; }
     void SetMaximum(double value) { m_maximum = value; }
+    // Not part of the mask string: a parsed string leaves it as it is.
+    TYearCompletion YearCompletion() const { return m_yearCompletion; }
+    void SetYearCompletion(TYearCompletion rule);
     bool HasMinimum() const { return m_minimum != MaskNoMinimum; }
     bool HasMaximum() const { return m_maximum != MaskNoMaximum; }
 
@@ -218,6 +229,7 @@ private:
     std::unique_ptr<TIntegerList> m_fixed;
     double m_minimum = MaskNoMinimum;
     double m_maximum = MaskNoMaximum;
+    TYearCompletion m_yearCompletion = TYearCompletion::Century;
     mutable std::unique_ptr<TAdditionalSpecification> m_spec;
 };
 
@@ -244,6 +256,9 @@ const TMaskeRecord& RealTemplate();
 
 // Century rule for a two-digit year, relative to the current year of appclock.
 int CenturyYear(int twoDigitYear);
+// The latest year ending in the two digits that is not after the current year of appclock.
+int PastYear(int twoDigitYear);
+int CompleteYear(int twoDigitYear, TYearCompletion rule);
 
 // Date values: days since 30 December 1899, the fraction being the time of day.
 double EncodeMaskDate(int year, int month, int day);

@@ -179,6 +179,16 @@ int CenturyYear(int twoDigitYear) {
     return static_cast<int>(y);
 }
 
+int PastYear(int twoDigitYear) {
+    const int current = appclock::today().year();
+    const long long y = (current / 100) * 100LL + twoDigitYear;
+    return static_cast<int>(y > current ? y - 100 : y);
+}
+
+int CompleteYear(int twoDigitYear, TYearCompletion rule) {
+    return rule == TYearCompletion::NotAfterThisYear ? PastYear(twoDigitYear) : CenturyYear(twoDigitYear);
+}
+
 double EncodeMaskDate(int year, int month, int day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
         throw dateEncodingError();

@@ -360,6 +360,8 @@ bool TDataModule_QZ3::arrivedAlready() {
 int TDataModule_QZ3::StoreRecord() {
     if (!m_stamm->isEditing() || !m_data->isEditing())
         throw SurkError(QStringLiteral("Es wird kein Datensatz bearbeitet."));
+    if (m_rowGate)
+        m_rowGate(*m_stamm, *m_data);
     ensureConnected();
     const bool inserting = m_stamm->state() == CursorState::Insert;
     // The flags the table holds for a changed record, so that the kept counts can follow.

@@ -5,12 +5,14 @@
 #include "FbApi.h"
 #include "ModeCounts.h"
 #include "RecordConflict.h"
+#include "RowRefused.h"
 #include "TableCursor.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 // Text written into ERFASSSYS of every new record; also the main window's caption.
@@ -113,6 +115,11 @@ public:
     static constexpr int kMaxIdAttempts = 10;
     static constexpr int kStoreWithinMs = 5000;
 
+    // Judges the rows before StoreRecord writes anything; it throws RowRefusedError for a
+    // value that must not be written, and then nothing is. The record form sets it.
+    using RowGate = std::function<void(const TableCursor& master, const TableCursor& data)>;
+    void setRowGate(RowGate gate) { m_rowGate = std::move(gate); }
+
     // Run by the master cursor right after insert() and right after cancel().
     void IBTab_StammDataAfterInsert();
     void IBTab_StammDataAfterCancel();
@@ -198,6 +205,7 @@ private:
     // Free SQL since the last commit of its transaction: the counts may have been read without
     // its changes.
     bool m_freeSqlPending = false;
+    RowGate m_rowGate;
 };
 
 // The program's one data module, set while an instance exists.

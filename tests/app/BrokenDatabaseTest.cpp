@@ -160,6 +160,8 @@ private Q_SLOTS:
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(!ui.SURKExport1->isEnabled());
         QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Keine Datenbank"));
+        // The site's facility id, read without asking, instead of a placeholder.
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 4711"));
         QVERIFY(w.lifecycle().mayClose());
         QVERIFY(w.close());
         h.stop();

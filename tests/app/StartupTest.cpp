@@ -208,17 +208,42 @@ private Q_SLOTS:
         QVERIFY(w.close());
     }
 
-    void closeGuardRefusesWhileStartingUp() {
+    // No record can be open while the start-up runs: a close asked for then (here during the
+    // splash window's wait) is carried out once it has ended, without the message about an
+    // open record. Without a database the panel shows no placeholder either.
+    void closeDuringTheStartUpFollowsItsEnd_data() {
+        QTest::addColumn<bool>("database");
+        QTest::newRow("database") << true;
+        QTest::newRow("no database") << false;
+    }
+    void closeDuringTheStartUpFollowsItsEnd() {
+        QFETCH(bool, database);
         AppHarness h;
+        if (database)
+            setSiteSettings(h.settingsFile());
+        else
+            writePlainIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), QStringLiteral("1.0"),
+                          h.path(QStringLiteral("DBs")) + QStringLiteral("/kaputt.FDB"));
+        if (!database)
+            QFile(h.path(QStringLiteral("DBs/kaputt.FDB"))).open(QIODevice::WriteOnly);
         SurkApplication::Options o;
         o.programFile = h.path(QStringLiteral("SURK_QZ3"));
-        o.showSplash = false;
+        o.splashMinimumMs = 600;
+        o.splashFadeStepMs = 0;
         o.settingsFile = h.settingsFile();
         SurkApplication app(o);
-        QVERIFY(!app.mainWindow()->close());
-        QCOMPARE(h.prompts.infos.value(0),
-                 QStringLiteral("Das Programm kann noch nicht beendet werden!\r\n\r\nBitte schließen Sie zuerst "
-                                "den aktuellen Datensatz ab,\r\noder unterbrechen Sie die Eingabe!"));
+        TFormSURK_QZ3& w = *app.mainWindow();
+        w.show();
+        bool refused = false;
+        QTimer::singleShot(100, &w, [&] { refused = !w.close(); });
+        app.FormActivate();
+        QVERIFY(refused);
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(h.prompts.infos, QStringList());
+        QCOMPARE(h.prompts.errors.size(), database ? 0 : 1);
+        if (!database)
+            QCOMPARE(CaptureControls(w).StatusPanel1->text(),
+                     QStringLiteral("Einrichtungs-ID: nicht festgelegt"));
     }
 };
 

@@ -2,20 +2,27 @@
 // lifecycle and the overview list.
 
 #include "CaptureFixture.h"
+#include "ModalDriver.h"
 #include "OverviewModel.h"
 #include "RecordFields.h"
 
 #include "ErrorApplication.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QDialog>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <algorithm>
 
 using State = RecordLifecycle::State;
 
@@ -184,12 +191,19 @@ private slots:
         QTest::newRow("365 days are not a year") << "01.03.2000"
                                                  << "01.03.2001"
                                                  << "0";
-        QTest::newRow("dates swapped") << "14.06.2010"
-                                       << "15.06.1950"
-                                       << "59";
+        // A mistaken pair, or an age the field cannot hold, leaves the age empty.
+        QTest::newRow("birth after the anaesthesia") << "14.06.2010"
+                                                     << "15.06.1950"
+                                                     << "";
+        QTest::newRow("anaesthesia after today") << "15.06.1950"
+                                                 << "09.10.2010"
+                                                 << "";
         QTest::newRow("no birth date") << ""
                                        << "14.06.2010"
-                                       << "2009";
+                                       << "";
+        QTest::newRow("beyond the field's bounds") << "01.01.1850"
+                                                   << "14.06.2010"
+                                                   << "";
     }
     void ageComputation() {
         QFETCH(QString, birth);
@@ -203,8 +217,14 @@ private slots:
         w.binding().CalcAge();
         QCOMPARE(f.c.DBEdit_Alter1->Text(), age);
         QCOMPARE(f.c.DBEdit_Alter2->Text(), age);
+        // An interrupted record keeps such dates; the age stored is the one shown.
+        f.click(f.c.B_Unterbrechen);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        const QVariant stored = f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT");
+        QCOMPARE(stored.isValid() ? stored.toString() : QString(), age);
         // The same age without the window, as a stored record is judged.
-        QCOMPARE(QString::number(ageFromDates(birth, anaesthesia)), age);
+        const std::optional<int> same = storableAge(birth, anaesthesia, appclock::today());
+        QCOMPARE(same ? QString::number(*same) : QString(), age);
     }
 
     void impossibleDateLeavesTheAgeAndShowsTheError() {
@@ -222,14 +242,13 @@ private slots:
         QCOMPARE(f.c.DBEdit_Alter1->Text(), QStringLiteral("59"));
     }
 
-    void sexAndDateAreCopiedOnLeaving() {
+    void sexAndDateAreCopied() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
         f.click(f.c.B_Neuer);
+        // The copy follows the choice at once, whatever made it.
         f.c.CoB_Geschlecht1->setFocus();
         f.choose(f.c.CoB_Geschlecht1, 3);
-        QCOMPARE(f.c.CoB_Geschlecht2->currentIndex(), -1);
-        QTest::keyClick(f.c.CoB_Geschlecht1, Qt::Key_Tab);
         QCOMPARE(ComboCode(f.c.CoB_Geschlecht2), 3);
 
         // Stored by its keyboard shortcut while the focus is still in the box: both tables
@@ -332,6 +351,8 @@ private slots:
             // Only the text before the caret is judged while typing, so a new day makes it
             // impossible.
             {"impossible date", "DBEdit_An_Datum1", "28.02.2010", 2, "31", "31.02.2010", "28.02.2010"},
+            // A date without its year would be stored as year 0001.
+            {"date without its year", "DBEdit_GebDatum", "", 0, "14.06.", "14.06.", "14.06.1950"},
         };
         for (const auto& t : texts)
             for (const char* command : {"B_Abschliesen", "B_Unterbrechen"})
@@ -400,6 +421,275 @@ private slots:
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), complete ? 1 : 0);
         const RecordField* bound = recordField(field);
         QCOMPARE(f.stored(bound->tableName().toLatin1().constData(), 1, bound->column).toString(), corrected);
+    }
+
+    // Text brought into a field past its keys that the field cannot take never reaches a row:
+    // refused whole with one beep, the field keeps what it had and the focus, and storing
+    // writes what the field had.
+    void textThatDoesNotFitNeverReachesTheRow_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("text");
+        for (const char* field : {"DBEdit_PatNummer", "DBEdit_FallNummer", "DBEdit_Name", "DBEdit_Einr_ID"}) {
+            const int width = recordField(field)->maxChars;
+            QTest::addRow("%s, pasted one too long", field) << field << "paste" << QString(width + 1, u'7');
+            QTest::addRow("%s, dropped line break", field) << field << "drop" << "Muster\r\n";
+            QTest::addRow("%s, tab by a screen reader", field) << field << "screen reader" << "Max\tPeter";
+        }
+        QTest::newRow("composed one too long") << "DBEdit_PatNummer"
+                                               << "input method" << "12345678901";
+    }
+    void textThatDoesNotFitNeverReachesTheRow() {
+        QFETCH(QString, field);
+        QFETCH(QString, route);
+        QFETCH(QString, text);
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.click(f.c.B_Neuer);
+        f.fillValidRecord();
+        auto* edit = w.findChild<TVELKDBEdit*>(field);
+        f.c.PageControl1->setCurrentWidget(pageOf(f.c, edit));
+        edit->setFocus();
+        edit->selectAll();
+        const QString before = edit->Text();
+        f.prompts.clear();
+
+        if (route == u"paste") {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (route == u"drop") {
+            QMimeData data;
+            data.setText(text);
+            QDropEvent drop(edit->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+        } else if (route == u"input method") {
+            QInputMethodEvent composed;
+            composed.setCommitString(text);
+            QApplication::sendEvent(edit, &composed);
+        } else {
+            QAccessible::queryAccessibleInterface(edit)->editableTextInterface()->replaceText(0, 0, text);
+        }
+        QCOMPARE(edit->Text(), before);
+        QCOMPARE(f.prompts.beeps, 1);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 0);
+
+        QTest::mouseClick(f.c.B_Unterbrechen, Qt::LeftButton);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        const char* table = recordField(field)->table == RecordTable::Stammdata ? "SURK_QZ3_STAMMDATA"
+                                                                                 : "SURK_QZ3_DATA";
+        QCOMPARE(f.stored(table, 1, recordField(field)->column).toString(), before);
+    }
+
+    // A screen reader's text goes the way of typed text: checked, then written with the
+    // record, and what depends on it follows (the age). Text the typing would refuse is
+    // refused whole.
+    void screenReaderTextIsTypedAndBound() {
+        CaptureFixture f({QStringLiteral("260100"), 2});
+        TFormSURK_QZ3& w = f.w();
+        f.click(f.c.B_Neuer);
+        f.fillValidRecord();
+        f.c.DBEdit_Name->setFocus();
+        QAccessibleInterface* birth = QAccessible::queryAccessibleInterface(f.c.DBEdit_GebDatum);
+        QVERIFY(birth && birth->editableTextInterface());
+
+        // 31 February cannot be typed: refused, the field keeps its date.
+        birth->editableTextInterface()->replaceText(0, 10, QStringLiteral("31.02.1955"));
+        QCOMPARE(f.c.DBEdit_GebDatum->Text(), QStringLiteral("01.02.1970"));
+        QCOMPARE(f.prompts.beeps, 1);
+
+        // A two-digit year typed is completed into the past when the record is completed.
+        birth->setText(QAccessible::Value, QStringLiteral("150655"));
+        QCOMPARE(f.c.DBEdit_GebDatum->Text(), QStringLiteral("15.06.55"));
+        f.click(f.c.B_Abschliesen);
+        QCOMPARE(f.prompts.all, QStringList());
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "GEB_DATUM").toString(), QStringLiteral("15.06.1955"));
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 55);
+    }
+
+    // Values the program puts into the rows past the fields' own checks (a site default, a
+    // copy, a column set directly) stop at the gate: nothing is written, the message names the
+    // field, its tab comes to the front and the field gets the focus when the user can change
+    // it.
+    void valuesPastTheFieldsStopAtTheGate_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("master");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("focus"); // empty: the field cannot take the focus
+        QTest::newRow("tab in a name") << "NAME" << true << "Max\tPeter"
+                                       << "Name"
+                                       << "TabSh_Stammdaten"
+                                       << "DBEdit_Name";
+        QTest::newRow("semicolon in the record number") << "DATENSATZNR" << false << "1;2"
+                                                        << "Datensatz Nummer"
+                                                        << "TabSh_Entlassung"
+                                                        << "DBEdit_DatensatzNr";
+        QTest::newRow("semicolon in the locked facility id") << "EINR_ID" << false << "26;0100"
+                                                             << "Einrichtungs-ID"
+                                                             << "TabSh_Daten_01" << "";
+    }
+    void valuesPastTheFieldsStopAtTheGate() {
+        QFETCH(QString, column);
+        QFETCH(bool, master);
+        QFETCH(QString, value);
+        QFETCH(QString, label);
+        QFETCH(QString, page);
+        QFETCH(QString, focus);
+        CaptureFixture f({QStringLiteral("260100"), 2});
+        TFormSURK_QZ3& w = f.w();
+        // The record holds the site's facility id, so its field is locked.
+        f.addRecord(1, QStringLiteral("Alt"), 0, 0, {}, QStringLiteral("EINR_ID"), QStringLiteral("'260100'"));
+        w.overview().RefreshOverview();
+        const QStringList masterRow = f.storedRow("SURK_QZ3_STAMMDATA", 1);
+        const QStringList dataRow = f.storedRow("SURK_QZ3_DATA", 1);
+        f.click(f.c.B_Aendern);
+        f.c.DBEdit_Name->setFocus();
+        f.dm.SetFieldText(value, column, master ? tsStammData : tsData);
+        f.click(f.c.B_Unterbrechen);
+
+        QCOMPARE(w.lifecycle().state(), State::Change);
+        QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 1), masterRow);
+        QCOMPARE(f.storedRow("SURK_QZ3_DATA", 1), dataRow);
+        QCOMPARE(f.prompts.infos.size(), 1);
+        QVERIFY2(f.prompts.infos.first().startsWith(
+                     QStringLiteral("Der Wert im Feld \"%1\" kann nicht gespeichert werden!").arg(label)),
+                 qPrintable(f.prompts.infos.first()));
+        QCOMPARE(f.c.PageControl1->currentWidget()->objectName(), page);
+        if (!focus.isEmpty())
+            QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QVERIFY(!w.lifecycle().mayClose());
+    }
+
+    // Every choice of the window takes effect whatever made it, also the press or toggle
+    // action of the accessibility interface (a screen reader's): the toggle action toggles
+    // without a click.
+    void choicesReactToTheAccessibleAction() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.addRecord(1, QStringLiteral("Offen"), 0, 0);
+        f.addRecord(2, QStringLiteral("Fertig"), 1, 0);
+        w.overview().RefreshOverview();
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        const QString press = QAccessibleActionInterface::pressAction();
+        const auto act = [](QWidget* control, const QString& action) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(a && a->actionInterface() && a->actionInterface()->actionNames().contains(action),
+                     qPrintable(control->objectName()));
+            a->actionInterface()->doAction(action);
+        };
+        const auto sortedIds = [&] {
+            QList<int> ids = f.listedIds();
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+
+        // Display modes.
+        const struct {
+            QRadioButton* mode;
+            QString action;
+            QList<int> listed;
+        } modes[] = {
+            {f.c.RB_Daten_Unterbr, toggle, {1}},     {f.c.RB_Daten_Abgeschl, press, {2}},
+            {f.c.RB_Daten_Exportiert, toggle, {}},   {f.c.RB_Daten_NoExort, press, {1, 2}},
+            {f.c.RB_Daten_Alle, toggle, {1, 2}},
+        };
+        for (const auto& m : modes) {
+            act(m.mode, m.action);
+            QTRY_VERIFY2(m.mode->isChecked(), qPrintable(m.mode->objectName()));
+            QCOMPARE(sortedIds(), m.listed);
+        }
+
+        // The restriction box opens the search dialog; closed without OK, it is unticked again.
+        ModalDriver driver;
+        driver.then<QDialog>([](QDialog& d) { d.close(); });
+        act(f.c.CB_Fall_Einschr, toggle);
+        QTRY_VERIFY(driver.allUsed());
+        QVERIFY(!f.c.CB_Fall_Einschr->isChecked());
+        QCOMPARE(f.c.CB_Fall_Einschr->text(), QStringLiteral("Anzeige Einschränken"));
+
+        // Every yes/no group, by each of its items.
+        f.click(f.c.B_Neuer);
+        for (TRadioGroup* g : f.c.yesNoGroups()) {
+            act(g->button(1), toggle);
+            QCOMPARE(g->itemIndex(), 1);
+            QVERIFY2(isRed(g), qPrintable(g->objectName()));
+            if (g == f.c.RG_AVB_vorh)
+                QVERIFY(!f.c.GroupBox_AVB1->isHidden());
+            act(g->button(0), toggle);
+            QCOMPARE(g->itemIndex(), 0);
+            QVERIFY(!isRed(g));
+            // The chosen item cannot be unchecked alone.
+            act(g->button(0), toggle);
+            QCOMPARE(g->itemIndex(), 0);
+            QVERIFY(g->button(0)->isChecked());
+        }
+        QVERIFY(f.c.GroupBox_AVB1->isHidden());
+
+        // The sex list, opened by its action and chosen in the list: the copy follows.
+        f.c.PageControl1->setCurrentWidget(f.c.TabSh_Stammdaten);
+        act(f.c.CoB_Geschlecht1, press);
+        QTRY_VERIFY(f.c.CoB_Geschlecht1->view()->isVisible());
+        QTest::keyClick(f.c.CoB_Geschlecht1->view(), Qt::Key_Down);
+        QTest::keyClick(f.c.CoB_Geschlecht1->view(), Qt::Key_Return);
+        QTRY_VERIFY(!f.c.CoB_Geschlecht1->view()->isVisible());
+        QVERIFY(f.c.CoB_Geschlecht1->currentIndex() >= 0);
+        QCOMPARE(f.c.CoB_Geschlecht2->currentIndex(), f.c.CoB_Geschlecht1->currentIndex());
+    }
+
+    // A failure while "Neuer" or "Ändern" opens the record leaves nothing half-open: the
+    // window is in Browse over rows that are not being edited, and "Löschen" then acts on the
+    // record the list highlights and names it.
+    void failedOpeningLeavesWindowAndRowsAgreeing() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        f.addRecord(1, QStringLiteral("Erster"), 1, 1, QStringLiteral("01.10.2010"));
+        f.addRecord(2, QStringLiteral("Zweiter"), 1, 0);
+        w.overview().RefreshOverview();
+        const QStringList first = f.storedRow("SURK_QZ3_STAMMDATA", 1);
+
+        // A site default the column cannot hold breaks "Neuer" half-way.
+        f.dm.Einr_ID = QStringLiteral("Łódź01");
+        QVERIFY(!guarded([&] { w.B_NeuerClick(); }));
+        f.dm.Einr_ID.clear();
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        QCOMPARE(f.dm.IBTab_StammData().state(), CursorState::Browse);
+        QCOMPARE(f.dm.IBTab_SURK_QZ3_DATA().state(), CursorState::Browse);
+        QVERIFY(!f.tabShown(f.c.TabSh_Stammdaten));
+        QVERIFY(f.c.B_Neuer->isEnabled() && f.c.B_Delete->isEnabled());
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 2);
+
+        // The question about an exported record fails (the session ends, say): "Ändern" too.
+        struct FailingQuestion final : Prompts {
+            void info(const QString&) override {}
+            bool ask(const QString&) override { throw SurkError(QStringLiteral("Abgebrochen")); }
+            void error(const QString&) override {}
+            QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+            void beep() override {}
+        } failing;
+        QVERIFY(f.dm.IBTab_StammData().locate(1));
+        Prompts* recording = setPrompts(&failing);
+        const bool opened = guarded([&] { w.B_AendernClick(); });
+        setPrompts(recording);
+        QVERIFY(!opened);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        QCOMPARE(f.dm.IBTab_StammData().state(), CursorState::Browse);
+        QVERIFY(!f.tabShown(f.c.TabSh_Stammdaten));
+
+        // The user highlights the second record and deletes it: the question names it, and the
+        // first stays as it was.
+        f.prompts.clear();
+        const QModelIndex second = f.c.OverviewRows->index(f.listedIds().indexOf(2), 1);
+        QTest::mouseClick(f.c.DBGrid1->viewport(), Qt::LeftButton, {}, f.c.DBGrid1->visualRect(second).center());
+        f.prompts.setNextAnswer(true);
+        f.click(f.c.B_Delete);
+        QCOMPARE(f.prompts.questions.size(), 1);
+        QVERIFY2(f.prompts.questions.first().contains(QStringLiteral("ID: 2\r\nName: Zweiter")),
+                 qPrintable(f.prompts.questions.first()));
+        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 1);
+        QCOMPARE(f.storedRow("SURK_QZ3_STAMMDATA", 1), first);
     }
 
     // A value stored earlier that its field refuses (written past the mask) is not stored

@@ -1,4 +1,5 @@
 #include "CheckDatensatz.h"
+#include "Clock.h"
 #include "RecordingPrompts.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
         fails(
             "Row08_ASA", [](CheckInput& in) { in.asa = -1; }, obligatory("ASA"), Daten1, "CoB_ASA"),
         fails(
-            "Row09_AlterHasNoFocus", [](CheckInput& in) { in.alter.clear(); }, missingAge, Stamm),
+            "Row09_AlterHasNoFocus",
+            [](CheckInput& in) {
+                in.alter.clear();
+                in.gebDatum = QStringLiteral("12.  .    ");
+            },
+            missingAge, Stamm),
+        // Both dates given: the age was left empty because it cannot be stored; the range
+        // rule names it at the end.
+        passes("Row09_EmptyAgeOfTwoDatesIsRecomputed", [](CheckInput& in) { in.alter.clear(); }),
         fails(
             "Row09_BeforeRow10WhenDateAlsoEmpty",
             [](CheckInput& in) {
@@ -735,6 +744,86 @@ INSTANTIATE_TEST_SUITE_P(
                    in.awareness = 1;
                })),
     caseName);
+
+// ---------------------------------------------------------------------------------------------
+// The two dates of the record: checked once both are given, before the age is missing.
+
+const QString futureAnaesthesia =
+    L + QStringLiteral("(Feld: \"Anästhesiedatum\") \r\nDas Anästhesiedatum 09.10.2010 liegt nach dem "
+                       "heutigen Datum 08.10.2010!\r\nKontrollieren Sie bitte die Eingabe für das Feld \r\n  "
+                       "-- Anästhesiedatum");
+const QString birthAfterAnaesthesia =
+    L +
+    QStringLiteral("(Felder: \"Geburtsdatum\" und \"Anästhesiedatum\") \r\nDas Geburtsdatum 15.06.2055 "
+                   "liegt nach dem Anästhesiedatum 08.10.2010!\r\nKontrollieren Sie bitte die Eingaben für "
+                   "die Felder \r\n  -- Geburtsdatum  und \r\n  -- Anästhesiedatum");
+
+class DateRules : public CheckTable {
+protected:
+    void SetUp() override { appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(23, 59))); }
+    void TearDown() override { appclock::setFixed({}); }
+};
+
+TEST_P(DateRules, OutcomeMatches) {
+    const Case& c = GetParam();
+    CheckInput in = valid();
+    c.change(in);
+    const CheckOutcome out = CheckDatensatz(in, {[&] { return c.age; }});
+    EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(out.page, c.page);
+    EXPECT_EQ(out.focus, c.focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateRules,
+    ::testing::Values(passes("AnaesthesiaToday", [](CheckInput&) {}),
+                      fails(
+                          "AnaesthesiaTomorrow",
+                          [](CheckInput& in) { in.anDatum = QStringLiteral("09.10.2010"); },
+                          futureAnaesthesia, Stamm, "DBEdit_An_Datum1"),
+                      passes("BirthOnTheDay", [](CheckInput& in) { in.gebDatum = in.anDatum; }),
+                      // The age is left empty for such a pair; the dates are named, not the missing age.
+                      fails(
+                          "BirthAfterAnaesthesia",
+                          [](CheckInput& in) {
+                              in.gebDatum = QStringLiteral("15.06.2055");
+                              in.alter.clear();
+                          },
+                          birthAfterAnaesthesia, Stamm, "DBEdit_GebDatum"),
+                      fails(
+                          "BeforeOtherMandatoryFieldsAfterIt",
+                          [](CheckInput& in) {
+                              in.gebDatum = QStringLiteral("15.06.2055");
+                              in.anDauer.clear();
+                              in.tracer = -1;
+                          },
+                          birthAfterAnaesthesia, Stamm, "DBEdit_GebDatum"),
+                      fails(
+                          "AfterTheMandatoryFieldsBeforeIt",
+                          [](CheckInput& in) {
+                              in.gebDatum = QStringLiteral("15.06.2055");
+                              in.asa = -1;
+                          },
+                          obligatory("ASA"), Daten1, "CoB_ASA")),
+    caseName);
+
+TEST(AgeFromDates, WholeYearsOfASanePair) {
+    const QDate today(2026, 12, 16);
+    const struct {
+        const char *birth, *anaesthesia;
+        int age; // -1: none
+    } cases[] = {
+        {"15.06.1950", "14.06.2010", 59}, {"15.06.1950", "15.06.2010", 60}, {"01.03.2000", "01.03.2001", 0},
+        {"15.06.1955", "16.12.2026", 71}, {"14.06.2010", "15.06.1950", -1}, {"", "14.06.2010", -1},
+        {"14.06.2010", "", -1},           {"14.06.", "16.12.2026", -1},     {"01.01.2000", "17.12.2026", -1},
+        {"31.02.2000", "16.12.2026", -1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<int> age =
+            AgeFromDates(QString::fromLatin1(c.birth), QString::fromLatin1(c.anaesthesia), today);
+        EXPECT_EQ(age.value_or(-1), c.age) << c.birth << " / " << c.anaesthesia;
+    }
+}
 
 QString ageMessage(int age) {
     return L +

@@ -145,6 +145,49 @@ private Q_SLOTS:
         QVERIFY(driver.unexpected.isEmpty());
     }
 
+    // A facility id in the settings that a record could not hold (edited by hand, written
+    // by an older version) counts as not set: the start asks for it as at first start and
+    // says why; the settings keep it until another is confirmed, and "Neuer" works.
+    void storedFacilityIdTheRecordsCannotHoldCountsAsUnset_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not Windows-1252") << QStringLiteral("Łódź01") << QStringLiteral("„Ł“ kann nicht gespeichert werden");
+        QTest::newRow("semicolon") << QStringLiteral("KH;01") << QStringLiteral("Kein Semikolon (;)");
+        QTest::newRow("tab inside") << QStringLiteral("KH\t01") << QStringLiteral("Tabulatoren");
+        QTest::newRow("too long") << QStringLiteral("12345678901") << QStringLiteral("Höchstens 10 Zeichen");
+    }
+    void storedFacilityIdTheRecordsCannotHoldCountsAsUnset() {
+        QFETCH(QString, stored);
+        QFETCH(QString, why);
+        AppHarness h;
+        writeSettings(h.settingsFile(), [&](RegIniFile& reg) {
+            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), stored);
+            reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
+        });
+        h.prompts.setNextAnswer(false);
+        h.start();
+        QCOMPARE(h.prompts.questions.size(), 1);
+        const QString question = h.prompts.questions.first();
+        QVERIFY2(question.startsWith(QStringLiteral("Hinweis: \r\nDie gespeicherte \"Einrichtungs-ID\" kann nicht "
+                                                    "verwendet werden (\"%1\": ")
+                                         .arg(stored)),
+                 qPrintable(question));
+        QVERIFY2(question.contains(why), qPrintable(question));
+        QVERIFY(question.endsWith(kAskEinrId.mid(kAskEinrId.indexOf(QStringLiteral("Sie haben nun")))));
+        TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
+        QCOMPARE(w.site().Einr_ID(), QString());
+        QCOMPARE(h.dm().Einr_ID, QString());
+        QVERIFY(ui.DBEdit_Einr_ID->isEnabled());
+        QCOMPARE(RegIniFile(h.settingsFile()).ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
+                 stored);
+
+        ui.B_Neuer->click();
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        QCOMPARE(ui.DBEdit_Einr_ID->Text(), QString());
+    }
+
     void answeringNoLeavesTheCareLevelOpen() {
         AppHarness h;
         writeSettings(h.settingsFile(), [](RegIniFile& reg) {
@@ -364,14 +407,24 @@ private Q_SLOTS:
                                                         << "31.00"
                                                         << "Enter"
                                                         << "";
+        // A two-digit birth year as the record's birth date completes it: not after this year.
         QTest::newRow("short birth date by Enter") << "Edit_GebDatum"
                                                    << "1.2.60"
                                                    << "Enter"
-                                                   << "01.02.2060";
+                                                   << "01.02.1960";
         QTest::newRow("short birth date by quick click") << "Edit_GebDatum"
-                                                         << "1.2.60"
+                                                         << "1.2.10"
                                                          << "quick click"
-                                                         << "01.02.2060";
+                                                         << "01.02.2010";
+        // A date without its year would be searched as year 0001.
+        QTest::newRow("birth date without its year by Enter") << "Edit_GebDatum"
+                                                              << "14.06."
+                                                              << "Enter"
+                                                              << "";
+        QTest::newRow("start without its year by quick click") << "Edit_An_Von"
+                                                               << "1.1"
+                                                               << "quick click"
+                                                               << "";
         QTest::newRow("short start by Enter") << "Edit_An_Von"
                                               << "15.1.10"
                                               << "Enter"

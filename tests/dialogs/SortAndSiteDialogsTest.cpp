@@ -8,6 +8,8 @@
 #include "VELKComponents.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -208,6 +210,25 @@ private Q_SLOTS:
             QVERIFY2(!d.isVisible() && d.result() == QDialog::Accepted, c.name);
             QCOMPARE(d.Einr_ID, QStringLiteral("KH01"));
         }
+
+        // A character the records cannot hold is refused with its reason; typed, it is refused
+        // at once, and text pasted one character too long is refused whole.
+        prompts.clear();
+        QVERIFY(reopen(QStringLiteral("Łódź01")));
+        clickOk();
+        QVERIFY(d.isVisible() && d.result() != QDialog::Accepted);
+        QCOMPARE(prompts.all, QStringList{QStringLiteral("Die Einrichtungs-ID kann so nicht gespeichert werden: "
+                                                         "„Ł“ kann nicht gespeichert werden!\r\n"
+                                                         "Bitte korrigieren Sie die Einrichtungs-ID.")});
+        retype(QStringLiteral("Łódź01"));
+        QCOMPARE(d.VELKEdit_Einr_ID->Text(), QStringLiteral("ód01"));
+        QCOMPARE(prompts.beeps, 2);
+        QGuiApplication::clipboard()->setText(QStringLiteral("12345678901"));
+        QTest::keyClick(d.VELKEdit_Einr_ID, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d.VELKEdit_Einr_ID, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(d.VELKEdit_Einr_ID->Text(), QStringLiteral("ód01"));
+        QCOMPARE(prompts.beeps, 3);
+        d.close();
 
         // Slashes, colons and umlauts are ordinary id characters; blanks and control
         // characters around the id are trimmed before it is judged, by OK and by Enter.

@@ -4,6 +4,7 @@
 #include "RecordingPrompts.h"
 #include "VELKComponents.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -396,6 +397,11 @@ private slots:
                                                       << "0" << button;
             QTest::addRow("half-typed Bis, %s", button) << "VELKEdit_Bis"
                                                         << "31.0" << button;
+            // Year 0001 would open a period that registers every older record.
+            QTest::addRow("Von without its year, %s", button) << "VELKEdit_Von"
+                                                              << "1.1." << button;
+            QTest::addRow("Bis without its year, %s", button) << "VELKEdit_Bis"
+                                                              << "31.3" << button;
         }
     }
     void refusedDateIsNeitherAppliedNorExported() {
@@ -433,6 +439,78 @@ private slots:
         QCOMPARE(d.Edit_Zeitraum->text(), description);
         QVERIFY(!QFile::exists(d.Edit_Exp_F_Name->text()));
         QVERIFY(x.exported().isEmpty());
+    }
+
+    // Every choice takes effect whatever made it, also a screen reader's action (the
+    // toggle action toggles without a click): the period, the test-run colour, the mode.
+    void choicesReactToTheirStateThroughTheAccessibleAction_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("range");
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        const QString press = QAccessibleActionInterface::pressAction();
+        const struct {
+            const char *control, *description, *range;
+        } coarse[] = {
+            {"RB_1Quartal", "1. Quartal 2026 (01.01.2026 -- 31.03.2026)", "01.01.2026 to 31.03.2026"},
+            {"RB_2Quartal", "2. Quartal 2026 (01.04.2026 -- 30.06.2026)", "01.04.2026 to 30.06.2026"},
+            {"RB_3Quartal", "3. Quartal 2026 (01.07.2026 -- 30.09.2026)", "01.07.2026 to 30.09.2026"},
+            {"RB_4Quartal", "4. Quartal 2026 (01.10.2026 -- 31.12.2026)", "01.10.2026 to 31.12.2026"},
+            {"RB_1Halbjahr", "1. Halbjahr 2026 (01.01.2026 -- 30.06.2026)", "01.01.2026 to 30.06.2026"},
+            {"RB_2Halbjahr", "2. Halbjahr 2026 (01.07.2026 -- 31.12.2026)", "01.07.2026 to 31.12.2026"},
+        };
+        for (const auto& c : coarse)
+            for (const QString& action : {toggle, press})
+                QTest::addRow("%s by %s", c.control, qPrintable(action))
+                    << c.control << action << qs(c.description) << c.range;
+        for (const QString& action : {toggle, press}) {
+            QTest::addRow("test run off by %s", qPrintable(action)) << "CB_Testlauf" << action << "" << "";
+            for (const char* mode : {"RB_Exp_AllExport", "RB_Exp_IsExport"})
+                QTest::addRow("%s by %s", mode, qPrintable(action)) << mode << action << "" << "";
+        }
+    }
+    void choicesReactToTheirStateThroughTheAccessibleAction() {
+        QFETCH(QString, control);
+        QFETCH(QString, action);
+        QFETCH(QString, description);
+        QFETCH(QString, range);
+        appclock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        TSURK_Export_Dlg& d = openIn(2026);
+        QCOMPARE(d.Edit_Zeitraum->text(), QStringLiteral("Jahr 2026 (01.01.2026 -- 31.12.2026)"));
+        auto* button = d.findChild<QAbstractButton*>(control);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(a && a->actionInterface());
+        QVERIFY(a->actionInterface()->actionNames().contains(action));
+        const bool before = button->isChecked();
+        a->actionInterface()->doAction(action);
+        QTRY_VERIFY(button->isChecked() != before); // the press action clicks after a moment
+        if (!description.isEmpty()) {
+            QCOMPARE(d.Edit_Zeitraum->text(), description);
+            QCOMPARE(period(d), range);
+            QVERIFY(!d.CB_Von->isEnabled());
+        } else if (button == d.CB_Testlauf) {
+            QCOMPARE(d.CB_Testlauf->palette().color(QPalette::WindowText),
+                     d.palette().color(QPalette::WindowText));
+        } else {
+            QVERIFY(!d.RB_Exp_NoneExport->isChecked());
+        }
+    }
+
+    // The month lists take effect however a month is chosen (a key, a screen reader, choosing
+    // by code): the state change applies the fine period, the activation only for the month
+    // already shown.
+    void monthChosenWithoutActivationApplies() {
+        TSURK_Export_Dlg& d = openIn(2010);
+        d.B_RB_Reset->click();
+        // The month shown (the whole year's January), chosen again from the list.
+        chooseMonth(d.CB_Von, 1);
+        QCOMPARE(d.Edit_Zeitraum->text(), qs("Januar 2010 (01.01.2010 -- 31.01.2010)"));
+        d.CB_Von->setCurrentIndex(2);
+        QCOMPARE(d.Edit_Zeitraum->text(), qs("März 2010 (01.03.2010 -- 31.03.2010)"));
+        d.CB_Bis->setCurrentIndex(4);
+        QCOMPARE(d.Edit_Zeitraum->text(), qs("März -- Mai 2010 (01.03.2010 -- 31.05.2010)"));
+        QCOMPARE(prompts.all, QStringList());
     }
 
     void openingKeepsTheStateOfTheSameYear() {

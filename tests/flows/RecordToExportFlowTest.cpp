@@ -12,6 +12,7 @@
 #include "VELKComponents.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -75,7 +76,17 @@ private Q_SLOTS:
         ui.B_Neuer->click();
         QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
         type(ui.DBEdit_Name, QStringLiteral("Müller"));
-        type(ui.DBEdit_GebDatum, QStringLiteral("15.6.1950"));
+        // A birth year typed with two digits lies in the past, never in 2050.
+        type(ui.DBEdit_GebDatum, QStringLiteral("15.6.50"));
+        QCOMPARE(ui.DBEdit_GebDatum->Text(), QStringLiteral("15.06.1950"));
+        // A patient number pasted one digit too long is refused whole, not cut to ten digits.
+        QGuiApplication::clipboard()->setText(QStringLiteral("12345678901"));
+        ui.DBEdit_PatNummer->setFocus();
+        const int beepsBefore = h.prompts.beeps;
+        QTest::keyClick(ui.DBEdit_PatNummer, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(h.prompts.beeps, beepsBefore + 1);
+        QCOMPARE(ui.DBEdit_PatNummer->Text(), QString());
+        type(ui.DBEdit_PatNummer, QStringLiteral("4711"));
         choose(ui.CoB_Geschlecht1, 2);
         w.binding().CoB_Geschlecht1Exit();
         type(ui.DBEdit_An_Datum1, QStringLiteral("14.6.2010"));
@@ -118,7 +129,8 @@ private Q_SLOTS:
         {
             auto q =
                 h.dm().openQuery(QStringLiteral("SELECT s.NAME, s.IS_CHECHKED, d.AN_DAUER, d.SN_DAUER, "
-                                                "d.PUEW_DAUER, d.ALTER_PAT FROM SURK_QZ3_STAMMDATA s JOIN "
+                                                "d.PUEW_DAUER, d.ALTER_PAT, s.GEB_DATUM, s.PATNUMMER "
+                                                "FROM SURK_QZ3_STAMMDATA s JOIN "
                                                 "SURK_QZ3_DATA d ON d.EINTRAG_ID = s.EINTRAG_ID "
                                                 "WHERE s.EINTRAG_ID = 2"));
             QVERIFY(q->next());
@@ -128,6 +140,8 @@ private Q_SLOTS:
             QCOMPARE(q->value(3).toInt(), 60);
             QCOMPARE(q->value(4).toInt(), 30);
             QCOMPARE(q->value(5).toInt(), 59);
+            QCOMPARE(QString::fromLatin1(q->value(6).toByteArray()).trimmed(), QStringLiteral("15.06.1950"));
+            QCOMPARE(QString::fromLatin1(q->value(7).toByteArray()).trimmed(), QStringLiteral("4711"));
         }
 
         // The real export of 2010 from the menu.

@@ -224,6 +224,45 @@ TEST_F(MaskeTest, CenturyFollowsTheClock) {
     EXPECT_EQ(TMaskeRecord("D 10;TT.MM.JJJJ").TextToDate(QStringLiteral("1.1.52")), dayNumber(1952, 1, 1));
 }
 
+// Dates of the past complete a two-digit year to the latest year not after the current one
+// (a birth in 1955 typed as 55), on leaving and while typing (29 February of a leap year),
+// and a mask string assigned afterwards keeps the rule; other dates keep the century rule.
+TEST_F(MaskeTest, PastYearsForDatesOfThePast) {
+    appclock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    TMaskeRecord past("D 10;TT.MM.JJJJ");
+    past.SetYearCompletion(TYearCompletion::NotAfterThisYear);
+    const TMaskeRecord century("D 10;TT.MM.JJJJ");
+    const struct {
+        const char* text;
+        const char* past;
+        const char* century;
+    } cases[] = {
+        {"15.06.55", "15.06.1955", "15.06.2055"},   {"1.1.26", "01.01.2026", "01.01.2026"},
+        {"1.1.27", "01.01.1927", "01.01.2027"},     {"31.12.00", "31.12.2000", "31.12.2000"},
+        {"15.06.1955", "15.06.1955", "15.06.1955"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString p = QString::fromLatin1(c.text), q = p;
+        past.NormalizeText(p);
+        century.NormalizeText(q);
+        EXPECT_EQ(p, QString::fromLatin1(c.past));
+        EXPECT_EQ(q, QString::fromLatin1(c.century));
+    }
+    // 29 February: 28 becomes 1928, a leap year; 29 becomes 1929, none.
+    QString result;
+    EXPECT_TRUE(MaskTextAccepted(QStringLiteral("29.02.28"), &past, result));
+    EXPECT_EQ(result, QStringLiteral("29.02.1928"));
+    EXPECT_FALSE(MaskTextAccepted(QStringLiteral("29.02.29"), &past, result));
+
+    TMaskeRecord copy;
+    copy.Assign(&past);
+    copy.SetMaskString(QStringLiteral("D 10;TT.MM.JJJJ"));
+    EXPECT_EQ(copy.YearCompletion(), TYearCompletion::NotAfterThisYear);
+    copy.Assign(nullptr);
+    EXPECT_EQ(copy.YearCompletion(), TYearCompletion::Century);
+}
+
 // Every calendar day survives the trip through the field's text.
 TEST_F(MaskeTest, EveryCalendarDayRoundTrips) {
     const TMaskeRecord m("D 10;TT.MM.JJJJ");

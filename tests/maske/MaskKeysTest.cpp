@@ -188,12 +188,16 @@ TEST_F(MaskeTest, ExitCheck) {
         // Not typeable, but a stored value can hold it.
         {"D 10;TT.MM.JJJJ", "abc", false, "abc"},
         {"D 10;TT.MM.JJJJ", "1a.02.2010", false, "1a.02.2010"},
-        // Shortened on purpose: completed (century rule, missing trailing parts count 1).
+        // Shortened on purpose: completed by the century rule.
         {"D 10;TT.MM.JJJJ", "1.2.60", true, "01.02.2060"},
         {"D 10;TT.MM.JJJJ", "12.03.2", true, "12.03.2002"},
-        {"D 10;TT.MM.JJJJ", "12.03.", true, "12.03.0001"},
-        {"D 10;TT.MM.JJJJ", "12", true, "12.01.0001"},
         {"D 10;TT.MM.JJJJ", "12.03.0010", true, "12.03.0010"},
+        // A part left out would count 1 (year 0001): a finished date has day, month and year.
+        {"D 10;TT.MM.JJJJ", "12.03.", false, "12.03."},
+        {"D 10;TT.MM.JJJJ", "12.03", false, "12.03"},
+        {"D 10;TT.MM.JJJJ", "12.", false, "12."},
+        {"D 10;TT.MM.JJJJ", "12", false, "12"},
+        {"D 00;", "12.03", false, "12.03"},
         {"I 00;(>1;<2160)", "1", true, "1"},
         {"I 00;(>1;<2160)", "0", false, "0"},
         {"D 10;TT.MM.JJJJ", "", true, ""},

@@ -6,7 +6,11 @@
 #include "SurkError.h"
 #include "TempDatabase.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QClipboard>
 #include <QLabel>
 #include <QSignalSpy>
@@ -369,6 +373,92 @@ private slots:
         f.field->setReadOnly(true);
         QTest::keyClick(f.field, Qt::Key_3);
         QCOMPARE(f.field->Text(), QStringLiteral("12"));
+    }
+
+    // Text brought in past the keys is judged whole, whatever brings it: what does not fit
+    // is refused with one beep and its reason, and the field keeps what it had; what fits is
+    // taken as if typed. A screen reader's text goes through the typing path of a masked field.
+    void textBroughtInIsJudgedWhole_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // empty: refused
+        QTest::addColumn<QString>("reason");
+        const char* routes[] = {"paste", "drop", "input method", "accessible insert", "accessible replace",
+                                "accessible value"};
+        const struct {
+            const char *what, *mask, *text, *shown, *reason;
+        } cases[] = {
+            {"too long", "", "123456789012", "", "Höchstens 10 Zeichen"},
+            {"line break", "", "Muster\r\n", "", "Zeilenumbrüche"},
+            {"tab", "", "Max\tPeter", "", "Tabulatoren"},
+            {"not Windows-1252", "", "Łódź01", "", "„Ł“ kann nicht gespeichert werden"},
+            {"umlauts fit", "", "Müller", "Müller", ""},
+            {"fits exactly", "", "1234567890", "1234567890", ""},
+        };
+        for (const char* route : routes)
+            for (const auto& c : cases)
+                QTest::addRow("%s, %s", route, c.what)
+                    << route << c.mask << QString::fromUtf8(c.text) << QString::fromUtf8(c.shown)
+                    << QString::fromUtf8(c.reason);
+        // Masked: a screen reader's text is typed; anything else past the keys is refused.
+        for (const char* route : {"accessible insert", "accessible replace", "accessible value"}) {
+            QTest::addRow("%s, date typed", route) << route << kDateMask << "15061955"
+                                                   << "15.06.1955" << "";
+            QTest::addRow("%s, not a date", route) << route << kDateMask << "15.x6.1955"
+                                                   << "" << "TT.MM.JJJJ";
+            QTest::addRow("%s, line break in a date", route) << route << kDateMask << "15.06.\n"
+                                                             << "" << "Zeilenumbrüche";
+        }
+        for (const char* route : {"paste", "drop", "input method"})
+            QTest::addRow("%s, into a date", route) << route << kDateMask << "1506\n" << "" << "";
+    }
+    void textBroughtInIsJudgedWhole() {
+        QFETCH(QString, route);
+        QFETCH(QString, mask);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, reason);
+        Form<TVELKEdit> f(mask);
+        f.field->SetMaxChars(10);
+        f.field->SetWindows1252Only(true);
+        QSignalSpy refused(f.field, &TVELKCostomEdit::inputRefused);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f.field);
+        QVERIFY(a && a->editableTextInterface());
+
+        if (route == u"paste") {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
+        } else if (route == u"drop") {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = f.field->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.field, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f.field, &drop);
+        } else if (route == u"input method") {
+            QInputMethodEvent composed;
+            composed.setCommitString(text);
+            QApplication::sendEvent(f.field, &composed);
+        } else if (route == u"accessible insert") {
+            a->editableTextInterface()->insertText(0, text);
+        } else if (route == u"accessible replace") {
+            a->editableTextInterface()->replaceText(0, 0, text);
+        } else {
+            a->setText(QAccessible::Value, text);
+        }
+
+        QCOMPARE(f.field->Text(), shown);
+        QCOMPARE(f.field->QLineEdit::text(), shown);
+        const bool wasRefused = shown.isEmpty();
+        QCOMPARE(rec->beeps, wasRefused ? 1 : 0);
+        QCOMPARE(refused.count(), wasRefused ? 1 : 0);
+        if (wasRefused && !reason.isEmpty())
+            QVERIFY2(refused.first().first().toString().contains(reason),
+                     qPrintable(refused.first().first().toString()));
+        if (!wasRefused)
+            QVERIFY(f.field->isModified());
     }
 
     // ---- bound edits on a real database ----

@@ -1,0 +1,107 @@
+#include "RecordGate.h"
+
+#include "Cp1252.h"
+#include "MaskDescription.h"
+#include "RecordRules.h"
+#include "VELKMaske.h"
+
+#include <memory>
+
+namespace {
+
+// A column value as the field shows it: a text without the blanks that pad its column.
+QString valueText(const QVariant& v) {
+    if (!v.isValid())
+        return {};
+    QString s = v.typeId() == QMetaType::QByteArray ? cp1252::decode(v.toByteArray()) : v.toString();
+    while (s.endsWith(u' '))
+        s.chop(1);
+    return s;
+}
+
+QVariant columnValue(const RecordField& f, const QVariantHash& master, const QVariantHash& data) {
+    return (f.table == RecordTable::Stammdata ? master : data).value(f.columnName());
+}
+
+const RecordField& field(const char* control) {
+    return *recordField(control);
+}
+
+// The field where a refused value is put right.
+const RecordField* correctedIn(const RecordField& f) {
+    if (*f.mirrorOf)
+        return recordField(f.mirrorOf);
+    if (f.has(Computed))
+        return recordField("DBEdit_GebDatum");
+    if (f.has(Disabled) || f.has(ReadOnly))
+        return nullptr;
+    return &f;
+}
+
+std::unique_ptr<TMaskeRecord> maskOf(const RecordField& f) {
+    auto mask = std::make_unique<TMaskeRecord>(QString::fromLatin1(f.mask));
+    if (f.has(PastYears))
+        mask->SetYearCompletion(TYearCompletion::NotAfterThisYear);
+    return mask;
+}
+
+} // namespace
+
+QString FieldRefusal::message() const {
+    return QStringLiteral("Der Wert im Feld \"%1\" kann nicht gespeichert werden!\r\n%2.\r\n\r\n"
+                          "Bitte korrigieren Sie die Eingabe.")
+        .arg(field->accessibleName(), reason);
+}
+
+QString fieldValueRefusal(const RecordField& f, const QString& text) {
+    if (f.isChoice())
+        return {};
+    const QString why = RecordRules::textRefusal(text, f.maxChars, f.has(ExportField));
+    if (!why.isEmpty())
+        return why;
+    if (!*f.mask)
+        return {};
+    // Accepted as finished input and already in the mask's own form, as a field leaves it.
+    const auto mask = maskOf(f);
+    QString normal;
+    if (!MaskTextAccepted(text, mask.get(), normal) || normal != text)
+        return QStringLiteral("Erwartet wird %1").arg(describeMaskFormat(mask.get()));
+    return {};
+}
+
+std::optional<FieldRefusal> judgeRecordRows(const QVariantHash& master, const QVariantHash& data,
+                                            const QDate& today) {
+    for (const RecordField& f : recordFields()) {
+        const QString why = fieldValueRefusal(f, valueText(columnValue(f, master, data)));
+        if (!why.isEmpty())
+            return FieldRefusal{&f, why, correctedIn(f)};
+    }
+    // A copy holds what the field it copies holds.
+    for (const RecordField& f : recordFields()) {
+        if (!*f.mirrorOf)
+            continue;
+        const RecordField& source = field(f.mirrorOf);
+        if (valueText(columnValue(f, master, data)) != valueText(columnValue(source, master, data)))
+            return FieldRefusal{&f,
+                                QStringLiteral("Er wird aus dem Feld \"%1\" übernommen und weicht davon ab")
+                                    .arg(source.accessibleName()),
+                                &source};
+    }
+    // The age is the one the two dates give, or none.
+    const RecordField& birth = field("DBEdit_GebDatum");
+    const RecordField& anaesthesia = field("DBEdit_An_Datum1");
+    // The dates have passed their fields' judgement above, so none of them raises here.
+    const std::optional<int> age = storableAge(valueText(columnValue(birth, master, data)),
+                                               valueText(columnValue(anaesthesia, master, data)), today);
+    for (const RecordField& f : recordFields()) {
+        if (!f.has(Computed))
+            continue;
+        if (valueText(columnValue(f, master, data)) != (age ? QString::number(*age) : QString()))
+            return FieldRefusal{
+                &f,
+                QStringLiteral("Das Alter wird aus Geburtsdatum und Anästhesiedatum berechnet "
+                               "und passt nicht zu ihnen"),
+                &birth};
+    }
+    return std::nullopt;
+}
