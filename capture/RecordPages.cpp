@@ -1,8 +1,8 @@
 #include "RecordPages.h"
 
-#include "Prompts.h"
 #include "SurkExport.h"
 #include "SurkError.h"
+#include "TCodeComboBox.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
 
@@ -32,7 +32,7 @@ public:
 protected:
     void InheritedKeyPress(QChar& ch) override {
         if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && SurkExport::breaksField(ch)) {
-            prompts().beep();
+            refuse(notInExport(ch));
             ch = QChar();
             return;
         }
@@ -40,16 +40,31 @@ protected:
     }
     void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override {
         QKeyEvent probe(QEvent::KeyPress, key, shift);
-        if (!isReadOnly() && probe.matches(QKeySequence::Paste) &&
-            SurkExport::breaksField(QGuiApplication::clipboard()->text())) {
-            prompts().beep();
-            key = 0;
-            return;
+        if (!isReadOnly() && probe.matches(QKeySequence::Paste)) {
+            if (const QChar c = breakingChar(QGuiApplication::clipboard()->text()); !c.isNull()) {
+                refuse(notInExport(c));
+                key = 0;
+                return;
+            }
         }
         TVELKDBEdit::InheritedKeyDown(key, shift);
     }
-    bool AcceptsPlatformEdit(const QString& newText) const override {
-        return !SurkExport::breaksField(newText) && TVELKDBEdit::AcceptsPlatformEdit(newText);
+    QString PlatformEditRefusal(const QString& newText) const override {
+        if (const QChar c = breakingChar(newText); !c.isNull())
+            return notInExport(c);
+        return TVELKDBEdit::PlatformEditRefusal(newText);
+    }
+
+private:
+    static QChar breakingChar(const QString& text) {
+        for (QChar c : text)
+            if (SurkExport::breaksField(c))
+                return c;
+        return {};
+    }
+    static QString notInExport(QChar c) {
+        return c == u';' ? QStringLiteral("„;“ geht hier nicht: es trennt die Felder der Exportdatei")
+                         : QStringLiteral("Steuerzeichen gehen hier nicht");
     }
 };
 
@@ -92,7 +107,7 @@ QWidget* RecordPage::makeControl(QWidget* parent, const RecordField& f) {
         break;
     }
     case FieldKind::Combo: {
-        auto* c = new QComboBox(parent);
+        auto* c = new TCodeComboBox(parent);
         c->setObjectName(f.controlName());
         c->setEditable(false);
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -444,10 +459,6 @@ const RecordField& RecordPages::requiredField(const char* name) {
     if (!f)
         throw SurkError(QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
     return *f;
-}
-
-QWidget* RecordPages::lastControl() const {
-    return control(recordFields().constLast());
 }
 
 void RecordPages::ShowAVBGroups(bool visible) {

@@ -1,6 +1,7 @@
 #include "VELKComponents.h"
 
 #include "Cp1252.h"
+#include "InputHint.h"
 #include "MaskDescription.h"
 #include "Prompts.h"
 #include "SurkError.h"
@@ -18,16 +19,27 @@
 #include <QTimer>
 #include <QValidator>
 
-// Refuses every change the user makes past the key handlers (paste from the context menu or
-// the selection, drops, undo); the key handlers themselves change the text only through
-// setPlatformText, which the guard lets through.
+// Refuses every change the user makes past the key handlers that the field cannot take
+// (paste from the context menu or the selection, drops, undo); the key handlers themselves
+// change the text only through setPlatformText, which the guard lets through.
 class TypingGuard final : public QValidator {
 public:
     explicit TypingGuard(TVELKCostomEdit* edit) : QValidator(edit), m_edit(edit) {}
     State validate(QString& input, int& /*pos*/) const override {
         if (m_edit->m_settingText || input == m_edit->m_lastText)
             return Acceptable;
-        return m_edit->AcceptsPlatformEdit(input) ? Acceptable : Invalid;
+        const QString why = m_edit->PlatformEditRefusal(input);
+        if (why.isEmpty())
+            return Acceptable;
+        // The user's paste or drop: told when the edit has finished refusing it.
+        if (m_edit->hasFocus() || m_edit->underMouse())
+            QMetaObject::invokeMethod(
+                m_edit, [edit = QPointer<TVELKCostomEdit>(m_edit), why] {
+                    if (edit)
+                        edit->refuse(why);
+                },
+                Qt::QueuedConnection);
+        return Invalid;
     }
 
 private:
@@ -75,6 +87,18 @@ bool reveal(QWidget* w) {
         }
     }
     return w->isVisible();
+}
+
+const QString kTypeInstead = QStringLiteral("Einfügen geht hier nicht – bitte tippen");
+const QString kRecordLocked = QStringLiteral("Der Datensatz kann gerade nicht geändert werden");
+
+// The first character of text that the program's texts (Windows-1252) cannot hold; null when
+// there is none.
+QChar firstUnstorable(const QString& text) {
+    for (QChar c : text)
+        if (!cp1252::canEncode(c))
+            return c;
+    return {};
 }
 
 // Keys that edit the text outside the character path; a masked field refuses them.
@@ -179,8 +203,28 @@ bool TVELKCostomEdit::AcceptResult(const QString& /*result*/) {
     return true;
 }
 
-bool TVELKCostomEdit::AcceptsPlatformEdit(const QString& /*newText*/) const {
-    return !ownsTyping();
+QString TVELKCostomEdit::PlatformEditRefusal(const QString& /*newText*/) const {
+    return ownsTyping() ? kTypeInstead : QString();
+}
+
+void TVELKCostomEdit::refuse(const QString& reason) {
+    prompts().beep();
+    emit inputRefused(reason);
+    TInputHint::show(this, reason);
+}
+
+void TVELKCostomEdit::showHint(const QString& text) {
+    TInputHint::show(this, text);
+}
+
+void TVELKCostomEdit::tellCompletion(const QString& typed, const QString& result) {
+    // Dates and times are completed on leaving (a missing year, a two-digit year, a part
+    // typed without its zero); a completed value that the user did not type is told. Numbers
+    // only lose blanks and leading zeros.
+    const quint8 kind = m_maske.MaskKind();
+    if ((kind == mkDate || kind == mkTime || kind == mkTimeStamp) && !result.isEmpty() &&
+        trimControls(typed) != result)
+        showHint(QStringLiteral("Ergänzt zu %1").arg(result));
 }
 
 void TVELKCostomEdit::ShowMaskTemplate(bool on) {
@@ -293,16 +337,19 @@ void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
             const QString text = Text();
             int cs = caretStart();
             int sl = selLength();
-            QString result;
-            MaskKeyDown(text, &m_maske.MaskeRecord(), cs, result, vk, sl);
+            QString result, why;
+            MaskKeyDown(text, &m_maske.MaskeRecord(), cs, result, vk, sl, &why);
             if (vk == 0) {
                 applyEngineResult(result, cs, sl);
+                if (!why.isEmpty())
+                    refuse(why);
                 e->accept();
                 return;
             }
         }
         if (isEditingShortcut(e)) {
-            prompts().beep();
+            refuse(e->matches(QKeySequence::Paste) ? kTypeInstead
+                                                   : QStringLiteral("Hier nur tippen, Entf und Rücktaste"));
             e->accept();
             return;
         }
@@ -335,8 +382,12 @@ void TVELKCostomEdit::handleCharacter(QChar ch) {
     const QString text = Text();
     int cs = caretStart();
     int sl = selLength();
-    QString result;
-    MaskKeyPress(text, &m_maske.MaskeRecord(), cs, result, ch, sl);
+    QString result, why;
+    MaskKeyPress(text, &m_maske.MaskeRecord(), cs, result, ch, sl, &why);
+    if (!why.isEmpty()) {
+        refuse(why);
+        return;
+    }
     if (result != text && !AcceptResult(result))
         return;
     applyEngineResult(result, cs, sl);
@@ -408,25 +459,25 @@ void TVELKCostomEdit::doLeave() {
         retakeFocus();
         return;
     }
+    tellCompletion(text, result);
     baseLeave();
 }
 
-bool TVELKCostomEdit::judgeText(const QString& text, QString& result, bool beep) {
+bool TVELKCostomEdit::judgeText(const QString& text, QString& result, bool signal) {
     result = text;
     if (!hasMaskKind()) {
         m_valid = true;
         return true;
     }
     m_autoTrim = false;
-    bool valid = true;
-    if (beep)
-        MaskExitCheck(text, &m_maske.MaskeRecord(), result, valid);
-    else
-        valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result);
+    QString why;
+    const bool valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result, &why);
     m_valid = valid;
     if (valid)
         return true;
     m_refusedText = text;
+    if (signal)
+        refuse(why);
     bool fehler = false;
     QString str = result;
     if (OnAfterErrorEvent)
@@ -461,6 +512,7 @@ bool TVELKCostomEdit::commitInput() {
         if (result != text) {
             setPlatformText(result);
             setModified(true);
+            tellCompletion(text, result);
         }
         baseLeave();
         return true;
@@ -656,12 +708,12 @@ void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
     if (isReadOnly())
         return;
     if (ch != BackspaceChar && !cp1252::canEncode(ch)) {
-        prompts().beep();
+        refuse(refusal::cannotStore(ch));
         ch = QChar();
         return;
     }
     if (!beginEdit()) {
-        prompts().beep();
+        refuse(kRecordLocked);
         ch = QChar();
         return;
     }
@@ -669,7 +721,7 @@ void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
         const int width = columnWidth();
         const int selected = hasSelectedText() ? selectionLength() : 0;
         if (width > 0 && QLineEdit::text().size() - selected + 1 > width) {
-            prompts().beep();
+            refuse(refusal::atMostChars(width));
             ch = QChar();
         }
     }
@@ -684,30 +736,38 @@ void TVELKCostomDBEdit::InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) 
     if (!hasMaskKind()) {
         QKeyEvent probe(QEvent::KeyPress, key, shift);
         shortcut = isEditingShortcut(&probe);
-        if (shortcut && probe.matches(QKeySequence::Paste) &&
-            !cp1252::canEncode(QGuiApplication::clipboard()->text())) {
-            prompts().beep();
+        const QChar unstorable = firstUnstorable(QGuiApplication::clipboard()->text());
+        if (shortcut && probe.matches(QKeySequence::Paste) && !unstorable.isNull()) {
+            refuse(refusal::cannotStore(unstorable));
             key = 0;
             return;
         }
     }
     if ((deleting || pasting || shortcut) && !beginEdit()) {
-        prompts().beep();
+        refuse(kRecordLocked);
         key = 0;
     }
 }
 
 bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
     const int width = columnWidth();
-    if ((width > 0 && result.size() > width) || !cp1252::canEncode(result)) {
-        prompts().beep();
+    if (width > 0 && result.size() > width) {
+        refuse(refusal::atMostChars(width));
+        return false;
+    }
+    if (const QChar c = firstUnstorable(result); !c.isNull()) {
+        refuse(refusal::cannotStore(c));
         return false;
     }
     return true;
 }
 
-bool TVELKCostomDBEdit::AcceptsPlatformEdit(const QString& newText) const {
-    return TVELKCostomEdit::AcceptsPlatformEdit(newText) && (!m_cursor || cp1252::canEncode(newText));
+QString TVELKCostomDBEdit::PlatformEditRefusal(const QString& newText) const {
+    QString why = TVELKCostomEdit::PlatformEditRefusal(newText);
+    if (why.isEmpty() && m_cursor)
+        if (const QChar c = firstUnstorable(newText); !c.isNull())
+            why = refusal::cannotStore(c);
+    return why;
 }
 
 void TVELKCostomDBEdit::InheritedLeave() {

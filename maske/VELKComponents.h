@@ -15,8 +15,9 @@ using TKeyPreviewEvent = std::function<void(QObject* sender, int& key, Qt::Keybo
 
 // A single-line edit whose typing runs through the mask engine when its mask has a kind.
 // An empty masked field shows its partial mask as a coloured placeholder while it has the
-// focus; Text() then reads empty. Leaving a field with an invalid text beeps and keeps the
-// focus in it (no message). Every keystroke refusal is answered with prompts().beep().
+// focus; Text() then reads empty. Leaving a field with an invalid text keeps the focus in it
+// (no message box). Every refusal, of a key, a paste or a leave, goes through refuse(): a
+// beep and a short hint beside the field that says what is expected.
 class TVELKCostomEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -78,6 +79,13 @@ public:
     bool commitInput();
     // Whether the leave check would accept text (no beep, nothing changed).
     bool acceptsText(const QString& text) const;
+    // A key, a paste or a text refused: the beep, inputRefused, and the reason as a hint
+    // beside the field (announced to screen readers). reason is a short German text of what
+    // is expected, e.g. "Tag 31 gibt es im November nicht" or "Höchstens 10 Zeichen".
+    void refuse(const QString& reason);
+    // A hint beside the field without a refusal (a text the leave completed).
+    void showHint(const QString& text);
+
     // commitInput() of every field, the one in focus first. Every field is judged before any
     // leave reaction runs; the first that refuses its text gets the focus, with the pages that
     // hold it brought to the front. False when one refused: nothing may be stored or confirmed.
@@ -91,6 +99,8 @@ signals:
     void entered();
     // The field was left with a valid (or accepted) text.
     void exited();
+    // Something the user typed, pasted or left was refused; reason as given to refuse().
+    void inputRefused(const QString& reason);
 
 protected:
     // Character handling of the underlying edit before the mask engine sees the character;
@@ -99,11 +109,12 @@ protected:
     // Key-down handling of the underlying edit before the mask engine; setting key to 0 stops.
     virtual void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift);
     // Whether a masked result text may replace the current one (the bound edit checks the
-    // column width); a refusal must beep.
+    // column width); a refusal must go through refuse().
     virtual bool AcceptResult(const QString& result);
-    // Whether the underlying edit may take a change the user made without the mask engine
-    // (typing into an unmasked field, paste, drop, input method).
-    virtual bool AcceptsPlatformEdit(const QString& newText) const;
+    // Why the underlying edit may not take a change the user made without the mask engine
+    // (typing into an unmasked field, paste, drop, input method); empty when it may.
+    virtual QString PlatformEditRefusal(const QString& newText) const;
+    bool AcceptsPlatformEdit(const QString& newText) const { return PlatformEditRefusal(newText).isEmpty(); }
     // The underlying edit's own handling of a valid leave, before exited() (the bound edit
     // writes the column here).
     virtual void InheritedLeave() {}
@@ -132,7 +143,9 @@ private:
     void retakeFocus();
     // The leave check proper: false when the mask refuses text and no OnAfterErrorEvent
     // handler accepts it; result is the text the leave leaves.
-    bool judgeText(const QString& text, QString& result, bool beep);
+    bool judgeText(const QString& text, QString& result, bool signal);
+    // The hint for a text the leave changed into another one than typed.
+    void tellCompletion(const QString& typed, const QString& result);
     bool judgedByCommands() const;
     // The focus back into the field after a command's check refused its text.
     void takeFocusForCorrection();
@@ -182,7 +195,7 @@ protected:
     void InheritedKeyPress(QChar& ch) override;
     void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override;
     bool AcceptResult(const QString& result) override;
-    bool AcceptsPlatformEdit(const QString& newText) const override;
+    QString PlatformEditRefusal(const QString& newText) const override;
     void InheritedLeave() override;
 
 private:
