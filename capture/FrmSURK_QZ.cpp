@@ -293,10 +293,6 @@ void TFormSURK_QZ3::resizeEvent(QResizeEvent* e) {
     m_overview->SetGridColumnWidths();
 }
 
-bool TFormSURK_QZ3::focusNextPrevChild(bool next) {
-    return m_tabNavigation->moveAcrossPages(next) || QMainWindow::focusNextPrevChild(next);
-}
-
 // ---------------------------------------------------------------------------------------
 // What the window shows.
 

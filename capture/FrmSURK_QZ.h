@@ -90,8 +90,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    // Tab and Shift+Tab go on across the record tabs.
-    bool focusNextPrevChild(bool next) override;
 
 private:
     // RecordLifecycle::View

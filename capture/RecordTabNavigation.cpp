@@ -158,9 +158,23 @@ bool RecordTabNavigation::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != m_window)
         return false;
-    const int step = pageStep(static_cast<QKeyEvent*>(event));
-    if (step == 0)
-        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int step = pageStep(key);
+    if (step == 0) {
+        // Tab and Shift+Tab themselves: only from a field of a record tab, and only when
+        // they would leave it. (Not through the window's focusNextPrevChild, which Qt also
+        // calls when a page with the focus is hidden.)
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        const bool backtab = key->key() == Qt::Key_Backtab ||
+                             (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (event->type() != QEvent::KeyPress || !plain || !(tab || backtab) || w != QApplication::focusWidget())
+            return false;
+        // A masked edit with a key preview lets its handler decide about Tab.
+        if (auto* edit = qobject_cast<TVELKCostomEdit*>(w); edit && edit->OnKeyPreview)
+            return false;
+        return moveAcrossPages(tab);
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // Claimed for the key press, so that no shortcut of the focus widget takes it.
         event->accept();

@@ -25,8 +25,9 @@ public:
     RecordTabNavigation(QTabWidget* tabs, const QList<QWidget*>& pages, QWidget* window);
     ~RecordTabNavigation() override;
 
-    // Tab (next) or Shift+Tab from the focus: true when the focus went to another record tab,
-    // false when the window's own focus chain decides.
+    // Tab (next) or Shift+Tab from the focus: true when the key was handled here (the focus
+    // went to another record tab, or a field refusing its text kept it), false when the
+    // window's own focus chain decides.
     bool moveAcrossPages(bool next);
     // Brings the next (step 1) or previous (-1) visible tab to the front.
     void switchTab(int step);

@@ -343,13 +343,15 @@ private Q_SLOTS:
         QVERIFY(rows(QStringLiteral("Registerkarte „Entlassung“"))
                     .contains(qMakePair(QStringLiteral("Alt+G"), QStringLiteral("Verlegung"))));
         // Every listed access key of a tab reaches its field there.
+        f->w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f->w()));
         for (const TDLGTastatur::Section& s : shown) {
             if (!s.title.startsWith(QStringLiteral("Registerkarte „")) || s.title.contains(QStringLiteral("Überblick")))
                 continue;
             const QString caption = s.title.mid(15).chopped(1);
             for (int i = 0; i < f->c.PageControl1->count(); ++i)
                 if (f->c.PageControl1->tabText(i) == caption)
-                    f->c.PageControl1->setCurrentIndex(i);
+                    focusOn(stopName(RecordTabNavigation::firstTabStop(f->c.PageControl1->widget(i))));
             for (const auto& [key, label] : s.rows) {
                 if (!f->c.PageControl1->currentWidget()->isVisible())
                     continue;

@@ -29,6 +29,9 @@ void press(const QString& step) {
         QString key = step.mid(1).chopped(1);
         key.replace(QStringLiteral("Strg"), QStringLiteral("Ctrl"));
         QTest::keySequence(target, QKeySequence::fromString(key, QKeySequence::PortableText));
+        // A button's access key clicks it the way Qt shows a click: a moment later.
+        if (key.startsWith(QStringLiteral("Alt+")))
+            QTest::qWait(200);
     } else {
         for (QChar c : step) {
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
