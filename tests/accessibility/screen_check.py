@@ -9,6 +9,8 @@ Checks, all from outside the process:
 - after pressing "Neuer" through its accessible action: the choice list "Geschlecht" is named
   by its label, the birth date field describes its format "TT.MM.JJJJ", and the yes/no group
   "Herz" holds two radio buttons of which "Nein" is checked;
+- keys typed into the birth date field: the refused day is told beside the field by a
+  notification "Tag 31 gibt es im November nicht", and its name is announced;
 - after pressing "Unterbrechen" the record count announces its new text "Anzahl: 1".
 """
 import os
@@ -113,6 +115,18 @@ def press(node):
     return False
 
 
+def focused(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def type_keys(keysyms):
+    """Presses keys as the keyboard does (X keysyms, through the AT-SPI registry)."""
+    for keysym in keysyms:
+        Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+        pump()
+        time.sleep(0.1)
+
+
 def status_texts(app):
     out = []
     for n in nodes(app):
@@ -176,6 +190,25 @@ def main():
                 failures.append("in der Gruppe \"Herz\" ist nicht \"Nein\" gewählt")
             else:
                 log("Neuer Datensatz: Geschlecht, Geburtsdatum (TT.MM.JJJJ), Herz (Nein gewählt) gelesen")
+
+            # The second "1" of 31.11 is refused (November has 30 days): told and announced.
+            hint = "Tag 31 gibt es im November nicht"
+            if date is not None:
+                try:
+                    date.queryComponent().grabFocus()
+                except Exception:
+                    pass
+                if not wait_for("den Fokus im Geburtsdatum", lambda: focused(date), program):
+                    failures.append("Geburtsdatum nimmt den Fokus nicht")
+                else:
+                    type_keys([ord(c) for c in "31.11"])
+                    if not wait_for("die Ansage des Hinweises", lambda: hint in names_announced, program):
+                        failures.append(f"Hinweis \"{hint}\" nicht angesagt; angesagte Namen: {names_announced!r}")
+                    elif named(app, hint, pyatspi.ROLE_NOTIFICATION) is None:
+                        failures.append(f"Hinweis \"{hint}\" ist keine sichtbare Benachrichtigung")
+                    else:
+                        log(f"Angesagt: {hint}")
+                    type_keys([0xff08] * 4)  # BackSpace: the field empty again
 
             unterbrechen = named(app, "Unterbrechen", pyatspi.ROLE_PUSH_BUTTON)
             if unterbrechen is None or not press(unterbrechen):
