@@ -13,8 +13,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>

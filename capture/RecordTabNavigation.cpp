@@ -168,7 +168,8 @@ bool RecordTabNavigation::eventFilter(QObject* watched, QEvent* event) {
         const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
         const bool backtab = key->key() == Qt::Key_Backtab ||
                              (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
-        if (event->type() != QEvent::KeyPress || !plain || !(tab || backtab) || w != QApplication::focusWidget())
+        if (event->type() != QEvent::KeyPress || !plain || !(tab || backtab) ||
+            w != QApplication::focusWidget())
             return false;
         // A masked edit with a key preview lets its handler decide about Tab.
         if (auto* edit = qobject_cast<TVELKCostomEdit*>(w); edit && edit->OnKeyPreview)

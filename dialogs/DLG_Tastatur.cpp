@@ -32,7 +32,8 @@ void TDLGTastatur::setSections(const QList<Section>& sections) {
     // A heading and a two-column table per section: screen readers read it row by row.
     QString html;
     for (const Section& s : sections) {
-        html += QStringLiteral("<h3>%1</h3><table cellspacing=\"0\" cellpadding=\"3\">").arg(s.title.toHtmlEscaped());
+        html += QStringLiteral("<h3>%1</h3><table cellspacing=\"0\" cellpadding=\"3\">")
+                    .arg(s.title.toHtmlEscaped());
         for (const auto& [key, meaning] : s.rows)
             html += QStringLiteral("<tr><td style=\"padding-right:16px\"><b>%1</b></td><td>%2</td></tr>")
                         .arg(key.toHtmlEscaped(), meaning.toHtmlEscaped());

@@ -119,22 +119,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("adverseEvents");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("page");
-        QTest::newRow("Stammdaten → Daten (1)")
-            << "DBEdit_FallNummer" << true << false << "CoB_Fallart" << "TabSh_Daten_01";
-        QTest::newRow("Daten (1) → Daten (2)") << "DBEdit_PUEW_DAUER" << true << false << "RG_TIVA" << "TabSh_Daten_02";
-        QTest::newRow("Daten (2) → AVB") << "RG_Ultraschall_ZVK" << true << false << "RG_AVB_vorh" << "TabSh_AVB";
-        QTest::newRow("AVB → Entlassung") << "RG_AVB_vorh" << true << false << "RG_AWR" << "TabSh_Entlassung";
-        QTest::newRow("AVB mit Ereignissen → Entlassung")
-            << "B_AVB3_Clear" << true << true << "RG_AWR" << "TabSh_Entlassung";
-        QTest::newRow("Entlassung → Befehle")
-            << "DBEdit_ErfassSyst" << true << false << "B_Abschliesen" << "TabSh_Entlassung";
-        QTest::newRow("Daten (1) ← Stammdaten")
-            << "CoB_Fallart" << false << false << "DBEdit_FallNummer" << "TabSh_Stammdaten";
-        QTest::newRow("Daten (2) ← Daten (1)") << "RG_TIVA" << false << false << "DBEdit_PUEW_DAUER" << "TabSh_Daten_01";
-        QTest::newRow("AVB ← Daten (2)") << "RG_AVB_vorh" << false << false << "RG_Ultraschall_ZVK" << "TabSh_Daten_02";
-        QTest::newRow("Entlassung ← AVB mit Ereignissen")
-            << "RG_AWR" << false << true << "B_AVB3_Clear" << "TabSh_AVB";
-        QTest::newRow("Stammdaten ← Reiter") << "DBEdit_Name" << false << false << "Reiter" << "TabSh_Stammdaten";
+        QTest::newRow("Stammdaten → Daten (1)") << "DBEdit_FallNummer" << true << false << "CoB_Fallart"
+                                                << "TabSh_Daten_01";
+        QTest::newRow("Daten (1) → Daten (2)") << "DBEdit_PUEW_DAUER" << true << false << "RG_TIVA"
+                                               << "TabSh_Daten_02";
+        QTest::newRow("Daten (2) → AVB") << "RG_Ultraschall_ZVK" << true << false << "RG_AVB_vorh"
+                                         << "TabSh_AVB";
+        QTest::newRow("AVB → Entlassung") << "RG_AVB_vorh" << true << false << "RG_AWR"
+                                          << "TabSh_Entlassung";
+        QTest::newRow("AVB mit Ereignissen → Entlassung") << "B_AVB3_Clear" << true << true << "RG_AWR"
+                                                          << "TabSh_Entlassung";
+        QTest::newRow("Entlassung → Befehle") << "DBEdit_ErfassSyst" << true << false << "B_Abschliesen"
+                                              << "TabSh_Entlassung";
+        QTest::newRow("Daten (1) ← Stammdaten") << "CoB_Fallart" << false << false << "DBEdit_FallNummer"
+                                                << "TabSh_Stammdaten";
+        QTest::newRow("Daten (2) ← Daten (1)") << "RG_TIVA" << false << false << "DBEdit_PUEW_DAUER"
+                                               << "TabSh_Daten_01";
+        QTest::newRow("AVB ← Daten (2)") << "RG_AVB_vorh" << false << false << "RG_Ultraschall_ZVK"
+                                         << "TabSh_Daten_02";
+        QTest::newRow("Entlassung ← AVB mit Ereignissen") << "RG_AWR" << false << true << "B_AVB3_Clear"
+                                                          << "TabSh_AVB";
+        QTest::newRow("Stammdaten ← Reiter") << "DBEdit_Name" << false << false << "Reiter"
+                                             << "TabSh_Stammdaten";
     }
 
     void tabGoesOnAcrossTheRecordTabs() {
@@ -161,8 +167,9 @@ private Q_SLOTS:
             press(Qt::Key_Tab);
             stops << stopName(focused());
         }
-        QCOMPARE(stops, (QStringList{"BEdit_Vorname", "DBEdit_GebDatum", "CoB_Geschlecht1", "DBEdit_An_Datum1",
-                                     "DBEdit_PatNummer", "DBEdit_FallNummer", "CoB_Fallart"}));
+        QCOMPARE(stops,
+                 (QStringList{"BEdit_Vorname", "DBEdit_GebDatum", "CoB_Geschlecht1", "DBEdit_An_Datum1",
+                              "DBEdit_PatNummer", "DBEdit_FallNummer", "CoB_Fallart"}));
     }
 
     // The last field of a tab holding a text it refuses: neither Tab nor the tab switching
@@ -170,8 +177,9 @@ private Q_SLOTS:
     void refusedFieldKeepsItsTab() {
         focusOn(QStringLiteral("DBEdit_PUEW_DAUER"));
         type(QStringLiteral("-5"));
-        for (const auto& [key, mods] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
-                                        std::pair{Qt::Key_PageDown, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        for (const auto& [key, mods] :
+             {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
+              std::pair{Qt::Key_PageDown, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
             press(key, mods);
             QCOMPARE(stopName(focused()), QStringLiteral("DBEdit_PUEW_DAUER"));
             QCOMPARE(f->c.PageControl1->currentWidget(), f->c.TabSh_Daten_01);
@@ -265,7 +273,7 @@ private Q_SLOTS:
         QTest::newRow("AVB-Art, vierstellig") << "CoB_AVB1_Art"
                                               << "1301" << 1301;
         QTest::newRow("AVB-Art, Anfang des Schlüssels") << "CoB_AVB2_Art"
-                                                         << "13" << 1301;
+                                                        << "13" << 1301;
         QTest::newRow("Fachabteilung zweistellig") << "CoB_Fachabteilung"
                                                    << "10" << 10;
         QTest::newRow("Fachabteilung einstellig") << "CoB_Fachabteilung"
@@ -337,7 +345,8 @@ private Q_SLOTS:
         QVERIFY(commands.contains(qMakePair(QStringLiteral("Alt+N"), QStringLiteral("Neuer"))));
         QVERIFY(commands.contains(qMakePair(QStringLiteral("Alt+A"), QStringLiteral("Abschließen"))));
         QVERIFY(commands.contains(qMakePair(QStringLiteral("Alt+U"), QStringLiteral("Unterbrechen"))));
-        QVERIFY(rows(QStringLiteral("Menü")).contains(qMakePair(QStringLiteral("F1"), QStringLiteral("Diese Hilfe"))));
+        QVERIFY(rows(QStringLiteral("Menü"))
+                    .contains(qMakePair(QStringLiteral("F1"), QStringLiteral("Diese Hilfe"))));
         QVERIFY(rows(QStringLiteral("Registerkarte „Stammdaten“"))
                     .contains(qMakePair(QStringLiteral("Alt+G"), QStringLiteral("Geburtsdatum"))));
         QVERIFY(rows(QStringLiteral("Registerkarte „Entlassung“"))
@@ -346,7 +355,8 @@ private Q_SLOTS:
         f->w().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f->w()));
         for (const TDLGTastatur::Section& s : shown) {
-            if (!s.title.startsWith(QStringLiteral("Registerkarte „")) || s.title.contains(QStringLiteral("Überblick")))
+            if (!s.title.startsWith(QStringLiteral("Registerkarte „")) ||
+                s.title.contains(QStringLiteral("Überblick")))
                 continue;
             const QString caption = s.title.mid(15).chopped(1);
             for (int i = 0; i < f->c.PageControl1->count(); ++i)

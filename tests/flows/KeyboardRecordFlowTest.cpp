@@ -57,7 +57,8 @@ private Q_SLOTS:
             // The site has its facility id; its care level is chosen in the record.
             QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
             RegIniFile reg(h.settingsFile());
-            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
+            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"),
+                            QStringLiteral("260999"));
         }
         h.prompts.setNextAnswer(false); // no care level now
         h.start();
@@ -67,21 +68,23 @@ private Q_SLOTS:
         h.prompts.clear();
 
         const KeyScript script{{
-            "<Alt+N>",                                         // Neuer: the name has the focus
-            "Muster", "<Tab>", "Max", "<Tab>",                 // Name, Vorname
-            "15061950", "<Tab>",                               // Geburtsdatum (the points come by themselves)
-            "1", "<Tab>",                                      // Geschlecht: code 1, männlich
-            "08102010", "<Tab>",                               // Anästhesiedatum
-            "<Strg+Tab>",                                      // Daten (1), at the care level
-            "2", "<Tab>", "1", "<Tab>", "1", "<Tab>", "1", "<Tab>",  // Versorgungsstufe, Fallart, Fachabt., Dringlich
-            "2", "<Tab>", "j",                                 // ASA II, Herz: Ja
-            "<Alt+Z>", "90", "<Tab>", "60", "<Tab>", "30", "<Tab>",  // the three durations; Tab goes on to Daten (2)
-            "j",                                               // TIVA: Ja
-            "<Alt+T>", "2",                                    // Tracer: Cholezystektomie
-            "<Tab>", "<Tab>", "<Tab>", "j",                    // Intratrach. Luftweg: Ja
-            "<Tab>", "<Tab>", "<Tab>", "<Tab>", "j",           // kontrollierte Beatmung: Ja
+            "<Alt+N>",                                    // Neuer: the name has the focus
+            "Muster",     "<Tab>",      "Max",   "<Tab>", // Name, Vorname
+            "15061950",   "<Tab>",                        // Geburtsdatum (the points come by themselves)
+            "1",          "<Tab>",                        // Geschlecht: code 1, männlich
+            "08102010",   "<Tab>",                        // Anästhesiedatum
+            "<Strg+Tab>",                                 // Daten (1), at the care level
+            "2",          "<Tab>",      "1",     "<Tab>", "1",
+            "<Tab>",      "1",          "<Tab>", // Versorgungsstufe, Fallart, Fachabt., Dringlich
+            "2",          "<Tab>",      "j",     // ASA II, Herz: Ja
+            "<Alt+Z>",    "90",         "<Tab>", "60",    "<Tab>",
+            "30",         "<Tab>",                    // the three durations; Tab goes on to Daten (2)
+            "j",                                      // TIVA: Ja
+            "<Alt+T>",    "2",                        // Tracer: Cholezystektomie
+            "<Tab>",      "<Tab>",      "<Tab>", "j", // Intratrach. Luftweg: Ja
+            "<Tab>",      "<Tab>",      "<Tab>", "<Tab>", "j", // kontrollierte Beatmung: Ja
             "<Strg+Tab>", "<Strg+Tab>",                        // past "AVB" (none) to "Entlassung"
-            "<Alt+G>", "2",                                    // Verlegung: Normalstation
+            "<Alt+G>",    "2",                                 // Verlegung: Normalstation
             "<Alt+A>",                                         // Abschließen
         }};
         for (const QString& step : script.steps)
@@ -95,7 +98,8 @@ private Q_SLOTS:
 
         auto q = h.dm().openQuery(QStringLiteral(
             "SELECT s.NAME, s.VORNAME, s.GEB_DATUM, s.GESCHLECHT, s.AN_DATUM, s.IS_CHECHKED, d.EINR_ID, "
-            "d.VERSSTUFE, d.ALTER_PAT, d.FALLART, d.FACHABTLG, d.DRINGLICH, d.ASA, d.HERZ, d.LUNGE, d.AN_DAUER, "
+            "d.VERSSTUFE, d.ALTER_PAT, d.FALLART, d.FACHABTLG, d.DRINGLICH, d.ASA, d.HERZ, d.LUNGE, "
+            "d.AN_DAUER, "
             "d.SN_DAUER, d.PUEW_DAUER, d.TIVA, d.BALANCAN, d.TRACER, d.MASKE, d.INTRAT_LW, d.SPONTANATM, "
             "d.KONTR_BEATM, d.AVB_VORH, d.AVB1, d.AWR, d.VERLEG, d.GESCHLECHT "
             "FROM SURK_QZ3_STAMMDATA s JOIN SURK_QZ3_DATA d ON d.EINTRAG_ID = s.EINTRAG_ID"));
@@ -103,13 +107,14 @@ private Q_SLOTS:
         QStringList row;
         for (int i = 0; i < 30; ++i) {
             const QVariant v = q->value(i);
-            row << (!v.isValid() ? QStringLiteral("NULL")
-                                 : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray()).trimmed()
-                                                                        : v.toString());
+            row << (!v.isValid()                          ? QStringLiteral("NULL")
+                    : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray()).trimmed()
+                                                          : v.toString());
         }
-        QCOMPARE(row, (QStringList{"Muster", "Max", "15.06.1950", "1", "08.10.2010", "1", "260999", "2", "60", "1",
-                                   "1", "1", "2", "1", "0", "90", "60", "30", "1", "0", "2", "0", "1", "0", "1", "0",
-                                   "NULL", "0", "2", "1"}));
+        QCOMPARE(row, (QStringList{"Muster", "Max", "15.06.1950", "1", "08.10.2010", "1", "260999", "2",
+                                   "60",     "1",   "1",          "1", "2",          "1", "0",      "90",
+                                   "60",     "30",  "1",          "0", "2",          "0", "1",      "0",
+                                   "1",      "0",   "NULL",       "0", "2",          "1"}));
         QVERIFY(!q->next());
     }
 };
