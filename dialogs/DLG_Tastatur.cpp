@@ -13,7 +13,7 @@ TDLGTastatur::TDLGTastatur(QWidget* parent) : QDialog(parent) {
     Text_Tastatur->setObjectName(QStringLiteral("Text_Tastatur"));
     Text_Tastatur->setAccessibleName(QStringLiteral("Tastenbelegung"));
     Text_Tastatur->setOpenLinks(false);
-    Text_Tastatur->setMinimumSize(560, 480);
+    Text_Tastatur->setMinimumSize(640, 560);
     layout->addWidget(Text_Tastatur);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
@@ -29,15 +29,15 @@ TDLGTastatur::TDLGTastatur(QWidget* parent) : QDialog(parent) {
 
 void TDLGTastatur::setSections(const QList<Section>& sections) {
     m_sections = sections;
-    // A heading and a two-column table per section: screen readers read it row by row.
-    QString html;
+    // One table, a heading row per section, so that the keys stand in one column; screen
+    // readers read it row by row.
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">");
     for (const Section& s : sections) {
-        html += QStringLiteral("<h3>%1</h3><table cellspacing=\"0\" cellpadding=\"3\">")
-                    .arg(s.title.toHtmlEscaped());
+        html += QStringLiteral("<tr><td colspan=\"2\"><h3>%1</h3></td></tr>").arg(s.title.toHtmlEscaped());
         for (const auto& [key, meaning] : s.rows)
-            html += QStringLiteral("<tr><td style=\"padding-right:16px\"><b>%1</b></td><td>%2</td></tr>")
+            html += QStringLiteral("<tr><td width=\"30%\"><b>%1</b></td><td>%2</td></tr>")
                         .arg(key.toHtmlEscaped(), meaning.toHtmlEscaped());
-        html += QStringLiteral("</table>");
     }
+    html += QStringLiteral("</table>");
     Text_Tastatur->setHtml(html);
 }

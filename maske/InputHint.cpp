@@ -79,6 +79,9 @@ TInputHint* TInputHint::show(QWidget* field, const QString& text) {
 
 void TInputHint::place() {
     QWidget* window = parentWidget();
+    // One line as long as it fits; longer hints wrap.
+    const int oneLine = fontMetrics().horizontalAdvance(text()) + 2 * (margin() + frameWidth()) + 2;
+    setMinimumWidth(qMin(oneLine, maximumWidth()));
     adjustSize();
     // Right of the field, or below it when the window has no room there.
     QPoint at = m_field->mapTo(window, QPoint(m_field->width() + 6, 0));
