@@ -1,5 +1,6 @@
 #include "SurkApplication.h"
 
+#include "BuildVersion.h"
 #include "DLG_About_VELK.h"
 #include "DLG_Einr_ID.h"
 #include "DLG_SURK_Export.h"
@@ -11,13 +12,16 @@
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
 #include "EndSignals.h"
+#include "ExportLog.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
-#include "RecordBinding.h"
-#include "SiteParameters.h"
+#include "ProgramConfiguration.h"
 #include "Prompts.h"
+#include "QaMenu.h"
+#include "RecordBinding.h"
 #include "RegIniFile.h"
+#include "SiteParameters.h"
 #include "SplashVELK.h"
 
 #include <QApplication>
@@ -27,12 +31,13 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <ibase.h>
+
 #include <cstdio>
 
 namespace {
 
 const QString kRequiredIniVersion = QStringLiteral("1.0");
-const QString kTemplateName = QStringLiteral("Leer_SURK_QZ3.FDB");
 
 QString versionMessage(const QString& iniPath, const QString& version) {
     return QStringLiteral("ACHTUNG:\r\nDie INI-Datei des Programms (\"%1\") \r\nhat die Version: \"%2\".\r\n"
@@ -55,21 +60,45 @@ QString installationMessage(const QString& path) {
         .arg(QDir::toNativeSeparators(path));
 }
 
-// DataBaseName as a full path, a relative name taken relative to the program's folder; empty
-// for an empty name. A trailing separator stays, since such a name means a folder.
-QString databasePath(const QString& programDir, const QString& name) {
-    const QString n = QDir::fromNativeSeparators(name.trimmed());
-    if (n.isEmpty())
-        return {};
-    QString path = QDir::cleanPath(QDir(programDir).absoluteFilePath(n));
-    if (n.endsWith(u'/') && !path.endsWith(u'/'))
-        path += u'/';
-    return path;
-}
-
 // Only a path that can be a file can hold the database: not an empty name, not a folder.
 bool canBeDatabaseFile(const QString& path) {
     return !path.isEmpty() && !path.endsWith(u'/') && !QFileInfo(path).isDir();
+}
+
+QString secondStartMessage(const QString& path) {
+    return QStringLiteral("Das Programm ist bereits geöffnet.\r\n\r\n"
+                          "Die Datenbank \"%1\" wird schon von einem anderen Fenster dieses Programms benutzt "
+                          "(an diesem Arbeitsplatz oder von einem anderen Benutzer).\r\n"
+                          "Bitte arbeiten Sie in dem bereits geöffneten Fenster weiter.\r\n\r\n"
+                          "Dieses zweite Fenster wird jetzt geschlossen.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString siteFileMessage(const QString& path, const QString& error) {
+    return QStringLiteral("Achtung:\r\nDie Standort-Konfiguration \"%1\" kann nicht gelesen werden (%2).\r\n\r\n"
+                          "Sie legt fest, mit welcher Datenbank an diesem Arbeitsplatz gearbeitet wird. Bitte "
+                          "wenden Sie sich an Ihre Systembetreuung.\r\n"
+                          "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
+        .arg(QDir::toNativeSeparators(path), error);
+}
+
+// Makes a user's database from the template of a system-wide installation: a copy under a
+// temporary name, readable by the user only, renamed into place so that no half-copied file
+// is ever taken for the records.
+bool copyTemplate(const QString& templatePath, const QString& dbName) {
+    const QFileInfo target(dbName);
+    if (!QDir().mkpath(target.absolutePath()))
+        return false;
+    const QString work = dbName + QStringLiteral(".neu");
+    QFile::remove(work);
+    if (!QFile::copy(templatePath, work))
+        return false;
+    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner);
+    if (!QFile::rename(work, dbName)) {
+        QFile::remove(work);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -94,6 +123,10 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
     auto* sortOrderDlg = new TSortOrderDlg(m_window.get());
     auto* versStufeDlg = new TVersStufeDlg(m_window.get());
     m_window->setDialogs(einrIdDlg, versStufeDlg, searchDlg, sortOrderDlg, exportDlg);
+    exportDlg->exportLogFile =
+        m_options.exportLogFile.isEmpty() ? ExportLog::defaultFilePath() : m_options.exportLogFile;
+    m_qa = std::make_unique<TQaMenu>(m_window.get(), m_dm.get(), exportDlg->exportLogFile);
+    connect(this, &SurkApplication::startupFinished, m_qa.get(), &TQaMenu::remindOfBackup);
     m_disclosure = std::make_unique<TDLGDisclosure>(m_programDir, m_window.get());
     m_about = std::make_unique<TFRMAboutVELK>(m_disclosure.get(), m_window.get());
     m_keyboardHelp = std::make_unique<TDLGTastatur>(m_window.get());
@@ -102,7 +135,10 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
     m_dm->FormatSettings = TFormatSettings::german();
 
     connect(m_window.get(), &TFormSURK_QZ3::firstActivated, this, &SurkApplication::FormActivate);
-    connect(m_window.get(), &TFormSURK_QZ3::aboutRequested, this, [this] { m_about->exec(); });
+    connect(m_window.get(), &TFormSURK_QZ3::aboutRequested, this, [this] {
+        m_about->setRunningInfo(buildVersionText(), databaseText(), configurationText());
+        m_about->exec();
+    });
     connect(m_window.get(), &TFormSURK_QZ3::disclosureRequested, this, [this] { m_disclosure->exec(); });
     // The help lists the keys the window has now (the fields of every tab, shown or not).
     connect(m_window.get(), &TFormSURK_QZ3::keyboardHelpRequested, this, [this] {
@@ -118,16 +154,13 @@ SurkApplication::~SurkApplication() {
 }
 
 QString SurkApplication::iniPathFor(const QString& programFile) {
-    const QFileInfo fi(programFile);
-    QString name = fi.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
-    return fi.absoluteDir().filePath(name + QStringLiteral("_Codex.Ini"));
+    return ProgramConfiguration::shippedFileFor(programFile);
 }
 
 void SurkApplication::endProgram(const QString& message) {
     closeSplash();
+    // Nothing behind the message invites input the program will not keep.
+    m_window->ShowWithoutDatabase();
     prompts().info(message);
     m_mustQuit = true;
     m_window->lifecycle().abandon();
@@ -146,11 +179,11 @@ void SurkApplication::closeSplash() {
 }
 
 void SurkApplication::readConfigurationAndConnect() {
-    // 2a, 2b: the configuration file beside the program, in scrambled mode unless its
-    // marker says otherwise. The reader lives only in this function.
-    const QString iniPath = iniPathFor(m_options.programFile);
-    TCodeDecodeIniFile ini(iniPath);
-    DecideCodingMode(ini);
+    // 2a, 2b: the configuration shipped beside the program and the site's own, each in
+    // scrambled mode unless its marker says otherwise. The readers live only in this function.
+    ProgramConfiguration config(m_options.programFile);
+    const QString iniPath = config.shippedFile();
+    TCodeDecodeIniFile& ini = config.shipped();
 
     // 2c
     const QString version = ini.ReadIniValue(QStringLiteral("DECODER_SECTION"), QStringLiteral("INI_Version"), QString());
@@ -158,48 +191,76 @@ void SurkApplication::readConfigurationAndConnect() {
         endProgram(versionMessage(iniPath, version));
         return;
     }
+    if (!config.siteError().isEmpty()) {
+        endProgram(siteFileMessage(config.siteFile(), config.siteError()));
+        return;
+    }
+    m_configurationFiles = config.hasSiteFile() ? QStringList{config.siteFile(), iniPath} : QStringList{iniPath};
 
-    // 2d: a relative database path is taken relative to the program's folder; a database on
-    // a server is named as the server knows it: never resolved here, and no template.
-    const QString configuredName =
-        ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("DataBaseName"), QString());
-    const QString user = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("User_Name"), QString());
-    const QString password = ini.ReadIniValue(QStringLiteral("DB_Parameter"), QStringLiteral("Password"), QString());
-    const bool onServer = DatabaseName::classify(configuredName).isServer();
-    const QString dbName = onServer ? configuredName.trimmed() : databasePath(m_programDir, configuredName);
+    // 2d: a relative database path is taken relative to the program's folder (or, in a
+    // system-wide installation, to the user's data folder).
+    const ProgramConfiguration::Database db = config.database();
+    const QString user = config.databaseParameter(QStringLiteral("User_Name")).value;
+    const QString password = config.databaseParameter(QStringLiteral("Password")).value;
+    m_databaseInUse = db.name;
 
     // 2e: a name that cannot be a database file is as broken an installation as a missing
     // database; otherwise put the template in place when the database file is missing.
-    if (!onServer && !canBeDatabaseFile(dbName)) {
-        endProgram(installationMessage(dbName));
+    if (!db.onServer && !canBeDatabaseFile(db.name)) {
+        endProgram(installationMessage(db.name));
         return;
     }
-    if (!onServer && !QFileInfo::exists(dbName)) {
-        const QString templatePath = QFileInfo(dbName).absoluteDir().filePath(kTemplateName);
-        if (!QFileInfo::exists(templatePath)) {
-            endProgram(installationMessage(templatePath));
+    if (!db.onServer && !QFileInfo::exists(db.name)) {
+        if (!QFileInfo::exists(db.templateFile)) {
+            endProgram(installationMessage(db.templateFile));
             return;
         }
-        if (!QFile::rename(templatePath, dbName)) {
-            endProgram(installationMessage(dbName));
+        if (!(db.copyTemplate ? copyTemplate(db.templateFile, db.name) : QFile::rename(db.templateFile, db.name))) {
+            endProgram(installationMessage(db.name));
             return;
         }
     }
 
     // 2f, 2g, 2h. A file that is no database of the program is named in the message and left
-    // as it is (the store names a database on a server itself).
+    // as it is (the store names a database on a server itself). A file another copy of the
+    // program holds open is the second start: that copy goes on alone.
     try {
-        m_dm->Connect(dbName, user, password);
-    } catch (const SurkError& e) {
-        if (onServer)
+        m_dm->Connect(db.name, user, password);
+    } catch (const FbError& e) {
+        if (!db.onServer && e.hasCode(isc_already_opened)) {
+            endProgram(secondStartMessage(db.name));
+            return;
+        }
+        if (db.onServer)
             throw;
-        throw SurkError(databaseMessage(dbName, e.message()));
+        throw SurkError(databaseMessage(db.name, e.message()));
+    } catch (const SurkError& e) {
+        if (db.onServer)
+            throw;
+        throw SurkError(databaseMessage(db.name, e.message()));
     }
     // Firebird puts its own handlers of SIGTERM and SIGINT in place on the first attach; ours
     // end the program cleanly instead.
     m_endSignals->install();
+    m_qa->setLogin({db.name, user, password});
     m_window->ShowDataTabs(false);
     m_window->binding().FillChoiceControls(ini, iniPath);
+    readPresets(config);
+}
+
+void SurkApplication::readPresets(ProgramConfiguration& config) {
+    // Presets that a user could not have entered are left out, so the user is asked instead.
+    const QString id = config.preset(QStringLiteral("Einrichtungs-ID")).value;
+    if (!id.isEmpty() && id.size() <= TEinr_ID_Dlg::kMaxLength && TEinr_ID_Dlg::isAcceptable(id))
+        m_presetFacilityId = id;
+    else if (!id.isEmpty())
+        std::fprintf(stderr, "Standort-Konfiguration: Einrichtungs-ID \"%s\" nicht verwendbar\n", qPrintable(id));
+
+    const QString level = config.preset(QStringLiteral("Versorgungsstufe")).value;
+    m_presetCareLevel = config.presetCareLevel();
+    if (!level.isEmpty() && m_presetCareLevel < 0)
+        std::fprintf(stderr, "Standort-Konfiguration: Versorgungsstufe \"%s\" nicht in VERSSTUFE\n",
+                     qPrintable(level));
 }
 
 void SurkApplication::FormActivate() {
@@ -228,7 +289,12 @@ void SurkApplication::FormActivate() {
         }
         m_regIni = m_options.settingsFile.isEmpty() ? std::make_unique<RegIniFile>()
                                                     : std::make_unique<RegIniFile>(m_options.settingsFile);
+        if (!m_presetFacilityId.isEmpty())
+            m_regIni->SetPresetString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), m_presetFacilityId);
+        if (m_presetCareLevel >= 0)
+            m_regIni->SetPresetInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), m_presetCareLevel);
         m_window->setRegIni(m_regIni.get());
+        m_qa->setRegIni(m_regIni.get());
         m_window->site().LoadSiteSettings();
         // 6
         interrupted = m_dm->CountInterrupted();
@@ -255,6 +321,26 @@ void SurkApplication::FormActivate() {
         });
     }
     Q_EMIT startupFinished();
+}
+
+QString SurkApplication::databaseText() const {
+    if (m_databaseInUse.isEmpty())
+        return {};
+    const DatabaseName name = DatabaseName::classify(m_databaseInUse);
+    QString text = name.isServer() ? QStringLiteral("%1 auf dem Server %2").arg(name.path(), name.server())
+                                   : QDir::toNativeSeparators(m_databaseInUse);
+    if (!m_dm->isConnected())
+        text += QStringLiteral(" (nicht geöffnet)");
+    return text;
+}
+
+QString SurkApplication::configurationText() const {
+    QStringList files;
+    for (const QString& f : m_configurationFiles)
+        files.append(QDir::toNativeSeparators(f));
+    if (files.size() > 1)
+        files.first() += QStringLiteral(" (Standort)");
+    return files.join(QStringLiteral(", "));
 }
 
 void SurkApplication::reportInterrupted(int count) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TDataModule_QZ3;
@@ -11,8 +12,10 @@ class TFRMAboutVELK;
 class TDLGDisclosure;
 class TDLGTastatur;
 class RegIniFile;
+class TQaMenu;
 class EndSignals;
 class QSessionManager;
+class ProgramConfiguration;
 
 // Everything the program creates at start: the splash window, the data module, the main
 // window and the dialogs, and the start-up sequence that runs when the main window first
@@ -29,6 +32,8 @@ public:
         bool showSplash = true;
         // The site-settings file; empty for the user's own (RegIniFile::defaultFilePath()).
         QString settingsFile;
+        // The export log; empty for the user's own (ExportLog::defaultFilePath()).
+        QString exportLogFile;
     };
 
     explicit SurkApplication(const Options& options, QObject* parent = nullptr);
@@ -41,9 +46,20 @@ public:
     TDLGDisclosure* disclosureDialog() const { return m_disclosure.get(); }
     TDLGTastatur* keyboardHelp() const { return m_keyboardHelp.get(); }
     RegIniFile* regIni() const { return m_regIni.get(); }
+    // "Auswertung" and the backup commands of the menu.
+    TQaMenu* qaMenu() const { return m_qa.get(); }
 
     // The configuration file of a program file: its extension replaced by "_Codex.Ini".
     static QString iniPathFor(const QString& programFile);
+
+    // What the about box tells: the database in use (a file path or a server database as
+    // configured; empty before the configuration was read) and the configuration files read,
+    // the site file first.
+    const QString& databaseInUse() const { return m_databaseInUse; }
+    const QStringList& configurationFiles() const { return m_configurationFiles; }
+    // The about box's lines for them.
+    QString databaseText() const;
+    QString configurationText() const;
 
     // True once the start-up decided that the program must end (wrong configuration
     // version, corrupt installation).
@@ -71,6 +87,7 @@ Q_SIGNALS:
 
 private:
     void readConfigurationAndConnect();
+    void readPresets(ProgramConfiguration& config);
     void endProgram(const QString& message);
     void closeSplash();
     void reportInterrupted(int count);
@@ -86,6 +103,12 @@ private:
     std::unique_ptr<TDLGTastatur> m_keyboardHelp;
     std::unique_ptr<RegIniFile> m_regIni;
     std::unique_ptr<EndSignals> m_endSignals;
+    QString m_databaseInUse;
+    QStringList m_configurationFiles;
+    QString m_presetFacilityId;
+    int m_presetCareLevel = -1;
+    // Holds actions of the window's menus: goes before the window.
+    std::unique_ptr<TQaMenu> m_qa;
     bool m_mustQuit = false;
     bool m_started = false;
 };

@@ -13,13 +13,14 @@
 
 namespace {
 
-// The icon drawn for the program, in every size the program folder holds.
+// The icon drawn for the program, in every size the program folder holds; a system-wide
+// installation keeps it in the icon theme only.
 QIcon programIcon() {
     QIcon icon;
     const QDir sizes(QCoreApplication::applicationDirPath() + QStringLiteral("/icons/hicolor"));
     for (const QString& size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         icon.addFile(sizes.filePath(size + QStringLiteral("/apps/velk-surk-qz3.png")));
-    return icon;
+    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("velk-surk-qz3")) : icon;
 }
 
 } // namespace
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     ErrorApplication app(argc, argv);
     installAccessibleWidgets();
     QApplication::setApplicationName(QStringLiteral("SURK_QZ3"));
-    // Ties the windows to the menu entry that scripts/install-user writes.
+    // Ties the windows to the menu entry that scripts/install-user or the package installs.
     QApplication::setDesktopFileName(QStringLiteral("velk-surk-qz3"));
     QApplication::setWindowIcon(programIcon());
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -3,13 +3,14 @@
 #   bench/run.sh [BUILD_DIR]     (default: build-bench beside the sources)
 # SURK_BENCH_SIZES overrides the overview sizes, e.g. "10000 100000" for a quick run;
 # SURK_BENCH_EXPORT the number of exported records (default 100000); SURK_BENCH_RECORDS the
-# records each writer stores in the server benchmark (default 500).
+# records each writer stores in the server benchmark (default 500); SURK_BENCH_REPORT the
+# records of the "Auswertung" benchmark (default 1000000).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-bench}
 "$src/scripts/deps"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSURK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target overview_bench export_bench server_bench -j2
+cmake --build "$build" --target overview_bench export_bench server_bench report_bench -j2
 export QT_QPA_PLATFORM=offscreen
 echo
 echo "== Overview list and record lifecycle =="
@@ -21,3 +22,6 @@ echo "== Export =="
 echo
 echo "== Several workstations on a Firebird server =="
 "$build/bench/server_bench" "${SURK_BENCH_RECORDS:-500}"
+echo
+echo "== Auswertung: the summary of a year =="
+"$build/bench/report_bench" "${SURK_BENCH_REPORT:-1000000}"

@@ -39,7 +39,8 @@ QPushButton* makeButton(QWidget* parent, QHBoxLayout* row, const char* name, con
 // in the error box.
 template <class Sender, class Signal, class Receiver>
 void connectGuarded(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)()) {
-    QObject::connect(sender, signal, receiver, [receiver, handler] { guarded([&] { (receiver->*handler)(); }); });
+    QObject::connect(sender, signal, receiver,
+                     [receiver, handler] { guarded([&] { (receiver->*handler)(); }); });
 }
 
 } // namespace
@@ -178,8 +179,10 @@ void TFormSURK_QZ3::connectParts() {
     connect(Disclosure1, &QAction::triggered, this, &TFormSURK_QZ3::disclosureRequested);
     connect(Tastatur1, &QAction::triggered, this, &TFormSURK_QZ3::keyboardHelpRequested);
     connect(Schliessen1, &QAction::triggered, this, &QWidget::close);
-    connectGuarded(EinrichtungsIDndern1, &QAction::triggered, this, &TFormSURK_QZ3::EinrichtungsIDndern1Click);
-    connectGuarded(Versorgungsstufendern1, &QAction::triggered, this, &TFormSURK_QZ3::Versorgungsstufendern1Click);
+    connectGuarded(EinrichtungsIDndern1, &QAction::triggered, this,
+                   &TFormSURK_QZ3::EinrichtungsIDndern1Click);
+    connectGuarded(Versorgungsstufendern1, &QAction::triggered, this,
+                   &TFormSURK_QZ3::Versorgungsstufendern1Click);
     connectGuarded(SURKExport1, &QAction::triggered, this, &TFormSURK_QZ3::SURKExport1Click);
 
     connectGuarded(B_Neuer, &QPushButton::clicked, this, &TFormSURK_QZ3::B_NeuerClick);

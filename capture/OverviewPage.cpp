@@ -114,7 +114,8 @@ OverviewPage::OverviewPage(TDataModule_QZ3& dm, QWidget* parent) : QWidget(paren
                 guarded([&] { (this->*handler)(); });
         });
     // Ticked or unticked, by the user or by the program.
-    connect(CB_Fall_Einschr, &QCheckBox::toggled, this, [this] { guarded([this] { CB_Fall_EinschrClick(); }); });
+    connect(CB_Fall_Einschr, &QCheckBox::toggled, this,
+            [this] { guarded([this] { CB_Fall_EinschrClick(); }); });
     connect(B_Search, &QPushButton::clicked, this, [this] { guarded([this] { B_SearchClick(); }); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this] { guarded([this] { PopupMenu1Popup(); }); });

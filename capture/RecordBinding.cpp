@@ -2,6 +2,7 @@
 
 #include "ChoiceBinding.h"
 #include "Clock.h"
+#include "CursorColumnSource.h"
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
 #include "RecordFields.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <cmath>
 
 namespace {
 
@@ -28,12 +28,14 @@ bool isAdverseEvent(const RecordField& f) {
 
 } // namespace
 
-RecordBinding::RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const SiteParameters& site, QObject* parent)
+RecordBinding::RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const SiteParameters& site,
+                             QObject* parent)
     : QObject(parent), m_pages(pages), m_dm(dm), m_site(site),
       m_gebDatum(pages.control<TVELKDBEdit>("DBEdit_GebDatum")),
       m_anDatum1(pages.control<TVELKDBEdit>("DBEdit_An_Datum1")),
       m_anDatum2(pages.control<TVELKDBEdit>("DBEdit_An_Datum2")),
-      m_alter1(pages.control<TVELKDBEdit>("DBEdit_Alter1")), m_alter2(pages.control<TVELKDBEdit>("DBEdit_Alter2")),
+      m_alter1(pages.control<TVELKDBEdit>("DBEdit_Alter1")),
+      m_alter2(pages.control<TVELKDBEdit>("DBEdit_Alter2")),
       m_einrId(pages.control<TVELKDBEdit>("DBEdit_Einr_ID")),
       m_datensatzNr(pages.control<TVELKDBEdit>("DBEdit_DatensatzNr")),
       m_erfassSyst(pages.control<TVELKDBEdit>("DBEdit_ErfassSyst")),
@@ -45,12 +47,14 @@ RecordBinding::RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const Site
         if (f.kind != FieldKind::Edit)
             continue;
         auto* e = static_cast<TVELKDBEdit*>(pages.control(f));
-        e->setDataField(&dm.cursor(tableOf(f)), f.columnName());
+        e->setColumnSource(new CursorColumnSource(dm.cursor(tableOf(f)), f.columnName(), e));
         m_boundEdits.append(e);
     }
     // Every reaction runs guarded, so an error ends only that reaction.
-    connect(m_gebDatum, &TVELKCostomEdit::exited, this, [this] { guarded([this] { DBEdit_GebDatumExit(); }); });
-    connect(m_anDatum1, &TVELKCostomEdit::exited, this, [this] { guarded([this] { DBEdit_An_Datum1Exit(); }); });
+    connect(m_gebDatum, &TVELKCostomEdit::exited, this,
+            [this] { guarded([this] { DBEdit_GebDatumExit(); }); });
+    connect(m_anDatum1, &TVELKCostomEdit::exited, this,
+            [this] { guarded([this] { DBEdit_An_Datum1Exit(); }); });
     m_geschlecht1->installEventFilter(this);
 }
 
@@ -132,8 +136,8 @@ void RecordBinding::LoadRecordToControls() {
 
     // Technical fields, refilled when found empty.
     const QString nr = m_dm.GetFieldText(QStringLiteral("DATENSATZNR"), tsData);
-    m_datensatzNr->SetText(nr.isEmpty() ? QString::number(m_dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsData))
-                                        : nr);
+    m_datensatzNr->SetText(
+        nr.isEmpty() ? QString::number(m_dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsData)) : nr);
     const QString sys = m_dm.GetFieldText(QStringLiteral("ERFASSSYS"), tsData);
     m_erfassSyst->SetText(sys.isEmpty() ? kErfassSys : sys);
     m_version->SetText(kDataSetVersion);
@@ -174,11 +178,8 @@ void RecordBinding::StoreControlsToRecord() {
 }
 
 void RecordBinding::CalcAge() {
-    // AsDatum raises for a date that is no calendar date; the age then stays as it was.
-    const double birth = m_gebDatum->AsDatum();
-    const double anaesthesia = m_anDatum1->AsDatum();
-    const int age = static_cast<int>(std::floor(std::fabs(anaesthesia - birth) / 365.25));
-    const QString text = QString::number(age);
+    // A date that is no calendar date raises; the age then stays as it was.
+    const QString text = QString::number(ageFromDates(m_gebDatum->Text(), m_anDatum1->Text()));
     m_alter1->SetText(text);
     m_alter2->SetText(text);
 }
@@ -206,8 +207,9 @@ CheckInput RecordBinding::ReadCheckInput() const {
     for (const RecordField& f : recordFields()) {
         const QWidget* w = m_pages.control(f);
         if (f.checkCode)
-            *f.checkCode(in) = f.kind == FieldKind::Combo ? ComboCode(static_cast<const QComboBox*>(w))
-                                                          : RadioGroupCode(static_cast<const TRadioGroup*>(w));
+            *f.checkCode(in) = f.kind == FieldKind::Combo
+                                   ? ComboCode(static_cast<const QComboBox*>(w))
+                                   : RadioGroupCode(static_cast<const TRadioGroup*>(w));
         if (f.checkText)
             *f.checkText(in) = static_cast<const TVELKDBEdit*>(w)->Text();
     }

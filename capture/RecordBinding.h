@@ -23,7 +23,8 @@ class TVELKDBEdit;
 class RecordBinding : public QObject, public RecordLifecycle::Form {
     Q_OBJECT
 public:
-    RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const SiteParameters& site, QObject* parent = nullptr);
+    RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const SiteParameters& site,
+                  QObject* parent = nullptr);
 
     // Start-up step 2h: every choice control from its code list, the combo boxes first (a
     // copy right after the box it copies), then the yes/no groups.

@@ -1,20 +1,20 @@
 #include "RecordFields.h"
 
 #include "Cp1252.h"
+#include "VELKMaske.h"
+
+#include <cmath>
 
 namespace {
 
 // Where a field's value goes in the plausibility input.
-template <int CheckInput::*Member>
-int* code(CheckInput& in) {
+template <int CheckInput::*Member> int* code(CheckInput& in) {
     return &(in.*Member);
 }
-template <int Event, int CheckInput::Avb::*Member>
-int* avb(CheckInput& in) {
+template <int Event, int CheckInput::Avb::*Member> int* avb(CheckInput& in) {
     return &(in.avb[Event].*Member);
 }
-template <QString CheckInput::*Member>
-QString* text(CheckInput& in) {
+template <QString CheckInput::*Member> QString* text(CheckInput& in) {
     return &(in.*Member);
 }
 
@@ -27,24 +27,24 @@ constexpr RecordTable D = RecordTable::Data;
 const char* const kDate = "D 10;TT.MM.JJJJ";
 const char* const kAge = "I 00;(>0;<130)";
 
-RecordField edit(const char* control, const char* label, RecordTable table, const char* column, const char* mask,
-                 int maxChars, unsigned flags, const char* page, const char* group, int displayChars,
-                 TextSlot check = nullptr, const char* mirrorOf = "") {
-    return {control, FieldKind::Edit, label, table, column, mask, "", maxChars, flags, page, group,
-            displayChars, mirrorOf, nullptr, check};
+RecordField edit(const char* control, const char* label, RecordTable table, const char* column,
+                 const char* mask, int maxChars, unsigned flags, const char* page, const char* group,
+                 int displayChars, TextSlot check = nullptr, const char* mirrorOf = "") {
+    return {control, FieldKind::Edit, label,        table,    column,  mask, "", maxChars, flags,
+            page,    group,           displayChars, mirrorOf, nullptr, check};
 }
 
 RecordField combo(const char* control, const char* label, RecordTable table, const char* column,
                   const char* codeList, unsigned flags, const char* page, const char* group, CodeSlot check,
                   const char* mirrorOf = "") {
-    return {control, FieldKind::Combo, label, table, column, "", codeList, 0, flags, page, group, 0, mirrorOf,
-            check, nullptr};
+    return {control, FieldKind::Combo, label, table,  column, "", codeList, 0, flags, page, group,
+            0,       mirrorOf,         check, nullptr};
 }
 
-RecordField yesNo(const char* control, const char* label, const char* column, const char* page, const char* group,
-                  CodeSlot check = nullptr) {
+RecordField yesNo(const char* control, const char* label, const char* column, const char* page,
+                  const char* group, CodeSlot check = nullptr) {
     return {control, FieldKind::YesNo, label, D, column, "", "JA_NEIN_RGB", 0, NoFlags, page, group, 0, "",
-            check, nullptr};
+            check,   nullptr};
 }
 
 const char* const kStamm = "TabSh_Stammdaten";
@@ -60,32 +60,33 @@ QList<RecordField> makeFields() {
         // Stammdaten
         edit("DBEdit_Name", "Na&me", S, "NAME", "", 32, AutoTrimOff, kStamm, "GB_Stammdaten", 26),
         edit("BEdit_Vorname", "&Vorname", S, "VORNAME", "", 32, AutoTrimOff, kStamm, "GB_Stammdaten", 26),
-        edit("DBEdit_GebDatum", "&Geburtsdatum", S, "GEB_DATUM", kDate, 10, AutoTrimOff, kStamm, "GB_Stammdaten",
-             12, text<&In::gebDatum>),
-        combo("CoB_Geschlecht1", "Geschl&echt", S, "GESCHLECHT", "GESCHLECHT", NoFlags, kStamm, "GB_Stammdaten",
-              code<&In::geschlecht>),
+        edit("DBEdit_GebDatum", "&Geburtsdatum", S, "GEB_DATUM", kDate, 10, AutoTrimOff, kStamm,
+             "GB_Stammdaten", 12, text<&In::gebDatum>),
+        combo("CoB_Geschlecht1", "Geschl&echt", S, "GESCHLECHT", "GESCHLECHT", NoFlags, kStamm,
+              "GB_Stammdaten", code<&In::geschlecht>),
         edit("DBEdit_An_Datum1", "Anästhesie&datum", S, "AN_DATUM", kDate, 10, AutoTrimOff, kStamm,
              "GB_Stammdaten", 12, text<&In::anDatum>),
-        edit("DBEdit_Alter1", "Alter in Jahren ", D, "ALTER_PAT", kAge, 0, AutoTrimOff | Disabled | Computed, kStamm,
-             "GB_Stammdaten", 5, text<&In::alter>),
+        edit("DBEdit_Alter1", "Alter in Jahren ", D, "ALTER_PAT", kAge, 0, AutoTrimOff | Disabled | Computed,
+             kStamm, "GB_Stammdaten", 5, text<&In::alter>),
         edit("DBEdit_PatNummer", "Pa&tNummer", S, "PATNUMMER", "", 10, NoFlags, kStamm, "GB_Stammdaten", 12),
-        edit("DBEdit_FallNummer", "&FallNummer", S, "FALLNUMMER", "", 10, NoFlags, kStamm, "GB_Stammdaten", 12),
+        edit("DBEdit_FallNummer", "&FallNummer", S, "FALLNUMMER", "", 10, NoFlags, kStamm, "GB_Stammdaten",
+             12),
 
         // Daten (1)
-        edit("DBEdit_Einr_ID", "&Einrichtungs-ID", D, "EINR_ID", "", 10, ExportField, kDaten1, "GB_Header", 12,
-             text<&In::einrId>),
-        combo("CoB_VersStufe", "&Versorgungsstufe", D, "VERSSTUFE", "VERSSTUFE", NoFlags, kDaten1, "GB_Header",
-              code<&In::versStufe>),
-        edit("DBEdit_Alter2", "Alter in Jahren ", D, "ALTER_PAT", kAge, 0, AutoTrimOff | Disabled | Computed, kDaten1,
-             "GB_Allgemein", 5),
+        edit("DBEdit_Einr_ID", "&Einrichtungs-ID", D, "EINR_ID", "", 10, ExportField, kDaten1, "GB_Header",
+             12, text<&In::einrId>),
+        combo("CoB_VersStufe", "&Versorgungsstufe", D, "VERSSTUFE", "VERSSTUFE", NoFlags, kDaten1,
+              "GB_Header", code<&In::versStufe>),
+        edit("DBEdit_Alter2", "Alter in Jahren ", D, "ALTER_PAT", kAge, 0, AutoTrimOff | Disabled | Computed,
+             kDaten1, "GB_Allgemein", 5),
         combo("CoB_Geschlecht2", "Geschlecht", D, "GESCHLECHT", "GESCHLECHT", Disabled, kDaten1,
               "GB_Allgemein", nullptr, "CoB_Geschlecht1"),
         combo("CoB_Fallart", "&Fallart", D, "FALLART", "FALLART", NoFlags, kDaten1, "GB_Allgemein",
               code<&In::fallart>),
-        edit("DBEdit_An_Datum2", "Anästhesiedatum", D, "AN_DATUM", kDate, 10, AutoTrimOff | Disabled,
-             kDaten1, "GB_Allgemein", 12, nullptr, "DBEdit_An_Datum1"),
-        combo("CoB_Fachabteilung", "Fac&habteilung", D, "FACHABTLG", "FACHABTLG", NoFlags, kDaten1, "GB_Allgemein",
-              code<&In::fachabtlg>),
+        edit("DBEdit_An_Datum2", "Anästhesiedatum", D, "AN_DATUM", kDate, 10, AutoTrimOff | Disabled, kDaten1,
+             "GB_Allgemein", 12, nullptr, "DBEdit_An_Datum1"),
+        combo("CoB_Fachabteilung", "Fac&habteilung", D, "FACHABTLG", "FACHABTLG", NoFlags, kDaten1,
+              "GB_Allgemein", code<&In::fachabtlg>),
         combo("CoB_Dringlich", "&Dringlich", D, "DRINGLICH", "DRINGLICH", NoFlags, kDaten1, "GB_Allgemein",
               code<&In::dringlich>),
         combo("CoB_ASA", "ASA", D, "ASA", "ASA", NoFlags, kDaten1, "GB_Risiko", code<&In::asa>),
@@ -95,8 +96,8 @@ QList<RecordField> makeFields() {
         yesNo("RG_Neurol_ZNS", "Neurologie/ZNS", "NEUROL_ZNS", kDaten1, "GB_Risiko", code<&In::neurolZns>),
         yesNo("RG_Stoffechs", "Stoffwechsel", "STOFFW", kDaten1, "GB_Risiko", code<&In::stoffw>),
         yesNo("RG_Adipositas", "Extr. Adipositas", "ADIPOSITAS", kDaten1, "GB_Risiko", code<&In::adipositas>),
-        edit("DBEdit_AN_DAUER", "Arztbindungs&zeit", D, "AN_DAUER", "I 00;(>1;<2160)", 0, AutoTrimOff, kDaten1,
-             "GB_Zeiten", 6, text<&In::anDauer>),
+        edit("DBEdit_AN_DAUER", "Arztbindungs&zeit", D, "AN_DAUER", "I 00;(>1;<2160)", 0, AutoTrimOff,
+             kDaten1, "GB_Zeiten", 6, text<&In::anDauer>),
         edit("DBEdit_Schnitt_Naht", "Schn&itt-Naht Dauer", D, "SN_DAUER", "I 00;(>0;<2160)", 0, AutoTrimOff,
              kDaten1, "GB_Zeiten", 6, text<&In::schnittNaht>),
         edit("DBEdit_PUEW_DAUER", "P&ost.An./AWR-Dauer", D, "PUEW_DAUER", "I 00;(>0;<2160)", 0, AutoTrimOff,
@@ -109,13 +110,15 @@ QList<RecordField> makeFields() {
         yesNo("RG_SpinalAn", "Spinalanästh.", "SPINALAN", kDaten2, "GB_Verfahren", code<&In::spinalAn>),
         yesNo("RG_EDA_lumbal", "EDA lumbal", "EDA_LUMB", kDaten2, "GB_Verfahren", code<&In::edaLumb>),
         yesNo("RG_EDA_thorakal", "EDA thorakal", "EDA_THOR", kDaten2, "GB_Verfahren", code<&In::edaThor>),
-        yesNo("RG_periph_Regio", "periph. Region. An.", "PERI_REG", kDaten2, "GB_Verfahren", code<&In::periReg>),
+        yesNo("RG_periph_Regio", "periph. Region. An.", "PERI_REG", kDaten2, "GB_Verfahren",
+              code<&In::periReg>),
         yesNo("RG_Region_Kath", "Regionale m. Kath.", "REGKATH", kDaten2, "GB_Verfahren", code<&In::regKath>),
         yesNo("RG_AnalgosSed", "Analgosedierung", "ANALGOSED", kDaten2, "GB_Verfahren", code<&In::analgosed>),
         yesNo("RG_Standby", "Standby/Moni.Care", "STANDBY", kDaten2, "GB_Verfahren", code<&In::standby>),
         yesNo("RG_Maske", "Maske", "MASKE", kDaten2, "GB_Luftweg", code<&In::maske>),
         yesNo("RG_Supragl_LW", "Supragl. Luftweg", "SUPRAG_LW", kDaten2, "GB_Luftweg", code<&In::supragLw>),
-        yesNo("RG_Intratrach_LW", "Intratrach. Luftw.", "INTRAT_LW", kDaten2, "GB_Luftweg", code<&In::intratLw>),
+        yesNo("RG_Intratrach_LW", "Intratrach. Luftw.", "INTRAT_LW", kDaten2, "GB_Luftweg",
+              code<&In::intratLw>),
         yesNo("RG_Endobr_LW", "Endobronch. LW", "ENDOBR_LW", kDaten2, "GB_Luftweg", code<&In::endobrLw>),
         yesNo("RG_SpontanAtm", "Spontanatmung", "SPONTANATM", kDaten2, "GB_Atmung", code<&In::spontanAtm>),
         yesNo("RG_unterst_Beatm", "unterst. Spont.Atm.", "UNTERST_SPATM", kDaten2, "GB_Atmung",
@@ -124,10 +127,12 @@ QList<RecordField> makeFields() {
               code<&In::kontrBeatm>),
         yesNo("RG_Sonst_Beatm", "Sonstige", "SONST_BEATM", kDaten2, "GB_Atmung", code<&In::sonstBeatm>),
         yesNo("RG_invasiv_Blutdrm", "inv. Blutdruckm.", "INVAS_BLUTDR", kDaten2, "GB_Monitoring"),
-        yesNo("RG_erweit_Monit", "erw. Monit./HZV", "ERW_MONIT", kDaten2, "GB_Monitoring", code<&In::erwMonit>),
+        yesNo("RG_erweit_Monit", "erw. Monit./HZV", "ERW_MONIT", kDaten2, "GB_Monitoring",
+              code<&In::erwMonit>),
         yesNo("RG_ZNS_Monit", "ZNS-Monitoring", "ZNS_MONIT", kDaten2, "GB_Monitoring"),
         yesNo("RG_Ultraschall_Herz", "Ultras. Herz/TEE", "ULTRAS_HERZTEE", kDaten2, "GB_Monitoring"),
-        yesNo("RG_Ultraschall_RA", "Ultras. bei RA", "ULTRAS_RA", kDaten2, "GB_Monitoring", code<&In::ultrasRa>),
+        yesNo("RG_Ultraschall_RA", "Ultras. bei RA", "ULTRAS_RA", kDaten2, "GB_Monitoring",
+              code<&In::ultrasRa>),
         yesNo("RG_Ultraschall_ZVK", "Ultras. bei ZVK", "ULTRAS_ZVK", kDaten2, "GB_Monitoring",
               code<&In::ultrasZvk>),
         combo("CoB_Tracer", "&Tracer", D, "TRACER", "TRACER", NoFlags, kDaten2, "GB_Operationsart",
@@ -135,18 +140,24 @@ QList<RecordField> makeFields() {
 
         // Anästh.-Verlaufs-Beobachtung (AVB)
         yesNo("RG_AVB_vorh", "AVB vorhanden", "AVB_VORH", kAvb, "", code<&In::avbVorh>),
-        combo("CoB_AVB1_Art", "AVB-Art: ", D, "AVB1", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB1", avb<0, &Avb::art>),
+        combo("CoB_AVB1_Art", "AVB-Art: ", D, "AVB1", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB1",
+              avb<0, &Avb::art>),
         combo("CoB_AVB1_SG", "Schweregrad:", D, "AVB1_SG", "AVB_SG", NoFlags, kAvb, "GroupBox_AVB1",
               avb<0, &Avb::sg>),
-        combo("CoB_AVB1_ZP", "Zeitpunkt:", D, "AVB1_ZP", "AVB_ZP", NoFlags, kAvb, "GroupBox_AVB1", avb<0, &Avb::zp>),
-        combo("CoB_AVB2_Art", "AVB-Art: ", D, "AVB2", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB2", avb<1, &Avb::art>),
+        combo("CoB_AVB1_ZP", "Zeitpunkt:", D, "AVB1_ZP", "AVB_ZP", NoFlags, kAvb, "GroupBox_AVB1",
+              avb<0, &Avb::zp>),
+        combo("CoB_AVB2_Art", "AVB-Art: ", D, "AVB2", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB2",
+              avb<1, &Avb::art>),
         combo("CoB_AVB2_SG", "Schweregrad:", D, "AVB2_SG", "AVB_SG", NoFlags, kAvb, "GroupBox_AVB2",
               avb<1, &Avb::sg>),
-        combo("CoB_AVB2_ZP", "Zeitpunkt:", D, "AVB2_ZP", "AVB_ZP", NoFlags, kAvb, "GroupBox_AVB2", avb<1, &Avb::zp>),
-        combo("CoB_AVB3_Art", "AVB-Art: ", D, "AVB3", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB3", avb<2, &Avb::art>),
+        combo("CoB_AVB2_ZP", "Zeitpunkt:", D, "AVB2_ZP", "AVB_ZP", NoFlags, kAvb, "GroupBox_AVB2",
+              avb<1, &Avb::zp>),
+        combo("CoB_AVB3_Art", "AVB-Art: ", D, "AVB3", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB3",
+              avb<2, &Avb::art>),
         combo("CoB_AVB3_SG", "Schweregrad:", D, "AVB3_SG", "AVB_SG", NoFlags, kAvb, "GroupBox_AVB3",
               avb<2, &Avb::sg>),
-        combo("CoB_AVB3_ZP", "Zeitpunkt:", D, "AVB3_ZP", "AVB_ZP", NoFlags, kAvb, "GroupBox_AVB3", avb<2, &Avb::zp>),
+        combo("CoB_AVB3_ZP", "Zeitpunkt:", D, "AVB3_ZP", "AVB_ZP", NoFlags, kAvb, "GroupBox_AVB3",
+              avb<2, &Avb::zp>),
 
         // Entlassung
         yesNo("RG_AWR", "Aufwachraum", "AWR", kEntl, "GB_Entlassung"),
@@ -157,14 +168,16 @@ QList<RecordField> makeFields() {
         yesNo("RG_Zittern", "Zittern Grad > 1", "ZITTERN", kEntl, "GB_Qualitaet"),
         yesNo("RG_Hypothermie", "Hypothermie", "HYPOTH", kEntl, "GB_Qualitaet"),
         yesNo("RG_Schmerzen", "Schmerzen VAS>3", "PAIN_VAS_GR_3", kEntl, "GB_Qualitaet"),
-        yesNo("RG_Part_Eff", "RA: Partieller Eff.", "RA_PART_EFF", kEntl, "GB_Qualitaet", code<&In::raPartEff>),
+        yesNo("RG_Part_Eff", "RA: Partieller Eff.", "RA_PART_EFF", kEntl, "GB_Qualitaet",
+              code<&In::raPartEff>),
         yesNo("RG_Unzur_Eff", "RA: Unzur. Eff.", "RA_UNZ_EFF", kEntl, "GB_Qualitaet", code<&In::raUnzEff>),
         yesNo("RG_Awareness", "Awareness", "AWARENESS", kEntl, "GB_Qualitaet", code<&In::awareness>),
-        edit("DBEdit_DatensatzNr", "&Datensatz Nummer", D, "DATENSATZNR", "", 16, AutoTrimOff | ExportField, kEntl,
-             "GB_Technisch", 18),
-        edit("DBEdit_ErfassSyst", "Erfassungss&ystem", D, "ERFASSSYS", "A 00;", 50, AutoTrimOff | ExportField, kEntl,
-             "GB_Technisch", 40),
-        edit("DBEdit_Version", "Version", D, "VERSION", "", 10, Disabled | ReadOnly, kEntl, "GB_Technisch", 6),
+        edit("DBEdit_DatensatzNr", "&Datensatz Nummer", D, "DATENSATZNR", "", 16, AutoTrimOff | ExportField,
+             kEntl, "GB_Technisch", 18),
+        edit("DBEdit_ErfassSyst", "Erfassungss&ystem", D, "ERFASSSYS", "A 00;", 50, AutoTrimOff | ExportField,
+             kEntl, "GB_Technisch", 40),
+        edit("DBEdit_Version", "Version", D, "VERSION", "", 10, Disabled | ReadOnly, kEntl, "GB_Technisch",
+             6),
     };
 }
 
@@ -180,7 +193,8 @@ QString shownText(const QVariant& v) {
 } // namespace
 
 QString recordTableName(RecordTable table) {
-    return table == RecordTable::Stammdata ? QStringLiteral("SURK_QZ3_STAMMDATA") : QStringLiteral("SURK_QZ3_DATA");
+    return table == RecordTable::Stammdata ? QStringLiteral("SURK_QZ3_STAMMDATA")
+                                           : QStringLiteral("SURK_QZ3_DATA");
 }
 
 QString RecordField::tableName() const {
@@ -218,4 +232,20 @@ CheckInput checkInputFromRow(const QVariantHash& master, const QVariantHash& dat
             *f.checkText(in) = shownText(v);
     }
     return in;
+}
+
+int ageFromDates(const QString& birth, const QString& anaesthesia) {
+    const TMaskeRecord date(QString::fromLatin1(recordField("DBEdit_GebDatum")->mask));
+    const double from = date.TextToDate(birth);
+    const double to = date.TextToDate(anaesthesia);
+    return static_cast<int>(std::floor(std::fabs(to - from) / 365.25));
+}
+
+CheckEnvironment checkEnvironmentFor(const CheckInput& in) {
+    CheckEnvironment env;
+    env.recomputeAge = [in] {
+        const TMaskeRecord age(QString::fromLatin1(recordField("DBEdit_Alter1")->mask));
+        return TextToInteger(&age, QString::number(ageFromDates(in.gebDatum, in.anDatum)));
+    };
+    return env;
 }

@@ -9,9 +9,9 @@
 
 #include "CheckDatensatz.h"
 
+#include <QAnyStringView>
 #include <QList>
 #include <QString>
-#include <QAnyStringView>
 #include <QVariantHash>
 
 enum class FieldKind {
@@ -38,9 +38,9 @@ enum FieldFlag : unsigned {
 };
 
 struct RecordField {
-    const char* control;  // object name
+    const char* control; // object name
     FieldKind kind;
-    const char* label;    // the caption beside or on the control; "&" marks its access key
+    const char* label; // the caption beside or on the control; "&" marks its access key
     RecordTable table;
     const char* column;
     const char* mask;     // Edit: the mask string, "" for none
@@ -84,3 +84,11 @@ const RecordField* recordField(QAnyStringView control);
 // the blanks that pad the column. Codes are taken as stored; the window would show a code no
 // entry carries as nothing chosen.
 CheckInput checkInputFromRow(const QVariantHash& master, const QVariantHash& data);
+
+// The age as the window computes it: the whole number of years between the birth date and the
+// anaesthesia date, given as their fields' texts (a missing day, month or year counts as 1).
+// SurkError when a text is no calendar date.
+int ageFromDates(const QString& birth, const QString& anaesthesia);
+// What the check needs besides the values when it judges a stored record: the age computed
+// again from the input's dates and read as the window's age field reads it.
+CheckEnvironment checkEnvironmentFor(const CheckInput& in);

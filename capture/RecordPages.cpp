@@ -1,6 +1,6 @@
 #include "RecordPages.h"
 
-#include "SurkExport.h"
+#include "RecordRules.h"
 #include "SurkError.h"
 #include "TCodeComboBox.h"
 #include "TRadioGroup.h"
@@ -31,7 +31,7 @@ public:
 
 protected:
     void InheritedKeyPress(QChar& ch) override {
-        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && SurkExport::breaksField(ch)) {
+        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && RecordRules::breaksField(ch)) {
             refuse(notInExport(ch));
             ch = QChar();
             return;
@@ -58,7 +58,7 @@ protected:
 private:
     static QChar breakingChar(const QString& text) {
         for (QChar c : text)
-            if (SurkExport::breaksField(c))
+            if (RecordRules::breaksField(c))
                 return c;
         return {};
     }
@@ -293,9 +293,9 @@ public:
         addFieldRows(makeForm(operation), operation, "GB_Operationsart");
         left->addWidget(operation);
 
-        for (const auto& [name, title] : {std::pair{"GB_Luftweg", "Luftweg"},
-                                          std::pair{"GB_Atmung", "Atmung/Beatmung"},
-                                          std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
+        for (const auto& [name, title] :
+             {std::pair{"GB_Luftweg", "Luftweg"}, std::pair{"GB_Atmung", "Atmung/Beatmung"},
+              std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
             auto* box = makeGroup(this, name, QString::fromUtf8(title));
             addYesNoGrid(box, name);
             right->addWidget(box);
@@ -457,7 +457,8 @@ QWidget* RecordPages::control(const RecordField& field) const {
 const RecordField& RecordPages::requiredField(const char* name) {
     const RecordField* f = recordField(name);
     if (!f)
-        throw SurkError(QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
+        throw SurkError(
+            QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
     return *f;
 }
 

@@ -62,8 +62,7 @@ public:
     QWidget* control(const RecordField& field) const;
     // By object name, for the special rules that name their fields; SurkError when the field
     // table has no such field.
-    template <class T>
-    T* control(const char* name) const {
+    template <class T> T* control(const char* name) const {
         return static_cast<T*>(control(requiredField(name)));
     }
 

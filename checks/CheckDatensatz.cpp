@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -33,6 +34,9 @@ bool isEmptyText(const QString& s) {
     return true;
 }
 
+// Takes one finding; false ends the check there.
+using Report = std::function<bool(const CheckOutcome&)>;
+
 CheckOutcome failure(const char* prefix, const QString& message, const QString& page,
                      const QString& focus = {}) {
     return CheckOutcome{false, QString::fromUtf8(prefix) + message, page, focus};
@@ -45,8 +49,9 @@ struct MandatoryRow {
     const char* message;
 };
 
-// The first missing mandatory field, or nothing.
-std::optional<CheckOutcome> checkMandatory(const CheckInput& in) {
+// Hands every missing mandatory field to report, in order; false when report stopped the
+// phase.
+bool checkMandatory(const CheckInput& in, const Report& report) {
     const auto none = [](int code) { return code == -1; };
     const char* const avbRequired =
         "Fehler-ID 14: Wenn ein AVB vorliegt, muss mindestens ein AVB angegeben werden!\r\n";
@@ -93,23 +98,30 @@ std::optional<CheckOutcome> checkMandatory(const CheckInput& in) {
                        r.focus ? QString::fromLatin1(r.focus) : QString());
     };
     for (const MandatoryRow& r : before)
-        if (r.empty)
-            return fail(r);
+        if (r.empty && !report(fail(r)))
+            return false;
     if (yes(in.avbVorh))
         for (const MandatoryRow& r : avb)
-            if (r.empty)
-                return fail(r, avbRequired);
-    if (after.empty)
-        return fail(after);
-    return std::nullopt;
+            if (r.empty && !report(fail(r, avbRequired)))
+                return false;
+    if (after.empty && !report(fail(after)))
+        return false;
+    return true;
 }
 
-// Rules 01 to 33 (14 belongs to the mandatory fields); the first that fires, or nothing.
-std::optional<CheckOutcome> checkConsistency(const CheckInput& in) {
-    // Literals convert to QString as UTF-8.
-    const auto fail = [](const QString& message, const QString& page, const QString& focus = {}) {
-        return failure(kLogicPrefix, message, page, focus);
+// Hands every rule of 01 to 33 that fires to report, in order (14 belongs to the mandatory
+// fields); false when report stopped the phase.
+//
+// A rule that compares a mandatory choice only judges a chosen one: during completion every
+// such choice is made before this phase runs, and a list of all findings names the missing
+// choice already.
+bool checkConsistency(const CheckInput& in, const Report& report) {
+    // Literals convert to QString as UTF-8. A rule fires with "cond && !fail(...)": the
+    // finding is reported, and the phase ends there when report says so.
+    const auto fail = [&report](const QString& message, const QString& page, const QString& focus = {}) {
+        return report(failure(kLogicPrefix, message, page, focus));
     };
+    const auto chosen = [](int code) { return code != -1; };
 
     // The hidden adverse-event fields keep their values after "AVB vorhanden" is set back to
     // "Nein"; they must not count then.
@@ -128,61 +140,71 @@ std::optional<CheckOutcome> checkConsistency(const CheckInput& in) {
     const bool preCondition = yes(in.herz) || yes(in.lunge) || yes(in.kreislauf) || yes(in.neurolZns) ||
                               yes(in.stoffw) || yes(in.adipositas);
 
-    if (in.tracer == 1 && in.geschlecht != 2)
-        return fail("(Feld: \"Geschlecht\") Fehler-ID 01: Das Geschlecht muss bei der Tracerdiagnose "
+    if (in.tracer == 1 && chosen(in.geschlecht) && in.geschlecht != 2 &&
+        !fail("(Feld: \"Geschlecht\") Fehler-ID 01: Das Geschlecht muss bei der Tracerdiagnose "
                     "\"Sectio caesarea\" weiblich sein!",
-                    kPageStammdaten, QStringLiteral("CoB_Geschlecht1"));
-    if (in.tracer == 4 && in.geschlecht != 1)
-        return fail("(Feld: \"Geschlecht\") Fehler-ID 02: Das Geschlecht muss bei der Tracerdiagnose \"TUR\" "
+                    kPageStammdaten, QStringLiteral("CoB_Geschlecht1")))
+        return false;
+    if (in.tracer == 4 && chosen(in.geschlecht) && in.geschlecht != 1 &&
+        !fail("(Feld: \"Geschlecht\") Fehler-ID 02: Das Geschlecht muss bei der Tracerdiagnose \"TUR\" "
                     "männlich sein!",
-                    kPageStammdaten, QStringLiteral("CoB_Geschlecht1"));
-    if (in.asa == 1 && preCondition)
-        return fail("Fehler-ID 03: Bei einer Vorerkrankung ist der Risikostatus nicht ASA I", kPageDaten01,
-                    QStringLiteral("CoB_ASA"));
-    if (in.asa != 1 && !preCondition)
-        return fail(
+                    kPageStammdaten, QStringLiteral("CoB_Geschlecht1")))
+        return false;
+    if (in.asa == 1 && preCondition &&
+        !fail("Fehler-ID 03: Bei einer Vorerkrankung ist der Risikostatus nicht ASA I", kPageDaten01,
+                    QStringLiteral("CoB_ASA")))
+        return false;
+    if (chosen(in.asa) && in.asa != 1 && !preCondition &&
+        !fail(
             "(Feld: \"ASA\") Fehler-ID 04: Bei einem Risikostatus ASA ungleich I müssen per Definition "
             "Vorerkrankungen vorliegen!",
-            kPageDaten01);
-    if (yes(in.adipositas) && in.asa < 3)
-        return fail("(Feld: \"ASA\") Fehler-ID 05: Eine extreme Adipositas (BMI größer/gleich 40 kg/m²) ist "
+            kPageDaten01))
+        return false;
+    if (yes(in.adipositas) && chosen(in.asa) && in.asa < 3 &&
+        !fail("(Feld: \"ASA\") Fehler-ID 05: Eine extreme Adipositas (BMI größer/gleich 40 kg/m²) ist "
                     "mindestens als ASA III zu klassifizieren!",
-                    kPageDaten01, QStringLiteral("CoB_ASA"));
-    if (in.asa == 9 && !yes(in.neurolZns))
-        return fail("(Feld: \"Neurologie/ZNS\") Fehler-ID 06: Bei ASA VI (Hirntod) muss eine neurologische "
+                    kPageDaten01, QStringLiteral("CoB_ASA")))
+        return false;
+    if (in.asa == 9 && !yes(in.neurolZns) &&
+        !fail("(Feld: \"Neurologie/ZNS\") Fehler-ID 06: Bei ASA VI (Hirntod) muss eine neurologische "
                     "Erkrankung angegeben sein!",
-                    kPageDaten01);
-    if (!(generalAn || regionalAn || yes(in.rsi) || yes(in.analgosed) || yes(in.standby)))
-        return fail("Fehler-ID 07: Es muss mindestens ein Anästhesieverfahren angegeben sein!", kPageDaten02);
-    if (yes(in.rsi) && !generalAn)
-        return fail("(Feld: \"RSI\") Fehler-ID 08: Bei einer RSI muss ein Allgemeinanästhesieverfahren "
+                    kPageDaten01))
+        return false;
+    if (!(generalAn || regionalAn || yes(in.rsi) || yes(in.analgosed) || yes(in.standby)) &&
+        !fail("Fehler-ID 07: Es muss mindestens ein Anästhesieverfahren angegeben sein!", kPageDaten02))
+        return false;
+    if (yes(in.rsi) && !generalAn &&
+        !fail("(Feld: \"RSI\") Fehler-ID 08: Bei einer RSI muss ein Allgemeinanästhesieverfahren "
                     "angegeben sein!",
-                    kPageDaten02);
-    if (!(yes(in.spontanAtm) || yes(in.unterstSpAtm) || yes(in.kontrBeatm) || yes(in.sonstBeatm)))
-        return fail("Fehler-ID 09: Es muss mindestens eine Angabe zur Atmung/Beatmung erfolgen!",
-                    kPageDaten02);
-    if ((yes(in.unterstSpAtm) || yes(in.kontrBeatm)) && !airway) {
-        if (yes(in.unterstSpAtm))
-            return fail("(Feld: \"unterst. Spont. Atm.\") Fehler-ID 10: Bei einer Beatmung muss ein Atemweg "
-                        "angegeben werden!",
-                        kPageDaten02);
-        return fail("(Feld: \"kontrollierte Beatm.\") Fehler-ID 10: Bei einer Beatmung muss ein Atemweg "
-                    "angegeben werden!",
-                    kPageDaten02);
-    }
-    if (yes(in.ultrasRa) && !yes(in.periReg) && !yes(in.regKath))
-        return fail("(Feld: \"Ultras. bei RA\") Fehler-ID 11: Ultraschall bei Regionalanästhesie ist nur "
+                    kPageDaten02))
+        return false;
+    if (!(yes(in.spontanAtm) || yes(in.unterstSpAtm) || yes(in.kontrBeatm) || yes(in.sonstBeatm)) &&
+        !fail("Fehler-ID 09: Es muss mindestens eine Angabe zur Atmung/Beatmung erfolgen!", kPageDaten02))
+        return false;
+    if ((yes(in.unterstSpAtm) || yes(in.kontrBeatm)) && !airway &&
+        !fail(yes(in.unterstSpAtm)
+                  ? QStringLiteral("(Feld: \"unterst. Spont. Atm.\") Fehler-ID 10: Bei einer Beatmung muss ein "
+                                   "Atemweg angegeben werden!")
+                  : QStringLiteral("(Feld: \"kontrollierte Beatm.\") Fehler-ID 10: Bei einer Beatmung muss ein "
+                                   "Atemweg angegeben werden!"),
+              kPageDaten02))
+        return false;
+    if (yes(in.ultrasRa) && !yes(in.periReg) && !yes(in.regKath) &&
+        !fail("(Feld: \"Ultras. bei RA\") Fehler-ID 11: Ultraschall bei Regionalanästhesie ist nur "
                     "möglich, wenn ein Regionalanästhesieverfahren gewählt wurde!",
-                    kPageDaten02);
-    if (yes(in.ultrasZvk) && !yes(in.erwMonit))
-        return fail("(Feld: \"Ultras. bei ZVK\") Fehler-ID 12: Ultraschall bei ZVK-Anlage ist nur möglich, "
+                    kPageDaten02))
+        return false;
+    if (yes(in.ultrasZvk) && !yes(in.erwMonit) &&
+        !fail("(Feld: \"Ultras. bei ZVK\") Fehler-ID 12: Ultraschall bei ZVK-Anlage ist nur möglich, "
                     "wenn auch eine ZVK-Anlage dokumentiert wurde!",
-                    kPageDaten02);
-    if (!avbVorh && (in.verleg == 6 || in.verleg == 7))
-        return fail(
+                    kPageDaten02))
+        return false;
+    if (!avbVorh && (in.verleg == 6 || in.verleg == 7) &&
+        !fail(
             "(Kein AVB vorhanden) Fehler-ID 13: Bei einer nicht geplanten Aufnahme auf Station oder in "
             "die Klinik, muss mindestens ein AVB vorliegen!",
-            kPageEntlassung);
+            kPageEntlassung))
+        return false;
 
     if (avbVorh) {
         const char* const incomplete[] = {
@@ -194,27 +216,33 @@ std::optional<CheckOutcome> checkConsistency(const CheckInput& in) {
             "sein!",
         };
         for (int n = 0; n < 3; ++n) {
-            const int chosen = (avb[n].art > 0) + (avb[n].sg > 0) + (avb[n].zp > 0);
-            if (chosen > 0 && chosen < 3)
-                return fail(incomplete[n], kPageAvb);
+            // A missing value of the first event is a missing mandatory field already.
+            if (n == 0 && !(chosen(avb[0].art) && chosen(avb[0].sg) && chosen(avb[0].zp)))
+                continue;
+            const int given = (avb[n].art > 0) + (avb[n].sg > 0) + (avb[n].zp > 0);
+            if (given > 0 && given < 3 && !fail(QString::fromUtf8(incomplete[n]), kPageAvb))
+                return false;
         }
     }
 
-    if (in.verleg == 5 && in.asa != 9 && !anySeverity(13))
-        return fail(
+    if (in.verleg == 5 && chosen(in.asa) && in.asa != 9 && !anySeverity(13) &&
+        !fail(
             "Fehler-ID 18: Wenn der Patient verstorben ist, muss der Patient hirntot sein oder es muss "
             "ein AVB-Schweregrad \"Verstorben\" dokumentiert werden!",
-            kPageEntlassung);
-    if (in.verleg != 5 && anySeverity(13))
-        return fail(
+            kPageEntlassung))
+        return false;
+    if (chosen(in.verleg) && in.verleg != 5 && anySeverity(13) &&
+        !fail(
             "(Feld: \"Verlegung\") Fehler-ID 19: Wenn der Schweregrad einer AVB \"Verstorben\" ist, kann "
             "der Patient nicht verlegt worden sein!",
-            kPageEntlassung, QStringLiteral("CoB_Verlegung"));
-    if ((in.verleg == 2 || in.verleg == 3 || in.verleg == 4 || in.verleg == 6) && anySeverity(12))
-        return fail(
+            kPageEntlassung, QStringLiteral("CoB_Verlegung")))
+        return false;
+    if ((in.verleg == 2 || in.verleg == 3 || in.verleg == 4 || in.verleg == 6) && anySeverity(12) &&
+        !fail(
             "(Feld: \"Verlegung\") Fehler-ID 20: AVB Schweregrad = \"Verlegung auf ICU/Wachst.\" bedingt "
             "Verlegung = \"(ungeplante Aufnahme ICU)\". Problem kann nicht im AWR gelöst werden!",
-            kPageEntlassung, QStringLiteral("CoB_Verlegung"));
+            kPageEntlassung, QStringLiteral("CoB_Verlegung")))
+        return false;
 
     struct TypeRule {
         int type;
@@ -250,26 +278,33 @@ std::optional<CheckOutcome> checkConsistency(const CheckInput& in) {
     for (const TypeRule& r : typeRules) {
         if (!r.procedureMissing)
             continue;
-        for (int n = 0; n < 3; ++n)
-            if (avb[n].art == r.type)
-                return fail(QStringLiteral("(Feld: \"AVB %1 (AVB-Art\") ").arg(n + 1) +
-                                QString::fromUtf8(r.text),
-                            kPageAvb, QStringLiteral("CoB_AVB%1_Art").arg(n + 1));
+        // The first event of the type names the rule's finding.
+        const auto* event = std::find_if(avb.begin(), avb.end(),
+                                         [&r](const CheckInput::Avb& a) { return a.art == r.type; });
+        if (event == avb.end())
+            continue;
+        const int n = static_cast<int>(event - avb.begin()) + 1;
+        if (!fail(QStringLiteral("(Feld: \"AVB %1 (AVB-Art\") ").arg(n) + QString::fromUtf8(r.text), kPageAvb,
+                  QStringLiteral("CoB_AVB%1_Art").arg(n)))
+            return false;
     }
 
-    if (!regionalAn && yes(in.raPartEff))
-        return fail("(Feld: \"RA: Partieller Eff.\") Fehler-ID 31: Für einen partiellen Effekt der "
+    if (!regionalAn && yes(in.raPartEff) &&
+        !fail("(Feld: \"RA: Partieller Eff.\") Fehler-ID 31: Für einen partiellen Effekt der "
                     "Regionalanästhesie muss mindestens ein Regionalanästhesieverfahren angegeben sein!",
-                    kPageEntlassung);
-    if (!regionalAn && yes(in.raUnzEff))
-        return fail("(Feld: \"RA: Unzur. Eff.\") Fehler-ID 32: Für eine unzureichende Wirkung der "
+                    kPageEntlassung))
+        return false;
+    if (!regionalAn && yes(in.raUnzEff) &&
+        !fail("(Feld: \"RA: Unzur. Eff.\") Fehler-ID 32: Für eine unzureichende Wirkung der "
                     "Regionalanästhesie muss mindestens ein Regionalanästhesieverfahren angegeben sein!",
-                    kPageEntlassung);
-    if (!generalAn && yes(in.awareness))
-        return fail("(Feld: \"Awareness\") Fehler-ID 33: Für eine Awarenesss muss ein "
+                    kPageEntlassung))
+        return false;
+    if (!generalAn && yes(in.awareness) &&
+        !fail("(Feld: \"Awareness\") Fehler-ID 33: Für eine Awarenesss muss ein "
                     "Allgemeinanästhesieverfahren angegeben sein!",
-                    kPageEntlassung);
-    return std::nullopt;
+                    kPageEntlassung))
+        return false;
+    return true;
 }
 
 // The advisory note for an urgent ASA I/II case with a transfer to ICU or a death among the
@@ -297,27 +332,49 @@ QString hinweis(const CheckInput& in) {
            lines;
 }
 
+// The age range, judged once the age has been computed again.
+std::optional<CheckOutcome> checkAge(int age) {
+    if (age >= kAgeMin && age <= kAgeMax)
+        return std::nullopt;
+    return failure(kLogicPrefix,
+                   QString::asprintf("(Feld: \"Alter in Jahren\") \r\nDas Alter = %d liegt nicht im erlaubten "
+                                     "Bereich > %d bzw. < %d\r\nKontrollieren Sie bitte die Eingaben für die "
+                                     "Felder \r\n  -- Geburtsdatum  und \r\n  -- Anästhesiedatum \r\nAus "
+                                     "diesen Feldern wird das Alter errechnet!",
+                                     age, kAgeMin, kAgeMax),
+                   kPageStammdaten);
+}
+
 } // namespace
 
 CheckOutcome CheckDatensatz(const CheckInput& in, const CheckEnvironment& env) {
-    if (auto failed = checkMandatory(in))
-        return *failed;
-    if (auto failed = checkConsistency(in))
-        return *failed;
+    std::optional<CheckOutcome> first;
+    const Report stopAtFirst = [&first](const CheckOutcome& o) {
+        first = o;
+        return false;
+    };
+    if (!checkMandatory(in, stopAtFirst) || !checkConsistency(in, stopAtFirst))
+        return *first;
 
-    const int age = env.recomputeAge();
-    if (age < kAgeMin || age > kAgeMax)
-        return failure(
-            kLogicPrefix,
-            QString::asprintf("(Feld: \"Alter in Jahren\") \r\nDas Alter = %d liegt nicht im erlaubten "
-                              "Bereich > %d bzw. < %d\r\nKontrollieren Sie bitte die Eingaben für die "
-                              "Felder \r\n  -- Geburtsdatum  und \r\n  -- Anästhesiedatum \r\nAus "
-                              "diesen Feldern wird das Alter errechnet!",
-                              age, kAgeMin, kAgeMax),
-            kPageStammdaten);
+    if (auto failed = checkAge(env.recomputeAge()))
+        return *failed;
 
     const QString note = hinweis(in);
     if (!note.isEmpty())
         prompts().info(note);
     return CheckOutcome{true, {}, {}, {}};
+}
+
+QList<CheckOutcome> CheckDatensatzFindings(const CheckInput& in, const CheckEnvironment& env) {
+    QList<CheckOutcome> all;
+    const Report collect = [&all](const CheckOutcome& o) {
+        all << o;
+        return true;
+    };
+    checkMandatory(in, collect);
+    checkConsistency(in, collect);
+    if (env.recomputeAge)
+        if (auto failed = checkAge(env.recomputeAge()))
+            all << *failed;
+    return all;
 }

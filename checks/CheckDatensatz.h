@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -106,3 +107,12 @@ struct CheckOutcome {
 // case with a severe adverse event. The note is shown through prompts().info (a plain OK box)
 // and never stops completion. Stops at the first failure, so exactly one problem is reported.
 CheckOutcome CheckDatensatz(const CheckInput& in, const CheckEnvironment& env);
+
+// Every problem of a record at once, in the order the check meets them: each missing
+// mandatory field, then each consistency rule that fails, then the age range. Each finding
+// carries the message, page and focus field that CheckDatensatz would report for it; the
+// record passes when the list is empty (the advisory note is no finding and shows nothing).
+// A rule that compares a missing mandatory choice is left to that field's finding. The age
+// range is judged only when env.recomputeAge is set; a caller that has no valid dates to
+// compute it from leaves it empty.
+QList<CheckOutcome> CheckDatensatzFindings(const CheckInput& in, const CheckEnvironment& env);

@@ -18,6 +18,14 @@ public:
     // Save-file dialog; returns the chosen path, or an empty text when cancelled.
     // filters uses Qt's form: "Text-Datei (*.Txt);;Alle Dateien (*)".
     virtual QString saveFileName(const QString& caption, const QString& preset, const QString& filters) = 0;
+    // Open-file dialog for an existing file; the chosen path, or an empty text when
+    // cancelled. Prompts without a dialog answer as cancelled.
+    virtual QString openFileName(const QString& caption, const QString& folder, const QString& filters) {
+        (void)caption;
+        (void)folder;
+        (void)filters;
+        return {};
+    }
     // The platform's warning sound, once per refusal.
     virtual void beep() = 0;
 };

@@ -75,4 +75,8 @@ QString QtPrompts::saveFileName(const QString& caption, const QString& preset, c
     return {};
 }
 
+QString QtPrompts::openFileName(const QString& caption, const QString& folder, const QString& filters) {
+    return QFileDialog::getOpenFileName(parentWindow(), caption, folder, filters);
+}
+
 void QtPrompts::beep() { QApplication::beep(); }

@@ -12,6 +12,7 @@ public:
     bool ask(const QString& text) override;
     void error(const QString& text) override;
     QString saveFileName(const QString& caption, const QString& preset, const QString& filters) override;
+    QString openFileName(const QString& caption, const QString& folder, const QString& filters) override;
     void beep() override;
 
 private:

@@ -287,8 +287,25 @@ RegIniFile::Value& RegIniFile::valueForWrite(QList<Group>& groups, const QString
     return g->values.back();
 }
 
-QString RegIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
+const RegIniFile::Value* RegIniFile::findOrPreset(const QString& Section, const QString& Ident) const {
     const Value* v = find(m_groups, Section, Ident);
+    return v ? v : find(m_presets, Section, Ident);
+}
+
+void RegIniFile::SetPresetString(const QString& Section, const QString& Ident, const QString& Value) {
+    RegIniFile::Value& v = valueForWrite(m_presets, Section, Ident);
+    v.type = ValueType::Text;
+    v.text = Value;
+}
+
+void RegIniFile::SetPresetInteger(const QString& Section, const QString& Ident, int Value) {
+    RegIniFile::Value& v = valueForWrite(m_presets, Section, Ident);
+    v.type = ValueType::DWord;
+    v.dword = quint32(Value);
+}
+
+QString RegIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
+    const Value* v = findOrPreset(Section, Ident);
     if (!v)
         return Default;
     if (v->type != ValueType::Text && v->type != ValueType::ExpandText)
@@ -297,7 +314,7 @@ QString RegIniFile::ReadString(const QString& Section, const QString& Ident, con
 }
 
 int RegIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
-    const Value* v = find(m_groups, Section, Ident);
+    const Value* v = findOrPreset(Section, Ident);
     if (!v)
         return Default;
     switch (v->type) {

@@ -42,6 +42,12 @@ public:
     // Writes decimal text over an existing text value, otherwise a 32-bit integer.
     void WriteInteger(const QString& Section, const QString& Ident, int Value);
 
+    // A value the reads return while the file has none of its own, ahead of the caller's
+    // default: the site's presets. Presets are never written to the file, so a value the user
+    // stores wins, and a changed preset reaches every user who never stored one.
+    void SetPresetString(const QString& Section, const QString& Ident, const QString& Value);
+    void SetPresetInteger(const QString& Section, const QString& Ident, int Value);
+
     bool SectionExists(const QString& Section) const;
     bool ValueExists(const QString& Section, const QString& Ident) const;
 
@@ -67,10 +73,12 @@ private:
     void update(const std::function<void(QList<Group>&)>& change);
     void save(const QList<Group>& groups) const;
     static const Value* find(const QList<Group>& groups, const QString& Section, const QString& Ident);
+    const Value* findOrPreset(const QString& Section, const QString& Ident) const;
     Value& valueForWrite(QList<Group>& groups, const QString& Section, const QString& Ident) const;
 
     QString m_fileName;
     QList<Group> m_groups;
+    QList<Group> m_presets;
 };
 
 // Writes one setting; on any error shows an information box with the error's text, the

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class TDLGDisclosure;
 
@@ -16,6 +17,13 @@ public:
     QPushButton* Button2 = nullptr; // "Disclosure"
 
     int exec() override;
+
+    // What is running where, in three lines below the notices: the build version, the
+    // database in use and the configuration files read (site file first).
+    void setRunningInfo(const QString& version, const QString& database, const QString& configuration);
+    QLabel* Label_Version = nullptr;
+    QLabel* Label_Database = nullptr;
+    QLabel* Label_Configuration = nullptr;
 
 private:
     TDLGDisclosure* m_disclosure;

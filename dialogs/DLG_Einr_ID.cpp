@@ -2,7 +2,7 @@
 
 #include "DialogButtons.h"
 #include "Prompts.h"
-#include "SurkExport.h"
+#include "RecordRules.h"
 #include "VELKComponents.h"
 
 #include <QFrame>
@@ -16,7 +16,7 @@ TEinr_ID_Dlg::TEinr_ID_Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Einr_ID_Dlg"));
     VELKEdit_Einr_ID = new TVELKEdit(this);
     VELKEdit_Einr_ID->setObjectName(QStringLiteral("VELKEdit_Einr_ID"));
-    VELKEdit_Einr_ID->setMaxLength(10);
+    VELKEdit_Einr_ID->setMaxLength(kMaxLength);
     buildSiteValueDialog(this, QStringLiteral("Festlegung der Einrichtungs-ID"),
                          QStringLiteral("Einrichtungs-ID"), VELKEdit_Einr_ID, Bevel1, Label1, OKBtn,
                          CancelBtn);
@@ -37,7 +37,7 @@ const QString TEinr_ID_Dlg::kRefusedMessage =
 
 bool TEinr_ID_Dlg::isAcceptable(const QString& id) {
     // The id becomes the first field of every exported line, whose fields end with ";".
-    return !SurkExport::breaksField(id);
+    return !RecordRules::breaksField(id);
 }
 
 void TEinr_ID_Dlg::OKBtnClick() {

@@ -17,6 +17,8 @@ public:
     explicit TEinr_ID_Dlg(QWidget* parent = nullptr);
 
     QString Einr_ID;
+    // The longest id the edit takes.
+    static constexpr int kMaxLength = 10;
 
     // An id with a ";" or a control character is refused with this message; the dialog stays
     // open.

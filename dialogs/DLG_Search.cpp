@@ -2,7 +2,7 @@
 
 #include "Cp1252.h"
 #include "Prompts.h"
-#include "SurkExport.h"
+#include "RecordRules.h"
 #include "VELKComponents.h"
 
 #include "DialogButtons.h"
@@ -288,8 +288,8 @@ void TSearch_Dlg::BuildSearchFilter() {
                                "Das Anästhesiedatum wird daher ignoriert!")
                     .arg(bis, von));
         } else {
-            b.add(SurkExport::periodCondition(QStringLiteral("AN_DATUM")),
-                  SurkExport::periodParams(dateOfDayNumber(from), dateOfDayNumber(to)));
+            b.add(RecordRules::periodCondition(QStringLiteral("AN_DATUM")),
+                  RecordRules::periodParams(dateOfDayNumber(from), dateOfDayNumber(to)));
         }
     } else if (!von.isEmpty()) {
         b.addEquals(QStringLiteral("AN_DATUM"), von, kShortWidth);

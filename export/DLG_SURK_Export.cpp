@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
+#include "ExportLog.h"
 #include "Prompts.h"
 #include "SurkError.h"
 #include "VELKComponents.h"
@@ -511,7 +512,9 @@ void TSURK_Export_Dlg::B_ExportClick() {
             [this, normal = exporter.executeStatement](const SurkExport::RegistrationStatement& st) {
                 aroundStatement(st, normal);
             };
-    exporter.run(p);
+    const TSurkExporter::Result result = exporter.run(p);
+    if (!exportLogFile.isEmpty())
+        ExportLog::record(exportLogFile, p, result, Edit_Zeitraum->text());
 }
 
 void TSURK_Export_Dlg::start(const QString& caption, int maximum) {

@@ -42,6 +42,9 @@ public:
     const QString& periodTag() const { return m_periodTag; }
     const QString& einrId() const { return m_einrId; }
 
+    // The export log every run that writes a file is appended to (ExportLog); empty: none.
+    QString exportLogFile;
+
     // The export run's line writer, and a hook around its statement runner (it gets the
     // statement and the runner the run would use); tests set them.
     TSurkExporter::LineWriter writeLine;

@@ -51,14 +51,6 @@ void appendField(QByteArray& line, const QVariant& value) {
     line += ';';
 }
 
-bool breaksField(QChar c) {
-    return c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7f;
-}
-
-bool breaksField(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return breaksField(c); });
-}
-
 QByteArray exportLine(const QVariantList& values) {
     QByteArray line;
     for (const QVariant& v : values)

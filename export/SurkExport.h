@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordRules.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -79,12 +81,11 @@ QString absoluteFileName(const QString& typed);
 // "AND S.IS_EXPORTED = 0 " and so on.
 QString modeFilter(TExportMode mode);
 
-// The condition that puts a record into the period, with two parameters (periodParams).
-// It compares a year-month-day key built from the CHAR text of AN_DATUM and yields no key
-// for a blank, malformed or impossible date, so such a record is in no period instead of
-// breaking the query.
-QString periodCondition(const QString& column = QStringLiteral("D.AN_DATUM"));
-QVariantList periodParams(const QDate& start, const QDate& end);
+// The condition that puts a record into the period (RecordRules), over the data row's date.
+inline QString periodCondition(const QString& column = QStringLiteral("D.AN_DATUM")) {
+    return RecordRules::periodCondition(column);
+}
+using RecordRules::periodParams;
 
 // The export query: the data rows (D.*) of the completed records of the period.
 QString exportSql(TExportMode mode);
@@ -98,10 +99,8 @@ void appendField(QByteArray& line, const QVariant& value);
 // One record's line: every value as a field with its ";", then CR LF.
 QByteArray exportLine(const QVariantList& values);
 
-// Whether a character would break the fields of an exported line if a text held it: the ";"
-// that ends every field, and the control characters (DEL included).
-bool breaksField(QChar c);
-bool breaksField(const QString& text);
+// The characters that break an exported line's fields (RecordRules).
+using RecordRules::breaksField;
 
 // One registration statement: its text (as shown when it fails) and its values.
 struct RegistrationStatement {

@@ -5,7 +5,6 @@
 #include "MaskDescription.h"
 #include "Prompts.h"
 #include "SurkError.h"
-#include "TableCursor.h"
 
 #include <QClipboard>
 #include <QFocusEvent>
@@ -613,26 +612,24 @@ TVELKCostomDBEdit::TVELKCostomDBEdit(QWidget* parent) : TVELKCostomEdit(parent) 
 
 TVELKCostomDBEdit::~TVELKCostomDBEdit() = default;
 
-void TVELKCostomDBEdit::setDataField(TableCursor* cursor, const QString& column) {
-    disconnect(m_rowConn);
-    disconnect(m_stateConn);
-    disconnect(m_fieldConn);
-    m_cursor = cursor;
-    m_column = cursor ? column : QString();
-    if (cursor) {
-        m_rowConn = connect(cursor, &TableCursor::currentRowChanged, this, [this] { loadFromColumn(); });
-        m_stateConn = connect(cursor, &TableCursor::stateChanged, this, &TVELKCostomDBEdit::onCursorState);
-        m_fieldConn = connect(cursor, &TableCursor::fieldChanged, this, &TVELKCostomDBEdit::onFieldChanged);
-    }
+void TVELKCostomDBEdit::setColumnSource(TColumnSource* source) {
+    disconnect(m_reloadConn);
+    m_source = source;
+    if (source)
+        // A change the edit writes itself is already shown.
+        m_reloadConn = connect(source, &TColumnSource::reloaded, this, [this] {
+            if (!m_writing)
+                loadFromColumn();
+        });
     loadFromColumn();
 }
 
 void TVELKCostomDBEdit::updateRecord() {
-    if (!m_cursor || !isModified() || !m_cursor->isEditing())
+    if (!m_source || !isModified() || !m_source->isEditing())
         return;
     m_writing = true;
     try {
-        m_cursor->setText(m_column, Text());
+        m_source->setText(Text());
     } catch (...) {
         m_writing = false;
         throw;
@@ -656,11 +653,11 @@ void TVELKCostomDBEdit::reset() {
 }
 
 void TVELKCostomDBEdit::SetText(const QString& value) {
-    if (m_cursor && m_cursor->isEditing() && !hasMaskKind()) {
+    if (m_source && m_source->isEditing() && !hasMaskKind()) {
         // Into the column first: a text it cannot take raises before the field shows it.
         m_writing = true;
         try {
-            m_cursor->setText(m_column, value);
+            m_source->setText(value);
         } catch (...) {
             m_writing = false;
             throw;
@@ -671,34 +668,21 @@ void TVELKCostomDBEdit::SetText(const QString& value) {
         return;
     }
     TVELKCostomEdit::SetText(value);
-    if (m_cursor && m_cursor->isEditing())
+    if (m_source && m_source->isEditing())
         updateRecord();
 }
 
 bool TVELKCostomDBEdit::beginEdit() {
-    if (!m_cursor)
-        return true;
-    if (m_cursor->isEditing())
-        return true;
-    if (m_cursor->state() != CursorState::Browse || !m_cursor->hasCurrentRow())
-        return false;
-    try {
-        m_cursor->edit();
-    } catch (const SurkError&) {
-        return false;
-    }
-    return m_cursor->isEditing();
+    return !m_source || m_source->beginEdit();
 }
 
 int TVELKCostomDBEdit::columnWidth() const {
-    if (!m_cursor || m_cursor->columnIndex(m_column) < 0)
-        return 0;
-    return m_cursor->column(m_column).width;
+    return m_source ? m_source->width() : 0;
 }
 
 void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
     if (ch == EscapeChar) {
-        if (m_cursor) {
+        if (m_source) {
             reset();
             selectAll();
             ch = QChar();
@@ -764,7 +748,7 @@ bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
 
 QString TVELKCostomDBEdit::PlatformEditRefusal(const QString& newText) const {
     QString why = TVELKCostomEdit::PlatformEditRefusal(newText);
-    if (why.isEmpty() && m_cursor)
+    if (why.isEmpty() && m_source)
         if (const QChar c = firstUnstorable(newText); !c.isNull())
             why = refusal::cannotStore(c);
     return why;
@@ -775,25 +759,12 @@ void TVELKCostomDBEdit::InheritedLeave() {
 }
 
 void TVELKCostomDBEdit::loadFromColumn() {
-    QString t;
-    if (m_cursor && m_cursor->isActive() && m_cursor->hasCurrentRow() && m_cursor->columnIndex(m_column) >= 0)
-        t = m_cursor->text(m_column);
+    const QString t = m_source ? m_source->text() : QString();
     const int width = columnWidth();
     setMaxLength(!hasMaskKind() && width > 0 ? width : 32767);
     setPlatformText(t);
     setModified(false);
     ShowMaskTemplate(t.isEmpty() && isEntered() && hasFocus());
-}
-
-void TVELKCostomDBEdit::onCursorState(CursorState state) {
-    // After a post or cancel the row holds what counts; a change into Edit keeps the typing.
-    if (state == CursorState::Browse || state == CursorState::Inactive)
-        loadFromColumn();
-}
-
-void TVELKCostomDBEdit::onFieldChanged(const QString& column) {
-    if (!m_writing && column.compare(m_column, Qt::CaseInsensitive) == 0)
-        loadFromColumn();
 }
 
 // ---- TVELKEdit, TVELKDBEdit ----

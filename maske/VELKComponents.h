@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TableCursor.h"
+#include "ColumnSource.h"
 #include "VELKBasis.h"
 
 #include <QLineEdit>
@@ -166,21 +166,21 @@ private:
     friend class TypingGuard;
 };
 
-// A data-bound masked edit: shows one column of the current row of a cursor and writes what
-// the user types back into it.
+// A data-bound masked edit: shows one column of the current row of a record and writes what
+// the user types back into it, through its column source.
 class TVELKCostomDBEdit : public TVELKCostomEdit {
     Q_OBJECT
 public:
     explicit TVELKCostomDBEdit(QWidget* parent = nullptr);
     ~TVELKCostomDBEdit() override;
 
-    // Binds the edit to a column of the cursor (null unbinds). The cursor need not be open.
-    void setDataField(TableCursor* cursor, const QString& column);
-    TableCursor* dataCursor() const { return m_cursor; }
-    const QString& dataField() const { return m_column; }
+    // Binds the edit to a column (null unbinds); the edit does not take ownership. The row
+    // need not be there yet.
+    void setColumnSource(TColumnSource* source);
+    TColumnSource* columnSource() const { return m_source; }
 
-    // Writes the shown text into the column when it was changed and the cursor is editing.
-    // Called on leaving; callers run it before the row is stored. SurkError from the cursor
+    // Writes the shown text into the column when it was changed and the row is being edited.
+    // Called on leaving; callers run it before the row is stored. SurkError from the column
     // passes on.
     void updateRecord();
     // updateRecord() of every bound edit under root (root included).
@@ -188,7 +188,8 @@ public:
     // Shows the column's stored text again, dropping unwritten changes.
     void reset();
 
-    // Writes at once when the cursor is editing, so program-set values never wait for a leave.
+    // Writes at once when the row is being edited, so program-set values never wait for a
+    // leave.
     void SetText(const QString& value) override;
 
 protected:
@@ -199,16 +200,13 @@ protected:
     void InheritedLeave() override;
 
 private:
-    // True when the cursor is editing or could be put into Edit now; starts editing then.
+    // True when the row is being edited or could be put into editing now; starts it then.
     bool beginEdit();
     int columnWidth() const;
     void loadFromColumn();
-    void onCursorState(CursorState state);
-    void onFieldChanged(const QString& column);
 
-    QPointer<TableCursor> m_cursor;
-    QString m_column;
-    QMetaObject::Connection m_rowConn, m_stateConn, m_fieldConn;
+    QPointer<TColumnSource> m_source;
+    QMetaObject::Connection m_reloadConn;
     bool m_writing = false;
 };
 

@@ -176,6 +176,10 @@ struct InputMessage {
 
 } // namespace
 
+void throwFbError(const FbException& e) {
+    raise(e);
+}
+
 IMaster* master() {
     static IMaster* m = [] {
         prepareLockDirectory();

@@ -17,6 +17,7 @@ class IStatement;
 class IResultSet;
 class IMessageMetadata;
 class IStatus;
+class FbException;
 } // namespace Firebird
 
 // A failure reported by Firebird. message() is Firebird's own text; gdsCode() is the first
@@ -180,6 +181,9 @@ bool isConcurrencyConflict(const FbError& e);
 // A new row whose key another transaction has stored (or is storing) meanwhile: a duplicate
 // in a unique index, or a concurrency conflict with the other's uncommitted row.
 bool isKeyCollision(const FbError& e);
+
+// Turns an exception of Firebird's API into FbError with Firebird's text and codes.
+[[noreturn]] void throwFbError(const Firebird::FbException& e);
 
 // Convenience: the first column of the first row, or an invalid QVariant when there is none.
 QVariant selectScalar(Attachment& att, Transaction& tra, const QString& sql, const QVariantList& params = {});

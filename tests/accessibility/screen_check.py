@@ -14,105 +14,17 @@ Checks, all from outside the process:
 - after pressing "Unterbrechen" the record count announces its new text "Anzahl: 1".
 """
 import os
-import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import Atspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_probe import app_of, enabled, log, named, nodes, press, pump, report, role, start, status_texts, \
+    stop, wait_for, checked  # noqa: E402
 
 PROGRAM, WORK = sys.argv[1], sys.argv[2]
-TIMEOUT = 90
-
-
-def log(text):
-    print(text, flush=True)
-
-
-def nodes(root, depth=0):
-    """Every accessible below root (depth first), tolerating objects that vanish."""
-    if root is None or depth > 40:
-        return
-    yield root
-    try:
-        count = root.childCount
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            child = root.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from nodes(child, depth + 1)
-
-
-def find_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        try:
-            app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == "SURK_QZ3":
-                return app
-        except Exception:
-            pass
-    return None
-
-
-def pump():
-    """Delivers the AT-SPI events that have arrived."""
-    context = GLib.MainContext.default()
-    while context.pending():
-        context.iteration(False)
-
-
-def wait_for(what, probe, program):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        pump()
-        if program.poll() is not None:
-            sys.exit(f"FAIL: Das Programm endete vorzeitig ({program.returncode}), während auf {what} gewartet wurde")
-        try:
-            found = probe()
-        except Exception:
-            found = None
-        if found:
-            return found
-        time.sleep(0.5)
-    return None
-
-
-def role(node):
-    try:
-        return node.getRole()
-    except Exception:
-        return None
-
-
-def checked(node):
-    return node.getState().contains(pyatspi.STATE_CHECKED)
-
-
-def enabled(node):
-    return node is not None and node.getState().contains(pyatspi.STATE_ENABLED)
-
-
-def named(app, name, wanted_role=None):
-    for n in nodes(app):
-        try:
-            if n.name == name and (wanted_role is None or role(n) == wanted_role):
-                return n
-        except Exception:
-            pass
-    return None
-
-
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i).lower() in ("press", "click"):
-            action.doAction(i)
-            return True
-    return False
 
 
 def focused(node):
@@ -127,28 +39,11 @@ def type_keys(keysyms):
         time.sleep(0.1)
 
 
-def status_texts(app):
-    out = []
-    for n in nodes(app):
-        if role(n) == pyatspi.ROLE_STATUS_BAR:
-            out += [c.name for c in nodes(n) if c is not n]
-    return out
-
-
 def main():
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
-    with open(os.path.join(WORK, "program.log"), "w") as out:
-        program = subprocess.Popen([PROGRAM], cwd=os.path.dirname(PROGRAM), env=env, stdout=out,
-                                   stderr=subprocess.STDOUT)
+    wm, program = start(PROGRAM, WORK)
     failures = []
     try:
-        app = wait_for("das Programm im AT-SPI-Baum", find_app, program)
-        if app is None:
-            sys.exit("FAIL: Das Programm erscheint nicht auf dem AT-SPI-Bus")
-        # Read every value afresh instead of trusting the client-side cache.
-        app.set_cache_mask(Atspi.Cache.NONE)
+        app = app_of(program)
         names_announced = []
 
         def name_changed(event):
@@ -219,22 +114,8 @@ def main():
                 failures.append(f"\"Anzahl: 1\" nicht angesagt; angesagte Namen: {names_announced!r}, "
                                 f"Statusleiste: {status_texts(app)!r}")
     finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
-        wm.terminate()
-        wm.wait()
-
-    if failures:
-        for f in failures:
-            print("FAIL: " + f)
-        with open(os.path.join(WORK, "program.log")) as f:
-            print("--- Programmausgabe ---\n" + f.read())
-        sys.exit(1)
-    log("OK")
+        stop(wm, program)
+    report(failures, WORK)
 
 
 main()

@@ -20,13 +20,7 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
-xvfb=
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+trap 'rm -rf "$work"' EXIT
 # A program folder of its own: the first start moves the template database into place.
 mkdir -p "$work/prog/DBs" "$work/prog/doc" "$work/home" "$work/config/VELK_SURK_QZ3" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -41,16 +35,6 @@ cat > "$work/config/VELK_SURK_QZ3/Einstellungen.reg" <<'REG'
 "ID"=dword:00000002
 REG
 
-# Xvfb picks a free display itself and names it on the descriptor.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb startet nicht:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-
-export DISPLAY=":$(head -n1 "$work/display")"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_RUNTIME_DIR="$work/runtime"
-unset QT_QPA_PLATFORM SESSION_MANAGER
-dbus-run-session -- "$python" "$here/screen_check.py" "$work/prog/SURK_QZ3" "$work"
+bash "$here/../support/virtual_screen.sh" "$python" "$here/screen_check.py" "$work/prog/SURK_QZ3" "$work"

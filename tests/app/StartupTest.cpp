@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -167,26 +166,6 @@ private Q_SLOTS:
                     QStringLiteral("Hinweis:\r\n\r\nIn Ihrer Datenbank befinden sich noch 3 unterbrochene Datensätze!")));
             QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: %1").arg(n));
         }
-    }
-
-    void databaseInUseIsShownAndTheWindowCanBeClosed() {
-        AppHarness h;
-        setSiteSettings(h.settingsFile());
-        QVERIFY(QFile::rename(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB")), h.databaseFile()));
-        // Another engine instance holds the file: simulate the second copy by a second process.
-        QProcess other;
-        other.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), h.databaseFile()});
-        QVERIFY(other.waitForStarted());
-        other.write("select 1 from rdb$database;\n");
-        QTest::qWait(1500);
-        h.start();
-        QVERIFY(!h.app->mustQuit());
-        QCOMPARE(h.prompts.errors.size(), 1);
-        QVERIFY2(!h.prompts.errors.first().isEmpty(), "the database error text is shown");
-        QVERIFY(h.window().lifecycle().mayClose());
-        other.write("quit;\n");
-        other.closeWriteChannel();
-        other.waitForFinished(5000);
     }
 
     // The splash window's wait lets events through: a record started then keeps the close

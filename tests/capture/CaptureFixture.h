@@ -95,6 +95,16 @@ public:
         }
         return out;
     }
+    // Every column of a stored row as the database delivers it, by column name.
+    QVariantHash storedValues(const char* table, int id) {
+        auto q = dm.openQuery(
+            QStringLiteral("SELECT * FROM %1 WHERE EINTRAG_ID = ?").arg(QString::fromLatin1(table)), {id});
+        QVariantHash values;
+        if (q->next())
+            for (int i = 0; i < static_cast<int>(q->columns().size()); ++i)
+                values.insert(q->columns()[i].name, q->value(i));
+        return values;
+    }
     int rowCount(const char* table) {
         auto q = dm.openQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)));
         q->next();
@@ -112,9 +122,7 @@ public:
         return ids;
     }
 
-    TRadioGroup* group(const char* name) {
-        return c.group(name);
-    }
+    TRadioGroup* group(const char* name) { return c.group(name); }
     void choose(QComboBox* combo, int code) {
         const int i = ComboIndexOfCode(combo, code);
         QVERIFY2(i >= 0, qPrintable(combo->objectName()));
@@ -151,9 +159,7 @@ public:
         c.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
     }
 
-    bool tabShown(QWidget* page) {
-        return c.PageControl1->isTabVisible(c.PageControl1->indexOf(page));
-    }
+    bool tabShown(QWidget* page) { return c.PageControl1->isTabVisible(c.PageControl1->indexOf(page)); }
     QString countText() { return c.StatusPanel2->text(); }
 
 private:

@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -125,16 +125,16 @@ private slots:
         QCOMPARE(w.lifecycle().state(), State::New);
         QCOMPARE(f.c.PageControl1->currentWidget(), f.c.TabSh_Stammdaten);
         QCOMPARE(QApplication::focusWidget(), f.c.DBEdit_Name);
-        for (QWidget* p :
-             {f.c.TabSh_Stammdaten, f.c.TabSh_Daten_01, f.c.TabSh_Daten_02, f.c.TabSh_AVB, f.c.TabSh_Entlassung})
+        for (QWidget* p : {f.c.TabSh_Stammdaten, f.c.TabSh_Daten_01, f.c.TabSh_Daten_02, f.c.TabSh_AVB,
+                           f.c.TabSh_Entlassung})
             QVERIFY(f.tabShown(p));
         QVERIFY(!f.tabShown(f.c.TabSh_Ueberblick));
         for (const TRadioGroup* g : f.c.yesNoGroups()) {
             QCOMPARE(g->itemIndex(), 0);
             QVERIFY2(!isRed(g), qPrintable(g->objectName()));
         }
-        for (QComboBox* c : {f.c.CoB_Geschlecht1, f.c.CoB_Geschlecht2, f.c.CoB_Fallart, f.c.CoB_ASA, f.c.CoB_Tracer,
-                             f.c.CoB_AVB1_Art, f.c.CoB_AVB3_ZP, f.c.CoB_Verlegung})
+        for (QComboBox* c : {f.c.CoB_Geschlecht1, f.c.CoB_Geschlecht2, f.c.CoB_Fallart, f.c.CoB_ASA,
+                             f.c.CoB_Tracer, f.c.CoB_AVB1_Art, f.c.CoB_AVB3_ZP, f.c.CoB_Verlegung})
             QCOMPARE(c->currentIndex(), -1);
         QCOMPARE(ComboCode(f.c.CoB_VersStufe), 8);
         QVERIFY(f.c.GroupBox_AVB1->isHidden());
@@ -202,6 +202,8 @@ private slots:
         w.binding().CalcAge();
         QCOMPARE(f.c.DBEdit_Alter1->Text(), age);
         QCOMPARE(f.c.DBEdit_Alter2->Text(), age);
+        // The same age without the window, as a stored record is judged.
+        QCOMPARE(QString::number(ageFromDates(birth, anaesthesia)), age);
     }
 
     void impossibleDateLeavesTheAgeAndShowsTheError() {
@@ -312,10 +314,10 @@ private slots:
     // the focus). Corrected, the same command stores.
     void refusedTextStoresNothing_data() {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("before");  // the field's text before typing
-        QTest::addColumn<int>("replace");     // characters at the start that the typing replaces
+        QTest::addColumn<QString>("before"); // the field's text before typing
+        QTest::addColumn<int>("replace");    // characters at the start that the typing replaces
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("shown");   // the refused text, kept as typed
+        QTest::addColumn<QString>("shown"); // the refused text, kept as typed
         QTest::addColumn<QString>("corrected");
         QTest::addColumn<QString>("command"); // the button's object name
         QTest::addColumn<bool>("shortcut");
@@ -368,8 +370,8 @@ private slots:
         auto start = [&] {
             if (shortcut) {
                 QSignalSpy clicked(button, &QPushButton::clicked);
-                QTest::keyClick(QApplication::focusWidget(), command == u"B_Abschliesen" ? Qt::Key_A : Qt::Key_U,
-                                Qt::AltModifier);
+                QTest::keyClick(QApplication::focusWidget(),
+                                command == u"B_Abschliesen" ? Qt::Key_A : Qt::Key_U, Qt::AltModifier);
                 QTRY_COMPARE(clicked.count(), 1); // a mnemonic clicks after a short animation
             } else {
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -395,8 +397,8 @@ private slots:
         QCOMPARE(w.lifecycle().state(), State::Browse);
         const bool complete = command == u"B_Abschliesen";
         QCOMPARE(f.stored("SURK_QZ3_STAMMDATA", 1, "IS_CHECHKED").toInt(), complete ? 1 : 0);
-        const char* table = edit->dataCursor() == &f.dm.IBTab_StammData() ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
-        QCOMPARE(f.stored(table, 1, edit->dataField().toLatin1().constData()).toString(), corrected);
+        const RecordField* bound = recordField(field);
+        QCOMPARE(f.stored(bound->tableName().toLatin1().constData(), 1, bound->column).toString(), corrected);
     }
 
     // A value stored earlier that its field refuses (written past the mask) is not stored
@@ -412,7 +414,8 @@ private slots:
         };
         for (const auto& [update, field] : values)
             for (const bool shortcut : {false, true})
-                QTest::addRow("%s by %s", field, shortcut ? "shortcut" : "button") << update << field << shortcut;
+                QTest::addRow("%s by %s", field, shortcut ? "shortcut" : "button")
+                    << update << field << shortcut;
     }
     void storedValueTheFieldRefusesKeepsTheRow() {
         QFETCH(QString, update);
@@ -491,8 +494,9 @@ private slots:
         QTest::mouseClick(f.c.B_Unterbrechen, Qt::LeftButton);
         QCOMPARE(w.lifecycle().state(), State::Browse);
         for (const auto& c : cases) {
-            auto q = f.dm.openQuery(QStringLiteral("SELECT %1 FROM %2 WHERE EINTRAG_ID = 1")
-                                        .arg(c.edit->dataField(), QString::fromLatin1(c.table)));
+            auto q = f.dm.openQuery(
+                QStringLiteral("SELECT %1 FROM %2 WHERE EINTRAG_ID = 1")
+                    .arg(recordField(c.edit->objectName())->columnName(), QString::fromLatin1(c.table)));
             QVERIFY(q->next());
             // Only the padding of the CHAR column goes.
             QString v = QString::fromLatin1(q->value(0).toByteArray());
@@ -938,7 +942,8 @@ private slots:
         QVERIFY(w.overview().SearchFilter().isEmpty() && w.overview().SearchParams().isEmpty() &&
                 w.overview().SortOrder().isEmpty());
         QVERIFY(w.overview().SortOrderNotLoaded());
-        QVERIFY(f.c.RB_Daten_Alle->isChecked() && !f.c.CB_Fall_Einschr->isChecked() && !f.c.B_Search->isEnabled());
+        QVERIFY(f.c.RB_Daten_Alle->isChecked() && !f.c.CB_Fall_Einschr->isChecked() &&
+                !f.c.B_Search->isEnabled());
         QCOMPARE(f.listedIds().size(), 3);
     }
 
@@ -1040,7 +1045,8 @@ private slots:
             if (field.has(Disabled))
                 QVERIFY2(!w->isEnabled(), qPrintable(name));
 
-            auto q = f.dm.openQuery(QStringLiteral("SELECT %1 FROM %2").arg(field.columnName(), field.tableName()));
+            auto q = f.dm.openQuery(
+                QStringLiteral("SELECT %1 FROM %2").arg(field.columnName(), field.tableName()));
             const fb::Column& column = q->columns().first();
             const bool text = field.kind == FieldKind::Edit && column.isText();
             QVERIFY2(text || column.isInteger(), qPrintable(name));
@@ -1055,23 +1061,17 @@ private slots:
     // gives the check once the record is opened for change: codes, NULLs, padded texts.
     void storedRecordGivesTheWindowsCheckInput() {
         CaptureFixture f({QStringLiteral("260100"), 2});
-        f.addRecord(4, QStringLiteral("Row"), 1, 0, {},
-                    QStringLiteral("EINR_ID, VERSSTUFE, ALTER_PAT, FALLART, AN_DATUM, ASA, HERZ, LUNGE, AN_DAUER, "
-                                   "TRACER, AVB_VORH, AVB2, AVB2_SG, AWARENESS"),
-                    QStringLiteral("'260100', 2, 40, 1, '08.10.2010', 2, 1, NULL, 95, 3, 1, 1101, 11, 0"));
-        f.dm.executeSql(QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET GESCHLECHT = 2, AN_DATUM = '08.10.2010' "
-                                       "WHERE EINTRAG_ID = 4"));
+        f.addRecord(
+            4, QStringLiteral("Row"), 1, 0, {},
+            QStringLiteral("EINR_ID, VERSSTUFE, ALTER_PAT, FALLART, AN_DATUM, ASA, HERZ, LUNGE, AN_DAUER, "
+                           "TRACER, AVB_VORH, AVB2, AVB2_SG, AWARENESS"),
+            QStringLiteral("'260100', 2, 40, 1, '08.10.2010', 2, 1, NULL, 95, 3, 1, 1101, 11, 0"));
+        f.dm.executeSql(
+            QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET GESCHLECHT = 2, AN_DATUM = '08.10.2010' "
+                           "WHERE EINTRAG_ID = 4"));
         f.dm.commitRetaining();
-        auto row = [&](const char* table) {
-            auto q = f.dm.openQuery(
-                QStringLiteral("SELECT * FROM %1 WHERE EINTRAG_ID = 4").arg(QString::fromLatin1(table)));
-            QVariantHash values;
-            if (q->next())
-                for (int i = 0; i < static_cast<int>(q->columns().size()); ++i)
-                    values.insert(q->columns()[i].name, q->value(i));
-            return values;
-        };
-        CheckInput stored = checkInputFromRow(row("SURK_QZ3_STAMMDATA"), row("SURK_QZ3_DATA"));
+        CheckInput stored =
+            checkInputFromRow(f.storedValues("SURK_QZ3_STAMMDATA", 4), f.storedValues("SURK_QZ3_DATA", 4));
 
         TFormSURK_QZ3& w = f.w();
         w.overview().RefreshOverview();
@@ -1080,22 +1080,41 @@ private slots:
         int checked = 0;
         for (const RecordField& field : recordFields()) {
             if (field.checkCode) {
-                QVERIFY2(*field.checkCode(shown) == *field.checkCode(stored),
-                         field.control);
+                QVERIFY2(*field.checkCode(shown) == *field.checkCode(stored), field.control);
                 ++checked;
             }
             if (field.checkText) {
-                QVERIFY2(*field.checkText(shown) == *field.checkText(stored),
-                         field.control);
+                QVERIFY2(*field.checkText(shown) == *field.checkText(stored), field.control);
                 ++checked;
             }
         }
         // Every member of the plausibility input is fed by one field.
         QCOMPARE(checked, 55);
-        QCOMPARE(stored.lunge, 0);     // NULL yes/no reads as "Nein"
+        QCOMPARE(stored.lunge, 0);      // NULL yes/no reads as "Nein"
         QCOMPARE(stored.fachabtlg, -1); // NULL choice: nothing chosen
         QCOMPARE(stored.einrId, QStringLiteral("260100"));
         QCOMPARE(stored.avb[1].sg, 11);
+    }
+
+    // A stored record is judged without the window as the window judges it, down to the age
+    // computed again from its dates.
+    void storedRecordIsJudgedAsTheWindowJudgesIt() {
+        CaptureFixture f({QStringLiteral("260100"), 2});
+        TFormSURK_QZ3& w = f.w();
+        f.click(f.c.B_Neuer);
+        f.fillValidRecord();
+        f.c.DBEdit_GebDatum->SetText(QStringLiteral("01.01.1850"));
+        f.click(f.c.B_Unterbrechen);
+        const CheckInput stored =
+            checkInputFromRow(f.storedValues("SURK_QZ3_STAMMDATA", 1), f.storedValues("SURK_QZ3_DATA", 1));
+        const CheckOutcome judged = CheckDatensatz(stored, checkEnvironmentFor(stored));
+        QVERIFY(!judged.passed);
+        QVERIFY2(judged.message.contains(QStringLiteral("Das Alter = 160")), qPrintable(judged.message));
+
+        f.click(f.c.B_Aendern);
+        f.click(f.c.B_Abschliesen);
+        QCOMPARE(f.prompts.infos, QStringList{judged.message});
+        QCOMPARE(w.lifecycle().state(), State::Change);
     }
 
     // --- Keyboard and accessibility ----------------------------------------------------------

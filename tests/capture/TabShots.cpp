@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
             f.c.RG_AVB_vorh->setItemIndex(1);
             f.c.RG_Herz->setItemIndex(1);
             int i = 1;
-            for (QWidget* p :
-                 {f.c.TabSh_Stammdaten, f.c.TabSh_Daten_01, f.c.TabSh_Daten_02, f.c.TabSh_AVB, f.c.TabSh_Entlassung}) {
+            for (QWidget* p : {f.c.TabSh_Stammdaten, f.c.TabSh_Daten_01, f.c.TabSh_Daten_02, f.c.TabSh_AVB,
+                               f.c.TabSh_Entlassung}) {
                 f.c.PageControl1->setCurrentWidget(p);
                 QApplication::processEvents();
                 w.grab().save(out + QStringLiteral("/tab%1_%2.png").arg(i++).arg(p->objectName()));

@@ -117,6 +117,17 @@ TEST_P(CheckTable, OutcomeMatches) {
     const bool reachedAge = c.message.isEmpty() || c.message.contains(QStringLiteral("Das Alter = "));
     EXPECT_EQ(ageCalls, reachedAge ? 1 : 0);
     EXPECT_TRUE(prompts.all.isEmpty()) << prompts.all.join(QStringLiteral(" | ")).toStdString();
+
+    // The list of all findings starts with the one that completion reports, and is empty
+    // exactly when the record passes.
+    const QList<CheckOutcome> all = CheckDatensatzFindings(in, {[&] { return c.age; }});
+    ASSERT_EQ(all.isEmpty(), c.message.isEmpty());
+    if (!all.isEmpty()) {
+        EXPECT_EQ(all.first().message, c.message);
+        EXPECT_EQ(all.first().page, c.page);
+        EXPECT_EQ(all.first().focus, c.focus);
+    }
+    EXPECT_TRUE(prompts.all.isEmpty()) << prompts.all.join(QStringLiteral(" | ")).toStdString();
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
@@ -823,6 +834,62 @@ TEST(Hinweis, NotShownWhenAgeFails) {
     EXPECT_FALSE(out.passed);
     EXPECT_EQ(out.message, ageMessage(131));
     EXPECT_TRUE(p.all.isEmpty());
+}
+
+// Every problem at once, in the check's order: missing fields, then broken rules, then the
+// age. A rule that compares a missing choice leaves it to that field's finding.
+TEST(AllFindings, EveryProblemInOrder) {
+    RecordingPrompts p;
+    CheckInput in = valid();
+    in.asa = -1;         // missing: rules 03 to 06 wait for it
+    in.anDauer = QStringLiteral("  ");
+    in.tracer = 4;       // TUR for a woman: rule 02
+    in.rsi = 1;          // with TIVA: fine
+    in.ultrasZvk = 1;    // without ZVK: rule 12
+    setAvb(in, 1, 1301, -1, 3); // severity missing; intubation attempt with TIVA is fine
+    in.avb[1] = {6100, 2, -1};  // incomplete second event (16), and no regional anaesthesia (24)
+    in.awareness = 1;
+    in.tiva = 0;                // now no general anaesthesia: 08, 21, 33
+    in.analgosed = 1;
+
+    const QList<CheckOutcome> all = CheckDatensatzFindings(in, {[] { return 131; }});
+    QStringList messages;
+    for (const CheckOutcome& f : all)
+        messages << f.message;
+    const QStringList expected = {
+        obligatory("ASA"),
+        obligatory("Arztbindungszeit"),
+        avbObligatory("AVB-Schweregrad (1)"),
+        L + QStringLiteral("(Feld: \"Geschlecht\") Fehler-ID 02: Das Geschlecht muss bei der Tracerdiagnose "
+                           "\"TUR\" männlich sein!"),
+        L + QStringLiteral("(Feld: \"RSI\") Fehler-ID 08: Bei einer RSI muss ein Allgemeinanästhesieverfahren "
+                           "angegeben sein!"),
+        L + QStringLiteral("(Feld: \"Ultras. bei ZVK\") Fehler-ID 12: Ultraschall bei ZVK-Anlage ist nur "
+                           "möglich, wenn auch eine ZVK-Anlage dokumentiert wurde!"),
+        L + QStringLiteral("Fehler-ID 16: Die AVB2 muss vollständig mit Art der AVB, Zeitpunkt und Schweregrad "
+                           "dokumentiert sein!"),
+        L + QStringLiteral("(Feld: \"AVB 1 (AVB-Art\") Fehler-ID 21: Ein Intubationsversuch bedingt ein "
+                           "Allgemeinanästhesieverfahren!"),
+        L + QStringLiteral("(Feld: \"AVB 2 (AVB-Art\") Fehler-ID 24: Für punktionsbedingte Läsionen bei der "
+                           "Regionalanästhesie muss ein Regionalanästhesieverfahren angegeben sein!"),
+        L + QStringLiteral("(Feld: \"Awareness\") Fehler-ID 33: Für eine Awarenesss muss ein "
+                           "Allgemeinanästhesieverfahren angegeben sein!"),
+        ageMessage(131),
+    };
+    EXPECT_EQ(messages, expected);
+    ASSERT_EQ(all.size(), expected.size());
+    EXPECT_EQ(all[0].page, Daten1);
+    EXPECT_EQ(all[0].focus, QStringLiteral("CoB_ASA"));
+    EXPECT_EQ(all[7].focus, QStringLiteral("CoB_AVB1_Art"));
+    EXPECT_EQ(all[8].page, Avb);
+    EXPECT_EQ(all.last().page, Stamm);
+    // No advisory note and no box: the list is read, not shown.
+    EXPECT_TRUE(p.all.isEmpty());
+
+    // Without dates to compute from, the age range is not judged; completion still stops at
+    // the first finding.
+    EXPECT_EQ(CheckDatensatzFindings(in, {}).size(), expected.size() - 1);
+    EXPECT_EQ(CheckDatensatz(in, {[] { return 40; }}).message, expected.first());
 }
 
 TEST(AgeRecompute, ErrorReachesTheCaller) {

@@ -30,7 +30,7 @@ mkdir -m 700 "$FIREBIRD_LOCK"
 stage_copy() {
   local dir="$work/$1"
   cp -a "$stage" "$dir"
-  rm -f "$dir/DBs/SURK_QZ3.FDB"
+  rm -f "$dir/DBs/SURK_QZ3.FDB" "$dir/SURK_QZ3_Site.Ini"
   printf '#!/bin/sh\necho "%s|$0|$(pwd)|$*" > "$SURK_TEST_STARTED"\n' "$1" > "$dir/SURK_QZ3"
   chmod 755 "$dir/SURK_QZ3"
   printf '%s' "$dir"
@@ -52,7 +52,7 @@ same() { cmp -s "$1" "$2"; }
 # --- First installation -------------------------------------------------------------------
 v1="$(stage_copy v1)"
 "$src/scripts/install-user" "$v1" > "$work/log" || fail "first installation: $(cat "$work/log")"
-for f in SURK_QZ3 SURK_QZ3_Codex.Ini Disclosure.rtf DBs/Leer_SURK_QZ3.FDB; do
+for f in SURK_QZ3 surk-qz3-config SURK_QZ3_Codex.Ini Disclosure.rtf DBs/Leer_SURK_QZ3.FDB; do
   check "installed $f" same "$v1/$f" "$dest/$f"
 done
 check "program executable" test -x "$dest/SURK_QZ3"
@@ -97,6 +97,35 @@ check "stale database left in the build" test -f "$v2/DBs/SURK_QZ3.FDB"
 check "told about the stale database" grep -q "bleibt unverändert liegen" "$work/log"
 check "no temporary files left" test ! -e "$dest/.install-tmp"
 
+# --- A workstation of a server database stays one through every update ---------------------
+# The connection written into the installed configuration file, as the README once advised,
+# with the file left readable by everyone.
+sed -e 's|^\( *DatabaseName *=\).*|\1 dbserver:/srv/firebird/SURK_QZ3.FDB|' \
+    -e 's|^\( *User_Name *=\).*|\1 SURK|' -e 's|^\( *Password *=\).*|\1 geheim-4711|' \
+    "$src/dist/ini/SURK_QZ3_Codex.source.ini" > "$work/server.ini"
+"$dest/surk-qz3-config" write --mode 644 "$work/server.ini" "$dest/SURK_QZ3_Codex.Ini" > /dev/null ||
+  fail "writing the server configuration"
+site="$dest/SURK_QZ3_Site.Ini"
+cp -p "$db" "$work/db.local"
+v4="$(stage_copy v4)"
+"$src/scripts/install-user" "$v4" > "$work/log" 2>&1 || fail "update of a server workstation: $(cat "$work/log")"
+check "connection moved into the site configuration" test -f "$site"
+check "site configuration readable by its owner only" test "$(stat -c %a "$site" 2>/dev/null)" = 600
+check "told where the connection went" grep -q "steht jetzt in" "$work/log"
+check "configuration file updated" same "$v4/SURK_QZ3_Codex.Ini" "$dest/SURK_QZ3_Codex.Ini"
+"$dest/surk-qz3-config" show --program "$dest/SURK_QZ3" > "$work/show" 2>&1 || fail "show: $(cat "$work/show")"
+check "the server database is still the one in use" \
+  grep -q "Datenbank in Gebrauch: dbserver:/srv/firebird/SURK_QZ3.FDB" "$work/show"
+check "password never shown" bash -c "! grep -q geheim-4711 '$work/show'"
+check "records of the local database untouched" same "$work/db.local" "$db"
+cp -p "$site" "$work/site.before"
+v5="$(stage_copy v5)"
+"$src/scripts/install-user" "$v5" > "$work/log" 2>&1 || fail "second update: $(cat "$work/log")"
+check "site configuration untouched by the next update" same "$work/site.before" "$site"
+check "site configuration keeps its mode" test "$(stat -c %a "$site")" = 600
+mkdir -p "$work/prefix"
+cp -p "$site" "$work/prefix/SURK_QZ3_Site.Ini"
+
 # --- Records of a build folder that an older version ran from move to the user -------------
 export HOME="$work/Neu"
 mkdir -p "$HOME"
@@ -111,6 +140,7 @@ cmake --install "$build" --prefix "$work/prefix" > "$work/log" || fail "cmake --
 check "cmake --install: program" same "$stage/SURK_QZ3" "$work/prefix/SURK_QZ3"
 check "cmake --install: template" test -f "$work/prefix/DBs/Leer_SURK_QZ3.FDB"
 check "cmake --install: no database" test ! -e "$work/prefix/DBs/SURK_QZ3.FDB"
+check "cmake --install: site configuration kept" same "$work/site.before" "$work/prefix/SURK_QZ3_Site.Ini"
 cmake -DSTAGE="$v2" -DDEST="$work/prefix2" -P "$src/cmake/InstallFolder.cmake" > "$work/log" ||
   fail "folder step: $(cat "$work/log")"
 check "folder step: template" test -f "$work/prefix2/DBs/Leer_SURK_QZ3.FDB"

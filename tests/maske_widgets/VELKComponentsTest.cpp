@@ -1,5 +1,6 @@
 #include "VELKComponents.h"
 #include "Clock.h"
+#include "CursorColumnSource.h"
 #include "InputHint.h"
 #include "DM_QZ3.h"
 #include "RecordingPrompts.h"
@@ -469,10 +470,10 @@ private slots:
         MasterCursor& stamm = dm.IBTab_StammData();
 
         Form<TVELKDBEdit> f;
-        f.field->setDataField(&stamm, QStringLiteral("GEB_DATUM"));
-        f.other->setDataField(&stamm, QStringLiteral("NAME"));
+        f.field->setColumnSource(new CursorColumnSource(stamm, QStringLiteral("GEB_DATUM"), f.field));
+        f.other->setColumnSource(new CursorColumnSource(stamm, QStringLiteral("NAME"), f.other));
         auto* pat = new TVELKDBEdit(&f.window);
-        pat->setDataField(&stamm, QStringLiteral("PATNUMMER"));
+        pat->setColumnSource(new CursorColumnSource(stamm, QStringLiteral("PATNUMMER"), pat));
         pat->show();
 
         // Nothing to edit yet: typing is refused.

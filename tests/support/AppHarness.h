@@ -9,8 +9,8 @@
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
 #include "RecordBinding.h"
-#include "SiteParameters.h"
 #include "RecordingPrompts.h"
+#include "SiteParameters.h"
 #include "SurkApplication.h"
 
 #include <QCoreApplication>
@@ -35,6 +35,7 @@ public:
     QString path(const QString& relative) const { return QDir(dir.path()).filePath(relative); }
     QString settingsFile() const { return path(QStringLiteral("settings/Einstellungen.reg")); }
     QString databaseFile() const { return path(QStringLiteral("DBs/SURK_QZ3.FDB")); }
+    QString exportLogFile() const { return path(QStringLiteral("data/Export-Protokoll.txt")); }
 
     // Builds the program and runs the start-up sequence (as on the first activation).
     // Questions of the start-up are answered from prompts' prepared answers.
@@ -43,6 +44,7 @@ public:
         o.programFile = path(QStringLiteral("SURK_QZ3"));
         o.showSplash = false;
         o.settingsFile = settingsFile();
+        o.exportLogFile = exportLogFile();
         app = std::make_unique<SurkApplication>(o);
         app->mainWindow()->resize(1280, 800);
         app->mainWindow()->show();

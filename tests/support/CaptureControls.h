@@ -26,8 +26,7 @@ class CaptureControls {
 public:
     explicit CaptureControls(QWidget& window) : m_window(window) {}
 
-    template <class T>
-    T* find(const char* name) const {
+    template <class T> T* find(const char* name) const {
         T* found = m_window.findChild<T*>(QString::fromLatin1(name));
         if (!found)
             throw std::runtime_error(std::string("no control named ") + name);

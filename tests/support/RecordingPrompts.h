@@ -33,6 +33,14 @@ public:
         fileNames.pop_front();
         return f;
     }
+    QString openFileName(const QString&, const QString& folder, const QString&) override {
+        lastOpenFolder = folder;
+        if (fileNames.empty())
+            return {};
+        QString f = fileNames.front();
+        fileNames.pop_front();
+        return f;
+    }
     void beep() override { ++beeps; }
 
     void setNextAnswer(bool yes) { answers.push_back(yes); }
@@ -46,6 +54,7 @@ public:
     std::deque<bool> answers;
     std::deque<QString> fileNames;
     QString lastSavePreset;
+    QString lastOpenFolder;
     int beeps = 0;
 
 private:

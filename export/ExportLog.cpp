@@ -1,0 +1,138 @@
+#include "ExportLog.h"
+
+#include "Clock.h"
+#include "Prompts.h"
+#include "SurkError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace ExportLog {
+
+namespace {
+
+const QString kDate = QStringLiteral("dd.MM.yyyy");
+
+QString modeKey(TExportMode mode) {
+    switch (mode) {
+    case TExportMode::NoneExport:
+        return QStringLiteral("NoneExport");
+    case TExportMode::AllExport:
+        return QStringLiteral("AllExport");
+    case TExportMode::IsExport:
+        return QStringLiteral("IsExport");
+    }
+    return {};
+}
+
+bool modeFromKey(const QString& key, TExportMode& mode) {
+    for (TExportMode m : {TExportMode::NoneExport, TExportMode::AllExport, TExportMode::IsExport})
+        if (modeKey(m) == key) {
+            mode = m;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+QString defaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/VELK_SURK_QZ3/Export-Protokoll.txt");
+}
+
+void append(const QString& logFile, const ExportLogEntry& e) {
+    const QJsonObject o{
+        {QStringLiteral("zeit"), e.time.toString(Qt::ISODate)},
+        {QStringLiteral("zeitraum"), e.period},
+        {QStringLiteral("von"), e.start.toString(kDate)},
+        {QStringLiteral("bis"), e.end.toString(kDate)},
+        {QStringLiteral("modus"), modeKey(e.mode)},
+        {QStringLiteral("testlauf"), e.testRun},
+        {QStringLiteral("registriert"), e.registered},
+        {QStringLiteral("datei"), e.fileName},
+        {QStringLiteral("anzahl"), e.count},
+    };
+    const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    QDir().mkpath(QFileInfo(logFile).absolutePath());
+    QFile f(logFile);
+    // One write in append mode: a line never lands inside another program's line.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(line) != line.size() || !f.flush())
+        throw SurkError(QStringLiteral("Das Export-Protokoll \"%1\" kann nicht geschrieben werden:\r\n%2")
+                            .arg(QDir::toNativeSeparators(logFile), f.errorString()));
+}
+
+QList<ExportLogEntry> read(const QString& logFile) {
+    QList<ExportLogEntry> entries;
+    QFile f(logFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return entries;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        ExportLogEntry e;
+        e.time = QDateTime::fromString(o.value(QStringLiteral("zeit")).toString(), Qt::ISODate);
+        if (!e.time.isValid() || !modeFromKey(o.value(QStringLiteral("modus")).toString(), e.mode))
+            continue;
+        e.period = o.value(QStringLiteral("zeitraum")).toString();
+        e.start = QDate::fromString(o.value(QStringLiteral("von")).toString(), kDate);
+        e.end = QDate::fromString(o.value(QStringLiteral("bis")).toString(), kDate);
+        e.testRun = o.value(QStringLiteral("testlauf")).toBool();
+        e.registered = o.value(QStringLiteral("registriert")).toBool();
+        e.fileName = o.value(QStringLiteral("datei")).toString();
+        e.count = o.value(QStringLiteral("anzahl")).toInt();
+        entries << e;
+    }
+    // The file is in the order of the runs; a clock set back keeps that order too.
+    std::reverse(entries.begin(), entries.end());
+    return entries;
+}
+
+void record(const QString& logFile, const TSurkExporter::Params& params, const TSurkExporter::Result& result,
+            const QString& period) {
+    using Outcome = TSurkExporter::Outcome;
+    if (result.outcome != Outcome::TestRunWritten && result.outcome != Outcome::Registered &&
+        result.outcome != Outcome::RegistrationFailed)
+        return;
+    ExportLogEntry e;
+    e.time = appclock::now();
+    e.period = period;
+    e.start = params.start;
+    e.end = params.end;
+    e.mode = params.mode;
+    e.testRun = result.outcome == Outcome::TestRunWritten;
+    e.registered = result.outcome == Outcome::Registered;
+    e.fileName = SurkExport::absoluteFileName(params.fileName);
+    e.count = result.count;
+    try {
+        append(logFile, e);
+    } catch (const SurkError& error) {
+        prompts().info(error.message());
+    }
+}
+
+QString modeText(TExportMode mode) {
+    switch (mode) {
+    case TExportMode::NoneExport:
+        return QStringLiteral("nicht exportierte");
+    case TExportMode::AllExport:
+        return QStringLiteral("alle");
+    case TExportMode::IsExport:
+        return QStringLiteral("bereits exportierte");
+    }
+    return {};
+}
+
+QString outcomeText(const ExportLogEntry& e) {
+    if (e.testRun)
+        return QStringLiteral("Testlauf");
+    return e.registered ? QStringLiteral("registriert") : QStringLiteral("Registrierung fehlgeschlagen");
+}
+
+} // namespace ExportLog

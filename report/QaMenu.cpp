@@ -1,0 +1,430 @@
+#include "QaMenu.h"
+
+#include "Clock.h"
+#include "DM_QZ3.h"
+#include "DatabaseName.h"
+#include "ErrorApplication.h"
+#include "FrmSURK_QZ.h"
+#include "OverviewPage.h"
+#include "SiteParameters.h"
+#include "Prompts.h"
+#include "RegIniFile.h"
+#include "SurkError.h"
+#include "SurkExport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString kLastBackup = QStringLiteral("LetzteSicherung");
+const QString kReminderDays = QStringLiteral("ErinnerungNachTagen");
+const QString kLastReminder = QStringLiteral("LetzteErinnerung");
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+
+QString dateText(const QDate& d) {
+    return d.toString(kDateFormat);
+}
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString countText(qint64 n) {
+    return QLocale(QLocale::German, QLocale::Germany).toString(n);
+}
+
+QString errorText(const std::exception& e) {
+    if (const auto* s = dynamic_cast<const SurkError*>(&e))
+        return s->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+template <class T> T& TQaMenu::windowPart(const char* name) const {
+    T* part = m_window->findChild<T*>(QString::fromLatin1(name));
+    if (!part)
+        throw SurkError(QStringLiteral("Das Hauptfenster hat kein \"%1\".").arg(QLatin1String(name)));
+    return *part;
+}
+
+TQaMenu::TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile, QObject* parent)
+    : QObject(parent), m_window(window), m_dm(dm), m_report(new TFrmAuswertung(dm, window)) {
+    m_report->exportLogFile = exportLogFile;
+
+    Auswertung1 = window->menuBar()->addAction(QStringLiteral("Aus&wertung"));
+    Auswertung1->setObjectName(QStringLiteral("Auswertung1"));
+    QMenu* programm = &windowPart<QMenu>("Programm1");
+    QAction* before = &windowPart<QAction>("Schliessen1");
+    Datensicherung1 = new QAction(QStringLiteral("&Datensicherung..."), programm);
+    Datensicherung1->setObjectName(QStringLiteral("Datensicherung1"));
+    Wiederherstellen1 = new QAction(QStringLiteral("&Wiederherstellen..."), programm);
+    Wiederherstellen1->setObjectName(QStringLiteral("Wiederherstellen1"));
+    Erinnerung1 = new QAction(QStringLiteral("&Erinnerung an die Datensicherung..."), programm);
+    Erinnerung1->setObjectName(QStringLiteral("Erinnerung1"));
+    programm->insertAction(before, Datensicherung1);
+    programm->insertAction(before, Wiederherstellen1);
+    programm->insertAction(before, Erinnerung1);
+    programm->insertSeparator(before);
+
+    connect(Auswertung1, &QAction::triggered, this, [this] { guarded([this] { AuswertungClick(); }); });
+    connect(Datensicherung1, &QAction::triggered, this, [this] { guarded([this] { DatensicherungClick(); }); });
+    connect(Wiederherstellen1, &QAction::triggered, this, [this] { guarded([this] { WiederherstellenClick(); }); });
+    connect(Erinnerung1, &QAction::triggered, this, [this] { guarded([this] { ErinnerungClick(); }); });
+
+    // The export's entry is enabled exactly while no record is edited and a database is
+    // there; the report and the restore follow it.
+    connect(&windowPart<QAction>("SURKExport1"), &QAction::enabledChanged, this, [this] { updateActions(); });
+    connect(programm, &QMenu::aboutToShow, this, [this] { updateActions(); });
+    updateActions();
+}
+
+TQaMenu::~TQaMenu() = default;
+
+void TQaMenu::setLogin(const DatabaseLogin& login) {
+    m_login = login;
+    m_mayBackUp = true;
+    if (onServer()) {
+        try {
+            m_mayBackUp = DatabaseBackup::mayBackUp(m_dm->attachment(), login);
+        } catch (const SurkError&) {
+            m_mayBackUp = false;
+        }
+    }
+    if (onServer() && !m_mayBackUp)
+        Datensicherung1->setText(QStringLiteral("&Datensicherung: durch den Server-Administrator"));
+    else
+        Datensicherung1->setText(QStringLiteral("&Datensicherung..."));
+    Wiederherstellen1->setText(onServer() ? QStringLiteral("&Wiederherstellen: durch den Server-Administrator")
+                                          : QStringLiteral("&Wiederherstellen..."));
+    updateActions();
+}
+
+bool TQaMenu::onServer() const {
+    return DatabaseName::classify(m_login.dbName).isServer();
+}
+
+QString TQaMenu::serverName() const {
+    return DatabaseName::classify(m_login.dbName).server();
+}
+
+void TQaMenu::updateActions() {
+    const bool connected = m_dm->isConnected();
+    const bool browsing = windowPart<QAction>("SURKExport1").isEnabled();
+    Auswertung1->setEnabled(browsing && connected);
+    Wiederherstellen1->setEnabled(browsing && connected);
+    Datensicherung1->setEnabled(connected);
+}
+
+bool TQaMenu::editing() const {
+    return m_window->lifecycle().isEditing();
+}
+
+void TQaMenu::AuswertungClick() {
+    const auto target = m_report->open(m_window->site().Einr_ID());
+    if (target)
+        openInCaptureWindow(*target);
+}
+
+bool TQaMenu::openInCaptureWindow(const TFrmAuswertung::Target& target) {
+    TFormSURK_QZ3& w = *m_window;
+    if (editing())
+        return false;
+    // The overview's current row is the record "Ändern" opens.
+    MasterCursor& cursor = m_dm->IBTab_StammData();
+    if (!cursor.isActive() || !cursor.locate(target.id)) {
+        // The list's display mode or restriction leaves the record out.
+        w.overview().ResetOverviewState();
+        w.overview().RefreshOverview();
+        if (!cursor.locate(target.id)) {
+            prompts().info(QStringLiteral("Der Datensatz %1 ist nicht mehr in der Datenbank.").arg(target.id));
+            return false;
+        }
+    }
+    w.B_AendernClick();
+    if (w.lifecycle().state() != RecordLifecycle::State::Change)
+        return false;
+    w.raise();
+    w.activateWindow();
+    auto& pages = windowPart<QTabWidget>("PageControl1");
+    if (QWidget* page = pages.findChild<QWidget*>(target.page))
+        pages.setCurrentWidget(page);
+    if (!target.focus.isEmpty())
+        if (auto* field = w.findChild<QWidget*>(target.focus); field && field->isEnabled())
+            field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+DatabaseBackup::Progress TQaMenu::progressIn(QProgressDialog& box) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    return [&box, clock](qint64 done, qint64 total) {
+        if (total > 0) {
+            box.setMaximum(100);
+            box.setValue(static_cast<int>(done * 100 / total));
+        } else {
+            box.setMaximum(0);
+            box.setLabelText(box.labelText().section(u'\n', 0, 0) +
+                             QStringLiteral("\n%1 KB").arg(countText(done / 1024)));
+        }
+        // The work holds the event loop; the box is painted a few times a second.
+        if (clock->elapsed() >= 100) {
+            clock->restart();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+}
+
+namespace {
+
+// A modal box with the progress of one step; nothing to cancel.
+class ProgressBox : public QProgressDialog {
+public:
+    ProgressBox(const QString& text, QWidget* parent) : QProgressDialog(text, QString(), 0, 0, parent) {
+        setObjectName(QStringLiteral("Fortschritt_Datensicherung"));
+        setWindowTitle(QStringLiteral("Datensicherung"));
+        setWindowModality(Qt::WindowModal);
+        setCancelButton(nullptr);
+        setAutoClose(false);
+        setAutoReset(false);
+        setMinimumDuration(0);
+        setMinimumWidth(420);
+        show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void step(const QString& text) {
+        setLabelText(text);
+        setMaximum(0);
+        setValue(0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+};
+
+} // namespace
+
+void TQaMenu::DatensicherungClick() {
+    if (!m_dm->isConnected())
+        throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    if (onServer() && !m_mayBackUp) {
+        prompts().info(QStringLiteral("Die Datenbank liegt auf dem Server \"%1\".\r\n\r\n"
+                                      "Ihre Datensicherung macht der Administrator des Servers; der hier "
+                                      "eingerichtete Benutzer \"%2\" darf sie nicht sichern.")
+                           .arg(serverName(), m_login.user));
+        return;
+    }
+    const QString preset = QDir(QDir::homePath())
+                               .filePath(QStringLiteral("SURK_QZ3-Sicherung-%1.fbk")
+                                             .arg(appclock::today().toString(QStringLiteral("yyyy-MM-dd"))));
+    QString file = prompts().saveFileName(QStringLiteral("Datensicherung"), preset,
+                                          QStringLiteral("Firebird-Sicherung (*.fbk);;Alle Dateien (*)"));
+    if (file.isEmpty())
+        return;
+    file = SurkExport::absoluteFileName(file);
+    if (!onServer() && QFileInfo(file) == QFileInfo(m_login.dbName)) {
+        prompts().info(QStringLiteral("Die Sicherung kann nicht in die Datenbank selbst geschrieben werden.\r\n"
+                                      "Bitte einen anderen Dateinamen wählen."));
+        return;
+    }
+    if (QFileInfo::exists(file) &&
+        !prompts().ask(QStringLiteral("Die Datei \r\n\r\n\"%1\"\r\n\r\nexistiert bereits! \r\n"
+                                      "Soll die Datei überschrieben werden?")
+                           .arg(native(file))))
+        return;
+
+    // Written beside the target and put in its place only once it has been verified, so an
+    // older backup of the same name survives a failed one.
+    const QString part = file + QStringLiteral(".teil");
+    QFile::remove(part);
+    RecordCounts before;
+    RecordCounts restored;
+    {
+        ProgressBox box(QStringLiteral("Die Datenbank wird gesichert..."), m_window);
+        try {
+            before = countRecords(m_dm->attachment());
+            const qint64 expected = before.master + before.data;
+            DatabaseBackup::backup(m_login, part, expected, progressIn(box));
+            box.step(QStringLiteral("Die Sicherung wird geprüft (Wiederherstellung in eine temporäre Datei)..."));
+            restored = DatabaseBackup::verify(part, m_login.user, m_login.password, expected, progressIn(box));
+        } catch (const std::exception& e) {
+            QFile::remove(part);
+            throw SurkError(QStringLiteral("Die Datensicherung ist fehlgeschlagen:\r\n\r\n%1").arg(errorText(e)));
+        }
+    }
+
+    // Only this program writes a local database, and its window waits meanwhile; on a server
+    // other workstations may store or delete records while the backup runs.
+    const bool same = restored == before;
+    if (!same && !onServer()) {
+        QFile::remove(part);
+        throw SurkError(QStringLiteral("Die Prüfung der Datensicherung ist fehlgeschlagen: Die Sicherung enthält "
+                                       "%1 Datensätze (%2 Datenzeilen), die Datenbank aber %3 (%4).\r\n\r\n"
+                                       "Die Sicherung wurde nicht gespeichert.")
+                            .arg(countText(restored.master), countText(restored.data), countText(before.master),
+                                 countText(before.data)));
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        throw SurkError(QStringLiteral("Die Sicherung kann nicht unter \"%1\" gespeichert werden:\r\n%2")
+                            .arg(native(file), reason));
+    }
+    markBackedUp();
+
+    QString message = QStringLiteral("Die Datensicherung ist erstellt und geprüft:\r\n\r\n%1\r\n\r\n")
+                          .arg(native(file));
+    if (same)
+        message += QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze, ebenso viele wie die "
+                                  "Datenbank.")
+                       .arg(countText(restored.master));
+    else
+        message += QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze; vor der Sicherung waren "
+                                  "es %2. Andere Arbeitsplätze haben in der Zwischenzeit Datensätze gespeichert "
+                                  "oder gelöscht.")
+                       .arg(countText(restored.master), countText(before.master));
+    prompts().info(message);
+}
+
+void TQaMenu::markBackedUp() {
+    if (RegIniFile* reg = settings())
+        WriteRegString(*reg, settingsGroup(), kLastBackup, dateText(appclock::today()));
+}
+
+void TQaMenu::WiederherstellenClick() {
+    if (onServer()) {
+        prompts().info(QStringLiteral("Die Datenbank liegt auf dem Server \"%1\".\r\n\r\n"
+                                      "Nur der Administrator des Servers kann sie aus einer Sicherung "
+                                      "wiederherstellen, wenn kein Arbeitsplatz mit ihr arbeitet.")
+                           .arg(serverName()));
+        return;
+    }
+    if (editing()) {
+        prompts().info(QStringLiteral("Während ein Datensatz bearbeitet wird, kann nichts wiederhergestellt "
+                                      "werden.\r\nBitte schließen Sie zuerst den aktuellen Datensatz ab,\r\n"
+                                      "oder unterbrechen Sie die Eingabe!"));
+        return;
+    }
+    if (!m_dm->isConnected())
+        throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    const QString file = prompts().openFileName(QStringLiteral("Sicherung zum Wiederherstellen wählen"),
+                                                QDir::homePath(),
+                                                QStringLiteral("Firebird-Sicherung (*.fbk);;Alle Dateien (*)"));
+    if (file.isEmpty())
+        return;
+    if (!prompts().ask(QStringLiteral("Soll die Datenbank aus der Sicherung\r\n\r\n\"%1\"\r\n\r\nwiederhergestellt "
+                                      "werden?\r\n\r\nAlles, was seit dieser Sicherung erfasst, geändert oder "
+                                      "exportiert wurde, fehlt danach in der Datenbank. Die jetzige Datenbank "
+                                      "wird vorher unter einem eigenen Namen in ihrem Ordner aufbewahrt:\r\n%2")
+                           .arg(native(file), native(QFileInfo(m_login.dbName).absolutePath()))))
+        return;
+
+    const RecordCounts now = countRecords(m_dm->attachment());
+    std::unique_ptr<DatabaseBackup::PreparedRestore> restore;
+    {
+        ProgressBox box(QStringLiteral("Die Sicherung wird wiederhergestellt..."), m_window);
+        try {
+            restore = std::make_unique<DatabaseBackup::PreparedRestore>(
+                file, m_login.dbName, m_login.user, m_login.password, now.master + now.data, progressIn(box));
+        } catch (const std::exception& e) {
+            throw SurkError(QStringLiteral("Die Sicherung \"%1\" kann nicht wiederhergestellt werden:\r\n\r\n%2\r\n\r\n"
+                                           "Die Datenbank ist unverändert.")
+                                .arg(native(file), errorText(e)));
+        }
+    }
+
+    // The embedded engine opens a file in one place only: the program lets go of it first.
+    m_dm->Disconnect();
+    try {
+        restore->swapIn();
+    } catch (...) {
+        m_dm->Connect(m_login.dbName, m_login.user, m_login.password);
+        m_window->overview().ResetOverviewState();
+        m_window->overview().RefreshOverview();
+        throw;
+    }
+    try {
+        m_dm->Connect(m_login.dbName, m_login.user, m_login.password);
+    } catch (...) {
+        m_window->ShowWithoutDatabase();
+        throw;
+    }
+    m_window->overview().ResetOverviewState();
+    m_window->overview().RefreshOverview();
+    Q_EMIT databaseRestored();
+    prompts().info(QStringLiteral("Die Datenbank ist aus der Sicherung\r\n\"%1\"\r\nwiederhergestellt; sie enthält "
+                                  "%2 Datensätze.\r\n\r\nDie bisherige Datenbank ist aufbewahrt als:\r\n%3")
+                       .arg(native(file), countText(restore->counts().master), native(restore->keptFile())));
+}
+
+void TQaMenu::ErinnerungClick() {
+    RegIniFile* reg = settings();
+    if (!reg)
+        throw SurkError(QStringLiteral("Die Standort-Einstellungen sind nicht geöffnet."));
+    int days = kDefaultReminderDays;
+    try {
+        days = reg->ReadInteger(settingsGroup(), kReminderDays, kDefaultReminderDays);
+    } catch (const SurkError&) {
+    }
+    bool ok = false;
+    const int chosen = QInputDialog::getInt(m_window, QStringLiteral("Erinnerung an die Datensicherung"),
+                                            QStringLiteral("Beim Start erinnern, wenn die letzte Datensicherung "
+                                                           "älter ist als\n(Tage; 0: nie erinnern):"),
+                                            days, 0, 3650, 1, &ok);
+    if (ok)
+        WriteRegInteger(*reg, settingsGroup(), kReminderDays, chosen);
+}
+
+void TQaMenu::remindOfBackup() {
+    RegIniFile* reg = settings();
+    if (!reg || !m_dm->isConnected() || (onServer() && !m_mayBackUp))
+        return;
+    const QDate today = appclock::today();
+    int days = kDefaultReminderDays;
+    QDate last;
+    QString lastReminder;
+    try {
+        days = reg->ReadInteger(settingsGroup(), kReminderDays, kDefaultReminderDays);
+        last = QDate::fromString(reg->ReadString(settingsGroup(), kLastBackup, QString()), kDateFormat);
+        lastReminder = reg->ReadString(settingsGroup(), kLastReminder, QString());
+    } catch (const SurkError&) {
+        // A hand-edited value of the wrong type: the defaults.
+    }
+    if (days <= 0 || lastReminder == dateText(today))
+        return;
+    // Without any backup yet, the time counts from the day the database file was made (the
+    // template put in place at the first start); a database on a server has no such day here.
+    QDate since;
+    if (!last.isValid() && !onServer())
+        since = QFileInfo(m_login.dbName).birthTime().date();
+    const QDate reference = last.isValid() ? last : since;
+    if (!reference.isValid() || reference.daysTo(today) <= days)
+        return;
+    // Written only when the notice is shown: a start-up without it leaves the settings alone.
+    WriteRegString(*reg, settingsGroup(), kLastReminder, dateText(today));
+    const QString where = QStringLiteral("\r\n\r\nBitte sichern Sie die Datenbank im Menü \"Programm\" mit "
+                                         "\"Datensicherung...\".");
+    if (last.isValid())
+        prompts().info(QStringLiteral("Hinweis:\r\n\r\nDie letzte Datensicherung ist vom %1, also %2 Tage alt.")
+                           .arg(dateText(last))
+                           .arg(last.daysTo(today)) +
+                       where);
+    else
+        prompts().info(QStringLiteral("Hinweis:\r\n\r\nVon der Datenbank gibt es noch keine Datensicherung; sie "
+                                      "besteht seit dem %1.")
+                           .arg(dateText(since)) +
+                       where);
+}
