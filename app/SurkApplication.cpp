@@ -6,6 +6,7 @@
 #include "DLG_SURK_Export.h"
 #include "DLG_Search.h"
 #include "DLG_SortOrder.h"
+#include "DLG_Tastatur.h"
 #include "DLG_VersStufe.h"
 #include "DLG_disclosure.h"
 #include "DM_QZ3.h"
@@ -174,6 +175,7 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
     connect(this, &SurkApplication::startupFinished, m_qa.get(), &TQaMenu::remindOfBackup);
     m_disclosure = std::make_unique<TDLGDisclosure>(m_programDir, m_window.get());
     m_about = std::make_unique<TFRMAboutVELK>(m_disclosure.get(), m_window.get());
+    m_keyboardHelp = std::make_unique<TDLGTastatur>(m_window.get());
 
     // FormCreate: the German short date format.
     m_dm->FormatSettings = TFormatSettings::german();
@@ -184,6 +186,11 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
         m_about->exec();
     });
     connect(m_window.get(), &TFormSURK_QZ3::disclosureRequested, this, [this] { m_disclosure->exec(); });
+    // The help lists the keys the window has now (the fields of every tab, shown or not).
+    connect(m_window.get(), &TFormSURK_QZ3::keyboardHelpRequested, this, [this] {
+        m_keyboardHelp->setSections(m_window->keyboardHelp());
+        m_keyboardHelp->exec();
+    });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &SurkApplication::commitData);
 }
 

@@ -10,6 +10,7 @@ class TFormSURK_QZ3;
 class TSplashScreen;
 class TFRMAboutVELK;
 class TDLGDisclosure;
+class TDLGTastatur;
 class RegIniFile;
 class TQaMenu;
 class EndSignals;
@@ -48,6 +49,7 @@ public:
     TSplashScreen* splash() const { return m_splash; }
     TFRMAboutVELK* aboutBox() const { return m_about.get(); }
     TDLGDisclosure* disclosureDialog() const { return m_disclosure.get(); }
+    TDLGTastatur* keyboardHelp() const { return m_keyboardHelp.get(); }
     RegIniFile* regIni() const { return m_regIni.get(); }
     // "Auswertung" and the backup commands of the menu.
     TQaMenu* qaMenu() const { return m_qa.get(); }
@@ -108,6 +110,7 @@ private:
     std::unique_ptr<TFormSURK_QZ3> m_window;
     std::unique_ptr<TDLGDisclosure> m_disclosure;
     std::unique_ptr<TFRMAboutVELK> m_about;
+    std::unique_ptr<TDLGTastatur> m_keyboardHelp;
     std::unique_ptr<RegIniFile> m_regIni;
     std::unique_ptr<EndSignals> m_endSignals;
     QString m_databaseInUse;

@@ -7,14 +7,18 @@
 #include "OverviewPage.h"
 #include "RecordBinding.h"
 #include "RecordPages.h"
+#include "RecordTabNavigation.h"
 #include "SiteParameters.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -57,8 +61,12 @@ TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent)
     m_overview = new OverviewPage(*m_dm, PageControl1);
     PageControl1->addTab(m_overview, m_overview->accessibleName());
     m_pages = std::make_unique<RecordPages>(PageControl1);
-    for (RecordPage* p : m_pages->pages())
+    QList<QWidget*> recordPages;
+    for (RecordPage* p : m_pages->pages()) {
         PageControl1->addTab(p, p->caption());
+        recordPages << p;
+    }
+    m_tabNavigation = new RecordTabNavigation(PageControl1, recordPages, this);
     layout->addWidget(PageControl1, 1);
     layout->addWidget(buildButtonPanel());
     setCentralWidget(central);
@@ -148,6 +156,10 @@ void TFormSURK_QZ3::buildMenu() {
     About1->setObjectName(QStringLiteral("About1"));
     Disclosure1 = MenuProgramm->addAction(QStringLiteral("Disclosure"));
     Disclosure1->setObjectName(QStringLiteral("Disclosure1"));
+    Tastatur1 = MenuProgramm->addAction(QStringLiteral("&Tastatur"));
+    Tastatur1->setObjectName(QStringLiteral("Tastatur1"));
+    Tastatur1->setShortcut(QKeySequence(Qt::Key_F1));
+    Tastatur1->setShortcutContext(Qt::WindowShortcut);
     MenuProgramm->addSeparator();
     Schliessen1 = MenuProgramm->addAction(QStringLiteral("S&chließen"));
     Schliessen1->setObjectName(QStringLiteral("Schliessen1"));
@@ -166,6 +178,7 @@ void TFormSURK_QZ3::buildMenu() {
 void TFormSURK_QZ3::connectParts() {
     connect(About1, &QAction::triggered, this, &TFormSURK_QZ3::aboutRequested);
     connect(Disclosure1, &QAction::triggered, this, &TFormSURK_QZ3::disclosureRequested);
+    connect(Tastatur1, &QAction::triggered, this, &TFormSURK_QZ3::keyboardHelpRequested);
     connect(Schliessen1, &QAction::triggered, this, &QWidget::close);
     connectGuarded(EinrichtungsIDndern1, &QAction::triggered, this,
                    &TFormSURK_QZ3::EinrichtungsIDndern1Click);
@@ -359,4 +372,84 @@ void TFormSURK_QZ3::RefreshOverview() {
 
 void TFormSURK_QZ3::closeLater() {
     QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// ---------------------------------------------------------------------------------------
+// The keyboard help.
+
+namespace {
+
+// "Alt+N" for "&Neuer"; empty without an access key.
+QString accessKey(const QString& text) {
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    return key.isEmpty() ? QString() : key.toString(QKeySequence::PortableText);
+}
+
+QString withoutMarker(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed();
+}
+
+// The access keys of a page in the order of its controls: labels of fields, buttons and
+// group boxes.
+QList<QPair<QString, QString>> accessKeysOf(const QWidget* page) {
+    QList<QPair<QString, QString>> rows;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy())
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (auto* box = qobject_cast<QGroupBox*>(w))
+            text = box->title();
+        const QString key = accessKey(text);
+        if (!key.isEmpty())
+            rows.append({key, withoutMarker(text)});
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<TDLGTastatur::Section> TFormSURK_QZ3::keyboardHelp() const {
+    QList<TDLGTastatur::Section> sections;
+    sections.append({QStringLiteral("Zwischen Feldern und Registerkarten"),
+                     {{QStringLiteral("Tab"), QStringLiteral("Nächstes Feld; vom letzten Feld einer Registerkarte zum "
+                                                             "ersten Feld der nächsten")},
+                      {QStringLiteral("Umschalt+Tab"), QStringLiteral("Voriges Feld; vom ersten Feld einer "
+                                                                      "Registerkarte zum letzten Feld der vorigen")},
+                      {QStringLiteral("Strg+Tab oder Strg+Bild ab"), QStringLiteral("Nächste Registerkarte")},
+                      {QStringLiteral("Strg+Umschalt+Tab oder Strg+Bild auf"), QStringLiteral("Vorige Registerkarte")},
+                      {QStringLiteral("Alt+Buchstabe"),
+                       QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")}}});
+    sections.append(
+        {QStringLiteral("In den Feldern"),
+         {{QStringLiteral("j oder 1"), QStringLiteral("Ja/Nein-Gruppe: „Ja“ wählen")},
+          {QStringLiteral("n oder 0"), QStringLiteral("Ja/Nein-Gruppe: „Nein“ wählen")},
+          {QStringLiteral("Pfeiltasten"), QStringLiteral("Ja/Nein-Gruppe: zwischen „Nein“ und „Ja“ wechseln")},
+          {QStringLiteral("Schlüsselzahl"),
+           QStringLiteral("Auswahlliste: den Eintrag mit diesem Schlüssel wählen (z. B. 2 für ASA II, 1301 bei "
+                          "der AVB-Art); Buchstaben suchen den Anfang des Textes")},
+          {QStringLiteral("Alt+Pfeil ab"), QStringLiteral("Auswahlliste aufklappen")},
+          {QStringLiteral("Einfg"),
+           QStringLiteral("Datums- und Zahlenfelder: zwischen Einfügen und Überschreiben wechseln")},
+          {QStringLiteral("Esc"), QStringLiteral("Feld: die gespeicherte Eingabe wiederherstellen")}}});
+
+    TDLGTastatur::Section commands{QStringLiteral("Befehle"), {}};
+    for (const QPushButton* b : {B_Neuer, B_Abschliesen, B_Unterbrechen, B_Aendern, B_Rueckgaengig, B_Delete})
+        commands.rows.append({accessKey(b->text()), withoutMarker(b->text())});
+    sections.append(commands);
+
+    TDLGTastatur::Section menu{QStringLiteral("Menü"), {}};
+    for (const QAction* a : menuBar()->actions())
+        if (const QString key = accessKey(a->text()); !key.isEmpty())
+            menu.rows.append({key, QStringLiteral("Menü „%1“").arg(withoutMarker(a->text()))});
+    menu.rows.append({Tastatur1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Diese Hilfe")});
+    sections.append(menu);
+
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        const QList<QPair<QString, QString>> keys = accessKeysOf(PageControl1->widget(i));
+        if (!keys.isEmpty())
+            sections.append({QStringLiteral("Registerkarte „%1“").arg(PageControl1->tabText(i)), keys});
+    }
+    return sections;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DLG_Tastatur.h"
 #include "RecordLifecycle.h"
 
 #include <QMainWindow>
@@ -15,6 +16,7 @@ class QToolButton;
 class OverviewPage;
 class RecordBinding;
 class RecordPages;
+class RecordTabNavigation;
 class RegIniFile;
 class SiteParameters;
 class TCodeDecodeIniFile;
@@ -59,6 +61,10 @@ public:
     void ShowWithoutDatabase();
     // Shows "Einrichtungs-ID: <id>" in the first status panel.
     void ShowFacilityId(const QString& id);
+    // The keys of the window for the keyboard help: the keys that move between fields and
+    // tabs, the access keys of the commands and the menus, and those of each tab's fields.
+    QList<TDLGTastatur::Section> keyboardHelp() const;
+    RecordTabNavigation& tabNavigation() { return *m_tabNavigation; }
 
 public Q_SLOTS:
     void B_NeuerClick();
@@ -77,6 +83,8 @@ Q_SIGNALS:
     void firstActivated();
     void aboutRequested();
     void disclosureRequested();
+    // The menu command "Tastatur", or F1.
+    void keyboardHelpRequested();
 
 protected:
     bool event(QEvent* e) override;
@@ -110,6 +118,7 @@ private:
     SiteParameters* m_site = nullptr;
     RecordBinding* m_binding = nullptr;
     std::unique_ptr<RecordLifecycle> m_lifecycle;
+    RecordTabNavigation* m_tabNavigation = nullptr;
 
     QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
     QWidget* DBNavigator1 = nullptr;
@@ -127,6 +136,7 @@ private:
     QMenu* MenuStandort = nullptr;
     QAction* About1 = nullptr;
     QAction* Disclosure1 = nullptr;
+    QAction* Tastatur1 = nullptr;
     QAction* Schliessen1 = nullptr;
     QAction* EinrichtungsIDndern1 = nullptr;
     QAction* Versorgungsstufendern1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "RecordRules.h"
 #include "SurkError.h"
+#include "TCodeComboBox.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
 
@@ -84,7 +85,7 @@ QWidget* RecordPage::makeControl(QWidget* parent, const RecordField& f) {
         break;
     }
     case FieldKind::Combo: {
-        auto* c = new QComboBox(parent);
+        auto* c = new TCodeComboBox(parent);
         c->setObjectName(f.controlName());
         c->setEditable(false);
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -437,10 +438,6 @@ const RecordField& RecordPages::requiredField(const char* name) {
         throw SurkError(
             QStringLiteral("Das Feld %1 fehlt in der Feldtabelle.").arg(QString::fromLatin1(name)));
     return *f;
-}
-
-QWidget* RecordPages::lastControl() const {
-    return control(recordFields().constLast());
 }
 
 void RecordPages::ShowAVBGroups(bool visible) {

@@ -65,8 +65,6 @@ public:
     template <class T> T* control(const char* name) const {
         return static_cast<T*>(control(requiredField(name)));
     }
-    // The last control of the last page: Tab goes from it to the buttons below the pages.
-    QWidget* lastControl() const;
 
     // The three groups "AVB 1" to "AVB 3" shown or hidden.
     void ShowAVBGroups(bool visible);

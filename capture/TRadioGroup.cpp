@@ -112,6 +112,8 @@ bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return QGroupBox::eventFilter(watched, event);
+        if (selectByKey(key->text()))
+            return true;
         switch (key->key()) {
         case Qt::Key_Up:
         case Qt::Key_Left:
@@ -126,6 +128,25 @@ bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QGroupBox::eventFilter(watched, event);
+}
+
+bool TRadioGroup::selectByKey(const QString& text) {
+    if (text.size() != 1 || !text.at(0).isLetterOrNumber())
+        return false;
+    const QChar c = text.at(0);
+    int found = -1;
+    for (int i = 0; i < count() && found < 0; ++i) {
+        // A digit is an entry's code ("1" for "Ja", "0" for "Nein"), a letter the start of its
+        // text ("j", "n").
+        if (c.isDigit() ? m_items[i].Code == c.digitValue()
+                        : m_items[i].Text.startsWith(c, Qt::CaseInsensitive))
+            found = i;
+    }
+    if (found < 0)
+        return false;
+    setItemIndex(found);
+    m_buttons[found]->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void TRadioGroup::setTextColor(const QColor& color) {

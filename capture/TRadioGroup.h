@@ -15,7 +15,8 @@ class QRadioButton;
 // itemIndexChanged fires for every change of the selection, made by the user or by the
 // program, so reactions such as colouring follow both. The group is one Tab stop: only the
 // selected item (or the first, while none is selected) takes the focus by Tab; the arrow
-// keys move the selection within the group.
+// keys move the selection within the group, and a typed letter or digit chooses the item
+// whose text starts with it or whose code it is ("j" or "1" for "Ja", "n" or "0" for "Nein").
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ private:
     void relayout();
     void updateTabStop();
     void moveSelection(int step);
+    // Chooses the item a typed character names; false when none does.
+    bool selectByKey(const QString& text);
 
     QGridLayout* m_grid = nullptr;
     QList<TDB_Obj> m_items;

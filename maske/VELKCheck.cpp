@@ -1,5 +1,6 @@
 #include "VELKCheck.h"
 
+#include "MaskDescription.h"
 #include "VELKMaske.h"
 #include "VELKMaskeIntern.h"
 
@@ -113,6 +114,13 @@ bool aboveUpper(double v, const TMaskBound& upper) {
 }
 
 // Runs step on every beginning of the trimmed text, each trimmed again.
+// Sets why when it is wanted; returns false, the refusal.
+bool refuse(QString* why, const QString& reason) {
+    if (why)
+        *why = reason;
+    return false;
+}
+
 template <class Step> bool everyTrimmedPrefix(const QString& text, Step step) {
     const QString t = trimmed(text);
     for (qsizetype i = 1; i <= t.size(); ++i) {
@@ -155,36 +163,47 @@ bool CheckTimeStampPrefix(const QString& text, QChar timeSeparator, QChar dateSe
     return CheckDatePrefix(trimmed(date), dateSeparator) && CheckTimePrefix(trimmed(time), timeSeparator);
 }
 
-bool CheckIntegerPrefix(const QString& text, const TMaskBound& lower, const TMaskBound& upper) {
+bool CheckIntegerPrefix(const QString& text, const TMaskBound& lower, const TMaskBound& upper, QString* why) {
     return everyTrimmedPrefix(text, [&](const QString& p) {
         if (p == u"+" || p == u"-")
             return true;
         const auto v = readInt(p);
-        return v && !belowLower(*v, lower) && !aboveUpper(*v, upper);
+        if (!v)
+            return refuse(why, QStringLiteral("Nur eine ganze Zahl"));
+        if (belowLower(*v, lower))
+            return refuse(why, refusal::atLeast(lower.Value));
+        if (aboveUpper(*v, upper))
+            return refuse(why, refusal::atMost(upper.Value));
+        return true;
     });
 }
 
 bool CheckRealPrefix(const QString& text, const TMaskBound& lower, const TMaskBound& upper,
-                     QChar decimalSeparator) {
+                     QChar decimalSeparator, QString* why) {
+    const QString notANumber = QStringLiteral("Nur eine Zahl");
     return everyTrimmedPrefix(text, [&](const QString& p) {
         const QChar last = p.back();
         if (!(last == u'+' || last == u'-' || isDigit(last) || last == decimalSeparator))
-            return false;
+            return refuse(why, notANumber);
         if (p == u"-")
-            return !(lower.Active && lower.Value > 0);
+            return !(lower.Active && lower.Value > 0) || refuse(why, refusal::atLeast(lower.Value));
         if (p == u"+")
-            return !(upper.Active && upper.Value < 0);
+            return !(upper.Active && upper.Value < 0) || refuse(why, refusal::atMost(upper.Value));
         if (p.count(decimalSeparator) > 1)
-            return false;
+            return refuse(why, notANumber);
         for (QChar sign : {QChar(u'+'), QChar(u'-')}) {
             const qsizetype at = p.indexOf(sign);
             if (at > 0 || (at == 0 && p.lastIndexOf(sign) != 0))
-                return false;
+                return refuse(why, notANumber);
         }
         const auto v = readReal(p, LocaleDecimalSeparator());
         if (!v)
             return true;
-        return !belowLower(*v, lower) && !aboveUpper(*v, upper);
+        if (belowLower(*v, lower))
+            return refuse(why, refusal::atLeast(lower.Value));
+        if (aboveUpper(*v, upper))
+            return refuse(why, refusal::atMost(upper.Value));
+        return true;
     });
 }
 
@@ -241,7 +260,7 @@ private:
 // the layout record, or null when the keystroke is decided already.
 const TMaskeRecord* beginCompletion(const QString& text, const TMaskeRecord& mask, int caret, QChar separator,
                                     const TMaskeRecord& fallbackTemplate, bool& accepted, QString& result,
-                                    QString& head, QString& tail) {
+                                    QString& head, QString& tail, QString* why) {
     accepted = true;
     if (text.isEmpty())
         return nullptr;
@@ -251,23 +270,27 @@ const TMaskeRecord* beginCompletion(const QString& text, const TMaskeRecord& mas
         return nullptr;
     accepted = false;
     if (mask.Length() == 0) {
-        if (head.startsWith(separator) || hasDoubled(head, separator))
+        if (head.startsWith(separator) || hasDoubled(head, separator)) {
+            refuse(why, refusal::expected(mask));
             return nullptr;
+        }
         return &fallbackTemplate;
     }
-    if (head.size() > mask.Length())
+    if (head.size() > mask.Length()) {
+        refuse(why, refusal::fieldFull(mask));
         return nullptr;
+    }
     return &mask;
 }
 
 } // namespace
 
-void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
-                  QString& result) {
+void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted, QString& result,
+                  QString* why) {
     QString head, tail;
     const QChar c = text.isEmpty() ? QChar() : mask.GetDateSeparator();
     const TMaskeRecord* layout =
-        beginCompletion(text, mask, caret, c, DateTemplate(), accepted, result, head, tail);
+        beginCompletion(text, mask, caret, c, DateTemplate(), accepted, result, head, tail, why);
     if (!layout)
         return;
     const TAddDatum& parts = *layout->AddDatum();
@@ -316,16 +339,30 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
             stopped = true;
     }
 
-    if (day > 31 || month > 12)
+    if (day > 31) {
+        refuse(why, refusal::noSuchDay(day));
         return;
-    if (month == 2 && day > ((yearKnown && !LeapYear(static_cast<int>(year))) ? 28 : 29))
+    }
+    if (month > 12) {
+        refuse(why, refusal::noSuchMonth(month));
         return;
-    if (isShortMonth(month) && day > 30)
+    }
+    if (month == 2 && day > ((yearKnown && !LeapYear(static_cast<int>(year))) ? 28 : 29)) {
+        refuse(why, day == 29 ? refusal::noLeapDay(year) : refusal::dayNotInMonth(day, month));
         return;
-    if (day == 0 && currentKind != TAddDatum::pkDay)
+    }
+    if (isShortMonth(month) && day > 30) {
+        refuse(why, refusal::dayNotInMonth(day, month));
         return;
-    if (month == 0 && currentKind != TAddDatum::pkMonth)
+    }
+    if (day == 0 && currentKind != TAddDatum::pkDay) {
+        refuse(why, refusal::noSuchDay(0));
         return;
+    }
+    if (month == 0 && currentKind != TAddDatum::pkMonth) {
+        refuse(why, refusal::noSuchMonth(0));
+        return;
+    }
 
     accepted = true;
     Rebuilder r(mask, c);
@@ -350,7 +387,7 @@ void CompleteDate(const QString& text, const TMaskeRecord& mask, int& caret, boo
 // 01.01.2010, "12.03.010" as 12.03.0010, "abc" (a value stored from elsewhere; it cannot
 // be typed) as 01.01.0001. A part left out would count 1: "14.06." would be 14.06.0001, a
 // date in no period of any export, so a finished date has every part of its layout.
-bool CheckFinishedDate(const QString& text, const TMaskeRecord& mask) {
+bool CheckFinishedDate(const QString& text, const TMaskeRecord& mask, QString* why) {
     if (trimmed(text).isEmpty())
         return true;
     const QChar separator = mask.GetDateSeparator();
@@ -368,28 +405,28 @@ bool CheckFinishedDate(const QString& text, const TMaskeRecord& mask) {
             continue;
         }
         if (gap)
-            return false;
+            return refuse(why, refusal::expected(mask));
         for (const QChar c : piece)
             if (!isDigit(c))
-                return false;
+                return refuse(why, refusal::expected(mask));
         if (i < 3 && parts.PartKind[i] == TAddDatum::pkYear4 && piece.size() == 3)
-            return false;
+            return refuse(why, QStringLiteral("Das Jahr braucht vier Ziffern"));
     }
     // Every part is read where the conversion reads it, on the text as the parts before it
     // have been completed.
     QString read = text;
     for (int i = 1; i <= 3; ++i)
         if (parts.PartKind[i - 1] != TAddDatum::pkNone && parts.ReadPart(i, true, read) < 0)
-            return false;
+            return refuse(why, QStringLiteral("Tag, Monat und Jahr angeben (%1)").arg(describeMaskFormat(&mask)));
     return true;
 }
 
-void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
-                  QString& result) {
+void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted, QString& result,
+                  QString* why) {
     QString head, tail;
     const QChar c = text.isEmpty() ? QChar() : mask.GetTimeSeparator();
     const TMaskeRecord* layout =
-        beginCompletion(text, mask, caret, c, TimeTemplate(), accepted, result, head, tail);
+        beginCompletion(text, mask, caret, c, TimeTemplate(), accepted, result, head, tail, why);
     if (!layout)
         return;
     const TAddZeit& parts = *layout->AddZeit();
@@ -436,8 +473,18 @@ void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, boo
         }
     }
 
-    if (hours > 23 || minutes > 59 || seconds > 59)
+    if (hours > 23) {
+        refuse(why, refusal::noSuchHour(hours));
         return;
+    }
+    if (minutes > 59) {
+        refuse(why, refusal::noSuchMinute(minutes));
+        return;
+    }
+    if (seconds > 59) {
+        refuse(why, refusal::noSuchSecond(seconds));
+        return;
+    }
 
     accepted = true;
     Rebuilder r(mask, c);
@@ -459,7 +506,7 @@ void CompleteTime(const QString& text, const TMaskeRecord& mask, int& caret, boo
 }
 
 void CompleteTimeStamp(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted,
-                       QString& result) {
+                       QString& result, QString* why) {
     accepted = true;
     if (text.isEmpty())
         return;
@@ -480,9 +527,9 @@ void CompleteTimeStamp(const QString& text, const TMaskeRecord& mask, int& caret
     bool firstAccepted = false;
     QString composed = at < 0 ? head : head.left(at);
     if (ts->TimeFirst)
-        CompleteTime(QString(composed), mask, firstCaret, firstAccepted, composed);
+        CompleteTime(QString(composed), mask, firstCaret, firstAccepted, composed, why);
     else
-        CompleteDate(QString(composed), mask, firstCaret, firstAccepted, composed);
+        CompleteDate(QString(composed), mask, firstCaret, firstAccepted, composed, why);
     if (!firstAccepted) {
         accepted = false;
         return;
@@ -492,9 +539,9 @@ void CompleteTimeStamp(const QString& text, const TMaskeRecord& mask, int& caret
         bool secondAccepted = false;
         QString second = head.mid(at + 1);
         if (ts->TimeFirst)
-            CompleteDate(QString(second), *ts->SubMask, secondCaret, secondAccepted, second);
+            CompleteDate(QString(second), *ts->SubMask, secondCaret, secondAccepted, second, why);
         else
-            CompleteTime(QString(second), *ts->SubMask, secondCaret, secondAccepted, second);
+            CompleteTime(QString(second), *ts->SubMask, secondCaret, secondAccepted, second, why);
         if (!secondAccepted) {
             accepted = false;
             return;
@@ -507,7 +554,8 @@ void CompleteTimeStamp(const QString& text, const TMaskeRecord& mask, int& caret
     result = composed + tail;
 }
 
-void CheckNumber(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted, QString& result) {
+void CheckNumber(const QString& text, const TMaskeRecord& mask, int& caret, bool& accepted, QString& result,
+                 QString* why) {
     accepted = true;
     if (text.isEmpty())
         return;
@@ -532,63 +580,74 @@ void CheckNumber(const QString& text, const TMaskeRecord& mask, int& caret, bool
     }
 
     accepted = false;
+    double v = 0;
+    bool readable = false;
     if (mask.Kind() == mkReal) {
         const QChar sep = mask.AddReal()->DecimalSeparator;
         QString number = head;
         if (!sep.isNull() && number.endsWith(sep))
             number.chop(1);
-        const double v = mask.TextToReal(number);
-        accepted = v > MaskNoMinimum && v <= mask.Maximum() && (caret > 0 || v >= mask.Minimum());
+        v = mask.TextToReal(number);
+        readable = v > MaskNoMinimum;
     } else {
-        const int v = mask.TextToInteger(head);
-        accepted = v > MaskNoValue && v <= mask.Maximum() && (caret > 0 || v >= mask.Minimum());
+        const int i = mask.TextToInteger(head);
+        v = i;
+        readable = i > MaskNoValue;
     }
+    if (!readable)
+        refuse(why, refusal::expected(mask));
+    else if (v > mask.Maximum())
+        refuse(why, refusal::atMost(mask.Maximum()));
+    else if (caret <= 0 && v < mask.Minimum())
+        refuse(why, refusal::atLeast(mask.Minimum()));
+    else
+        accepted = true;
     if (accepted)
         result = head + tail;
 }
 
-bool TMaskeRecord::CheckCharacters(const QString& text) const {
+bool TMaskeRecord::CheckCharacters(const QString& text, QString* why) const {
     if (m_length == 0)
         return true;
     if (text.size() > m_length)
-        return false;
+        return refuse(why, refusal::atMostChars(m_length));
     for (int p = 1; p <= text.size(); ++p) {
         const QChar c = text.at(p - 1);
         if (IsFixedPos(p)) {
             if (c != MaskChar(p))
-                return false;
+                return refuse(why, refusal::doesNotFit(c, *this));
             continue;
         }
         QChar stored;
         if (!CharFitsMaskChar(c, MaskChar(p), this, stored))
-            return false;
+            return refuse(why, refusal::doesNotFit(c, *this));
     }
     return true;
 }
 
-bool TMaskeRecord::Validate(const QString& text, bool whole) const {
+bool TMaskeRecord::Validate(const QString& text, bool whole, QString* why) const {
     int caret = whole ? -1 : static_cast<int>(text.size());
     bool accepted = true;
     QString result;
     switch (m_kind) {
     case mkTime:
-        CompleteTime(text, *this, caret, accepted, result);
+        CompleteTime(text, *this, caret, accepted, result, why);
         break;
     case mkDate:
-        CompleteDate(text, *this, caret, accepted, result);
+        CompleteDate(text, *this, caret, accepted, result, why);
         if (accepted && whole)
-            accepted = CheckFinishedDate(text, *this);
+            accepted = CheckFinishedDate(text, *this, why);
         break;
     case mkTimeStamp:
-        CompleteTimeStamp(text, *this, caret, accepted, result);
+        CompleteTimeStamp(text, *this, caret, accepted, result, why);
         break;
     case mkInteger:
     case mkReal:
-        CheckNumber(text, *this, caret, accepted, result);
+        CheckNumber(text, *this, caret, accepted, result, why);
         break;
     case mkText:
     case mkMark:
-        accepted = CheckCharacters(text);
+        accepted = CheckCharacters(text, why);
         break;
     default:
         accepted = true;

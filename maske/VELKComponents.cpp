@@ -1,6 +1,7 @@
 #include "VELKComponents.h"
 
 #include "Cp1252.h"
+#include "InputHint.h"
 #include "MaskDescription.h"
 #include "Prompts.h"
 #include "RecordRules.h"
@@ -43,19 +44,6 @@ namespace {
 constexpr QChar BackspaceChar(8);
 constexpr QChar EscapeChar(27);
 
-const QString kRecordLocked = QStringLiteral("Der Datensatz kann jetzt nicht geändert werden");
-
-// Why the leave check refused a text: a date needs all its parts, anything else the format
-// the mask describes.
-QString leaveRefusal(const QString& text, const TMaskeRecord& mask) {
-    if (mask.Kind() == mkDate) {
-        const QStringList parts = text.split(mask.GetDateSeparator(), Qt::SkipEmptyParts);
-        if (parts.size() < 3)
-            return QStringLiteral("Tag, Monat und Jahr angeben (%1)").arg(describeMaskFormat(&mask));
-    }
-    return QStringLiteral("Erwartet wird %1").arg(describeMaskFormat(&mask));
-}
-
 // The field whose queued focus re-take is pending. Another invalid field that loses the focus
 // to it does not pull the focus back, so two invalid fields cannot bounce it between them.
 QPointer<TVELKCostomEdit> g_retaking;
@@ -93,6 +81,9 @@ bool reveal(QWidget* w) {
     }
     return w->isVisible();
 }
+
+const QString kTypeInstead = QStringLiteral("Einfügen geht hier nicht – bitte tippen");
+const QString kRecordLocked = QStringLiteral("Der Datensatz kann gerade nicht geändert werden");
 
 // Keys that edit the text outside the character path; a masked field refuses them.
 bool isEditingShortcut(QKeyEvent* e) {
@@ -208,7 +199,7 @@ bool TVELKCostomEdit::AcceptResult(const QString& /*result*/) {
 
 QString TVELKCostomEdit::platformEditRefusal(const QString& newText) const {
     if (ownsTyping())
-        return QStringLiteral("Hier nur tippen – Einfügen geht in diesem Feld nicht");
+        return kTypeInstead;
     return RecordRules::textRefusal(newText, MaxChars(), false, Windows1252Only());
 }
 
@@ -238,6 +229,7 @@ QString TVELKCostomEdit::outsideTextRefusal(const QString& text, QString& result
 void TVELKCostomEdit::refuse(const QString& reason) {
     prompts().beep();
     Q_EMIT inputRefused(reason);
+    TInputHint::show(this, reason);
 }
 
 void TVELKCostomEdit::flushPendingRefusal() {
@@ -265,6 +257,20 @@ void TVELKCostomEdit::handleOutsideText(const QString& text) {
     }
     if (result != before && AcceptResult(result))
         SetTextIfChanged(result);
+}
+
+void TVELKCostomEdit::showHint(const QString& text) {
+    TInputHint::show(this, text);
+}
+
+void TVELKCostomEdit::tellCompletion(const QString& typed, const QString& result) {
+    // Dates and times are completed on leaving (a two-digit year, a part typed without
+    // its zero); a completed value that the user did not type is told. Numbers
+    // only lose blanks and leading zeros.
+    const quint8 kind = m_maske.MaskKind();
+    if ((kind == mkDate || kind == mkTime || kind == mkTimeStamp) && !result.isEmpty() &&
+        trimControls(typed) != result)
+        showHint(QStringLiteral("Ergänzt zu %1").arg(result));
 }
 
 void TVELKCostomEdit::ShowMaskTemplate(bool on) {
@@ -392,16 +398,19 @@ void TVELKCostomEdit::keyPressEvent(QKeyEvent* e) {
             const QString text = Text();
             int cs = caretStart();
             int sl = selLength();
-            QString result;
-            MaskKeyDown(text, &m_maske.MaskeRecord(), cs, result, vk, sl);
+            QString result, why;
+            MaskKeyDown(text, &m_maske.MaskeRecord(), cs, result, vk, sl, &why);
             if (vk == 0) {
                 applyEngineResult(result, cs, sl);
+                if (!why.isEmpty())
+                    refuse(why);
                 e->accept();
                 return;
             }
         }
         if (isEditingShortcut(e)) {
-            refuse(QStringLiteral("Hier nur tippen – Einfügen geht in diesem Feld nicht"));
+            refuse(e->matches(QKeySequence::Paste) ? kTypeInstead
+                                                   : QStringLiteral("Hier nur tippen, Entf und Rücktaste"));
             e->accept();
             return;
         }
@@ -439,8 +448,12 @@ void TVELKCostomEdit::handleCharacter(QChar ch) {
     const QString text = Text();
     int cs = caretStart();
     int sl = selLength();
-    QString result;
-    MaskKeyPress(text, &m_maske.MaskeRecord(), cs, result, ch, sl);
+    QString result, why;
+    MaskKeyPress(text, &m_maske.MaskeRecord(), cs, result, ch, sl, &why);
+    if (!why.isEmpty()) {
+        refuse(why);
+        return;
+    }
     if (result != text && !AcceptResult(result))
         return;
     applyEngineResult(result, cs, sl);
@@ -512,24 +525,25 @@ void TVELKCostomEdit::doLeave() {
         retakeFocus();
         return;
     }
+    tellCompletion(text, result);
     baseLeave();
 }
 
-bool TVELKCostomEdit::judgeText(const QString& text, QString& result, bool beep) {
+bool TVELKCostomEdit::judgeText(const QString& text, QString& result, bool signal) {
     result = text;
     if (!hasMaskKind()) {
         m_valid = true;
         return true;
     }
     m_autoTrim = false;
-    bool valid = true;
-    valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result);
-    if (!valid && beep)
-        refuse(leaveRefusal(text, m_maske.MaskeRecord()));
+    QString why;
+    const bool valid = MaskTextAccepted(text, &m_maske.MaskeRecord(), result, &why);
     m_valid = valid;
     if (valid)
         return true;
     m_refusedText = text;
+    if (signal)
+        refuse(why);
     bool fehler = false;
     QString str = result;
     if (OnAfterErrorEvent)
@@ -564,6 +578,7 @@ bool TVELKCostomEdit::commitInput() {
         if (result != text) {
             setPlatformText(result);
             setModified(true);
+            tellCompletion(text, result);
         }
         baseLeave();
         return true;
@@ -790,12 +805,6 @@ bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
     return true;
 }
 
-QString TVELKCostomDBEdit::outsideTextRefusal(const QString& text, QString& result) {
-    const QString why = TVELKCostomEdit::outsideTextRefusal(text, result);
-    if (!why.isEmpty())
-        return why;
-    // As a typed key, the change starts editing the row.
-    return beginEdit() ? QString() : kRecordLocked;
 }
 
 void TVELKCostomDBEdit::InheritedLeave() {

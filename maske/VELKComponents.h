@@ -15,8 +15,9 @@ using TKeyPreviewEvent = std::function<void(QObject* sender, int& key, Qt::Keybo
 
 // A single-line edit whose typing runs through the mask engine when its mask has a kind.
 // An empty masked field shows its partial mask as a coloured placeholder while it has the
-// focus; Text() then reads empty. Leaving a field with an invalid text beeps and keeps the
-// focus in it (no message).
+// focus; Text() then reads empty. Leaving a field with an invalid text keeps the focus in it
+// (no message box). Every refusal, of a key, a paste, a text from outside or a leave, goes
+// through refuse(): a beep and a short hint beside the field that says what is expected.
 //
 // Whatever brings text into the field goes the same way: a key, a paste, a drop or an input
 // method through the key handlers or the edit's validator, text that a screen reader or an
@@ -93,6 +94,13 @@ public:
     bool commitInput();
     // Whether the leave check would accept text (no beep, nothing changed).
     bool acceptsText(const QString& text) const;
+    // A key, a paste or a text refused: the beep, inputRefused, and the reason as a hint
+    // beside the field (announced to screen readers). reason is a short German text of what
+    // is expected, e.g. "Tag 31 gibt es im November nicht" or "Höchstens 10 Zeichen".
+    void refuse(const QString& reason);
+    // A hint beside the field without a refusal (a text the leave completed).
+    void showHint(const QString& text);
+
     // commitInput() of every field, the one in focus first. Every field is judged before any
     // leave reaction runs; the first that refuses its text gets the focus, with the pages that
     // hold it brought to the front. False when one refused: nothing may be stored or confirmed.
@@ -157,7 +165,9 @@ private:
     void retakeFocus();
     // The leave check proper: false when the mask refuses text and no OnAfterErrorEvent
     // handler accepts it; result is the text the leave leaves.
-    bool judgeText(const QString& text, QString& result, bool beep);
+    bool judgeText(const QString& text, QString& result, bool signal);
+    // The hint for a text the leave changed into another one than typed.
+    void tellCompletion(const QString& typed, const QString& result);
     bool judgedByCommands() const;
     // The focus back into the field after a command's check refused its text.
     void takeFocusForCorrection();

@@ -210,9 +210,10 @@ public:
     // Rewrites text in the canonical form of the mask; conversion errors reach the caller.
     void NormalizeText(QString& text) const;
 
-    bool CheckCharacters(const QString& text) const;
+    // why, when given, tells on a refusal what is expected (see VELKCheck.h).
+    bool CheckCharacters(const QString& text, QString* why = nullptr) const;
     // whole: the text is finished input; otherwise it is the part before the caret.
-    bool Validate(const QString& text, bool whole) const;
+    bool Validate(const QString& text, bool whole, QString* why = nullptr) const;
 
     // The record whose layout conversions use: this one, or the kind's default template
     // while the partial mask is empty.
@@ -278,14 +279,21 @@ void InsertOrOverwrite(const QString& piece, QString& text, int pos);
 void MergeChars(const QString& piece, QString& text, int start);
 bool CharFitsMaskChar(QChar c, QChar maskChar, const TMaskeRecord* mask, QChar& stored);
 
+// A refused key or text is answered with the beep. With why given, the routine does not beep
+// but tells in why, in a short German text, what the field expects ("Tag 31 gibt es im
+// November nicht"), and the caller signals the refusal; why is empty when nothing was
+// refused.
 void MaskKeyDown(const QString& text, const TMaskeRecord* mask, int& caretStart, QString& result, int& key,
-                 int& selLength);
+                 int& selLength, QString* why = nullptr);
 void MaskKeyPress(const QString& text, const TMaskeRecord* mask, int& caretStart, QString& result, QChar& ch,
-                  int& selLength);
-void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accepted, const TMaskeRecord& mask);
+                  int& selLength, QString* why = nullptr);
+// why: set on a refusal only (it never beeps).
+void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accepted, const TMaskeRecord& mask,
+                           QString* why = nullptr);
 void MaskSetText(const QString& value, const TMaskeRecord* mask, bool defaultAllowed, QString& result,
                  int& selLength, int& caretStart);
-void MaskExitCheck(const QString& text, const TMaskeRecord* mask, QString& result, bool& valid);
+void MaskExitCheck(const QString& text, const TMaskeRecord* mask, QString& result, bool& valid,
+                   QString* why = nullptr);
 // The judgement of MaskExitCheck without the beep: whether the finished text is accepted, and
-// the text as the leave would normalise it (the text unchanged when refused).
-bool MaskTextAccepted(const QString& text, const TMaskeRecord* mask, QString& result);
+// the text as the leave would normalise it (the text unchanged when refused); why as above.
+bool MaskTextAccepted(const QString& text, const TMaskeRecord* mask, QString& result, QString* why = nullptr);

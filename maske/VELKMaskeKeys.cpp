@@ -1,6 +1,7 @@
 // Keystroke handling of the masked fields: every key runs through these routines together
 // with the field's text, caret and selection, and only what they return is shown.
 
+#include "MaskDescription.h"
 #include "VELKCheck.h"
 #include "VELKMaske.h"
 #include "VELKMaskeIntern.h"
@@ -41,6 +42,17 @@ bool isUpperGermanLetter(QChar c) {
 
 TMaskBound upperBoundOf(const TMaskeRecord& mask) {
     return TMaskBound{mask.HasMaximum(), mask.Maximum()};
+}
+
+// A refusal: told through why when the caller wants the reason (and then signals the refusal
+// itself), else answered with the beep. A refusal always has a reason.
+void signalRefusal(QString* why, const TMaskeRecord* mask) {
+    if (!why) {
+        prompts().beep();
+        return;
+    }
+    if (why->isEmpty())
+        *why = mask ? refusal::expected(*mask) : QStringLiteral("Diese Eingabe passt hier nicht");
 }
 
 } // namespace
@@ -117,8 +129,8 @@ bool CharFitsMaskChar(QChar c, QChar maskChar, const TMaskeRecord* mask, QChar& 
 namespace {
 
 // Masks without partial mask: the character goes in and the prefix check of the kind judges.
-void fitWithoutPartialMask(QString& text, int& caretStart, QChar c, bool& accepted,
-                           const TMaskeRecord& mask) {
+void fitWithoutPartialMask(QString& text, int& caretStart, QChar c, bool& accepted, const TMaskeRecord& mask,
+                           QString* why) {
     QString candidate = text;
     int k = caretStart;
     InsertOrOverwrite(QString(c), candidate, k + 1);
@@ -133,13 +145,15 @@ void fitWithoutPartialMask(QString& text, int& caretStart, QChar c, bool& accept
         accepted = CheckTimeStampPrefix(candidate, mask.GetTimeSeparator(), mask.GetDateSeparator());
         break;
     case mkInteger:
-        accepted = CheckIntegerPrefix(candidate, TMaskBound{}, upperBoundOf(mask));
+        accepted = CheckIntegerPrefix(candidate, TMaskBound{}, upperBoundOf(mask), why);
         break;
     case mkReal:
-        accepted = CheckRealPrefix(candidate, TMaskBound{}, upperBoundOf(mask), mask.GetDecimalSeparator());
+        accepted = CheckRealPrefix(candidate, TMaskBound{}, upperBoundOf(mask), mask.GetDecimalSeparator(), why);
         break;
     case mkMark:
         accepted = text.isEmpty();
+        if (!accepted && why)
+            *why = QStringLiteral("Nur ein Zeichen");
         if (accepted) {
             candidate = mask.MarkToText(mask.TextIsMarked(candidate));
             k = 0;
@@ -203,16 +217,22 @@ bool fitNumber(const QString& text, QString& work, int& p, int k, QChar c, QChar
 
 } // namespace
 
-void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accepted,
-                           const TMaskeRecord& mask) {
+void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accepted, const TMaskeRecord& mask,
+                           QString* why) {
     accepted = false;
     int dummy = 0;
     clampCaret(text, caretStart, dummy);
     const int len = mask.Length();
     if (len == 0) {
-        fitWithoutPartialMask(text, caretStart, c, accepted, mask);
+        fitWithoutPartialMask(text, caretStart, c, accepted, mask, why);
+        if (!accepted && why && why->isEmpty())
+            *why = refusal::doesNotFit(c, mask);
         return;
     }
+    const auto refused = [&](const QString& reason) {
+        if (why && why->isEmpty())
+            *why = reason;
+    };
 
     QString work = text;
     int p = caretStart;
@@ -233,8 +253,10 @@ void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accept
         }
         if (c == fixed) {
             InsertOrOverwrite(QString(c), work, p + 1);
-            if (work.size() > len)
+            if (work.size() > len) {
+                refused(refusal::fieldFull(mask));
                 return;
+            }
             text = work;
             caretStart = p + 1;
             accepted = true;
@@ -244,8 +266,10 @@ void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accept
         ++p;
     }
 
-    if (p >= len)
+    if (p >= len) {
+        refused(refusal::fieldFull(mask));
         return;
+    }
 
     const QChar m = mask.MaskChar(p + 1);
     QChar o;
@@ -263,14 +287,16 @@ void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accept
             MergeChars(QString(sep), work, p + 1);
             ++p;
             ok = true;
+        } else {
+            refused(refusal::doesNotFit(c, mask));
         }
         if (ok) {
             InsertOrOverwrite(QString(o), work, p + 1);
             const QString candidate = work;
             if (time)
-                CompleteTime(candidate, mask, p, ok, work);
+                CompleteTime(candidate, mask, p, ok, work, why);
             else
-                CompleteDate(candidate, mask, p, ok, work);
+                CompleteDate(candidate, mask, p, ok, work, why);
         }
         break;
     }
@@ -283,11 +309,13 @@ void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accept
             ok = true;
         } else if (!mask.SplitChar().isNull() && c == mask.SplitChar()) {
             ok = true;
+        } else {
+            refused(refusal::doesNotFit(c, mask));
         }
         if (ok) {
             InsertOrOverwrite(QString(o), work, p + 1);
             const QString candidate = work;
-            CompleteTimeStamp(candidate, mask, p, ok, work);
+            CompleteTimeStamp(candidate, mask, p, ok, work, why);
         }
         break;
     }
@@ -296,18 +324,24 @@ void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accept
         ok = fitNumber(text, work, p, caretStart, c, m, o, mask);
         if (ok) {
             const QString candidate = work;
-            CheckNumber(candidate, mask, p, ok, work);
+            CheckNumber(candidate, mask, p, ok, work, why);
             if (ok)
                 --p;
+        } else {
+            refused(refusal::doesNotFit(c, mask));
         }
         break;
     case mkText:
         ok = fits;
         if (ok)
             InsertOrOverwrite(QString(o), work, p + 1);
+        else
+            refused(refusal::doesNotFit(c, mask));
         break;
     case mkMark:
         ok = text.isEmpty();
+        if (!ok)
+            refused(QStringLiteral("Nur ein Zeichen"));
         if (ok) {
             work = mask.MarkToText(mask.TextIsMarked(QString(c)));
             p = 0;
@@ -318,15 +352,21 @@ void Key_CompatibleZeichen(QString& text, int& caretStart, QChar c, bool& accept
                             .arg(QStringLiteral("procedure Key_CompatibleZeichen")));
     }
 
-    if (!ok || work.size() > len)
+    if (ok && work.size() > len)
+        refused(refusal::fieldFull(mask));
+    if (!ok || work.size() > len) {
+        refused(refusal::doesNotFit(c, mask));
         return;
+    }
     text = work;
     caretStart = p + 1;
     accepted = true;
 }
 
 void MaskKeyDown(const QString& text, const TMaskeRecord* mask, int& caretStart, QString& result, int& key,
-                 int& selLength) {
+                 int& selLength, QString* why) {
+    if (why)
+        why->clear();
     result = text;
     clampCaret(text, caretStart, selLength);
     if (key == MaskKeyInsert) {
@@ -342,9 +382,9 @@ void MaskKeyDown(const QString& text, const TMaskeRecord* mask, int& caretStart,
     } else {
         const int n = selLength > 0 ? selLength : 1;
         result.remove(caretStart, n);
-        if (mask && !mask->Validate(result.left(caretStart), false)) {
+        if (mask && !mask->Validate(result.left(caretStart), false, why)) {
             result = text;
-            prompts().beep();
+            signalRefusal(why, mask);
         }
     }
     key = 0;
@@ -377,7 +417,9 @@ QChar normalisedSeparator(QChar ch, const TMaskeRecord& mask, int caretStart) {
 } // namespace
 
 void MaskKeyPress(const QString& text, const TMaskeRecord* mask, int& caretStart, QString& result, QChar& ch,
-                  int& selLength) {
+                  int& selLength, QString* why) {
+    if (why)
+        why->clear();
     result = text;
     clampCaret(text, caretStart, selLength);
     if (mask)
@@ -392,10 +434,10 @@ void MaskKeyPress(const QString& text, const TMaskeRecord* mask, int& caretStart
         }
         if (caretStart >= 0) {
             result.remove(caretStart, n);
-            if (mask && !mask->Validate(result.left(caretStart), false)) {
+            if (mask && !mask->Validate(result.left(caretStart), false, why)) {
                 result = text;
                 caretStart = before;
-                prompts().beep();
+                signalRefusal(why, mask);
             }
             ch = QChar();
             selLength = 0;
@@ -422,13 +464,13 @@ void MaskKeyPress(const QString& text, const TMaskeRecord* mask, int& caretStart
     }
     bool accepted = true;
     if (mask)
-        Key_CompatibleZeichen(result, caretStart, ch, accepted, *mask);
+        Key_CompatibleZeichen(result, caretStart, ch, accepted, *mask, why);
     else
         InsertOrOverwrite(QString(ch), result, ++caretStart);
     if (accepted) {
         selLength = 0;
     } else {
-        prompts().beep();
+        signalRefusal(why, mask);
         result = text;
         caretStart = caretBefore;
         selLength = selBefore;
@@ -447,9 +489,11 @@ void MaskSetText(const QString& value, const TMaskeRecord* mask, bool defaultAll
         mask->NormalizeText(result);
 }
 
-bool MaskTextAccepted(const QString& text, const TMaskeRecord* mask, QString& result) {
+bool MaskTextAccepted(const QString& text, const TMaskeRecord* mask, QString& result, QString* why) {
+    if (why)
+        why->clear();
     result = text;
-    bool valid = mask ? mask->Validate(result, true) : true;
+    bool valid = mask ? mask->Validate(result, true, why) : true;
     if (valid && mask) {
         try {
             mask->NormalizeText(result);
@@ -457,13 +501,16 @@ bool MaskTextAccepted(const QString& text, const TMaskeRecord* mask, QString& re
             valid = false;
         }
     }
-    if (!valid)
+    if (!valid) {
         result = text;
+        if (why && why->isEmpty())
+            *why = mask ? refusal::expected(*mask) : QStringLiteral("Diese Eingabe passt hier nicht");
+    }
     return valid;
 }
 
-void MaskExitCheck(const QString& text, const TMaskeRecord* mask, QString& result, bool& valid) {
-    valid = MaskTextAccepted(text, mask, result);
-    if (!valid)
+void MaskExitCheck(const QString& text, const TMaskeRecord* mask, QString& result, bool& valid, QString* why) {
+    valid = MaskTextAccepted(text, mask, result, why);
+    if (!valid && !why)
         prompts().beep();
 }

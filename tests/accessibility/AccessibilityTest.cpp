@@ -9,6 +9,7 @@
 #include "DLG_SURK_Export.h"
 #include "DLG_Search.h"
 #include "DLG_SortOrder.h"
+#include "DLG_Tastatur.h"
 #include "DLG_VersStufe.h"
 #include "DLG_disclosure.h"
 #include "QtPrompts.h"
@@ -122,7 +123,7 @@ const QStringList kRecordButtons{"B_Abschliesen", "B_Unterbrechen", "B_Rueckgaen
 struct WindowState {
     const char* page; // object name of the page in front
     std::vector<Expect> expects;
-    QStringList tabStops; // from the tab bar on
+    QStringList tabStops; // the overview: from the tab bar on; a record tab: its own stops
 };
 
 // Fills a few controls of the page in front, so that values can be read back.
@@ -166,9 +167,8 @@ const std::vector<WindowState>& windowStates() {
           {"DBEdit_Alter1", Role::EditableText, "Alter in Jahren", nullptr, "ganze Zahl von 0 bis 130"},
           {"DBEdit_PatNummer", Role::EditableText, "PatNummer", ""},
           {"B_Abschliesen", Role::Button, "Abschließen"}},
-         QStringList{"Reiter", "DBEdit_Name", "BEdit_Vorname", "DBEdit_GebDatum", "CoB_Geschlecht1",
-                     "DBEdit_An_Datum1", "DBEdit_PatNummer", "DBEdit_FallNummer"} +
-             kRecordButtons},
+         {"DBEdit_Name", "BEdit_Vorname", "DBEdit_GebDatum", "CoB_Geschlecht1", "DBEdit_An_Datum1",
+          "DBEdit_PatNummer", "DBEdit_FallNummer"}},
         {"TabSh_Daten_01",
          {{"DBEdit_Einr_ID", Role::EditableText, "Einrichtungs-ID", "4711"},
           {"CoB_VersStufe", Role::ComboBox, "Versorgungsstufe", "Schwerpunktversorgung"},
@@ -185,18 +185,16 @@ const std::vector<WindowState>& windowStates() {
           {"DBEdit_Schnitt_Naht", Role::EditableText, "Schnitt-Naht Dauer", "", "ganze Zahl von 0 bis 2160"},
           {"DBEdit_PUEW_DAUER", Role::EditableText, "Post.An./AWR-Dauer", "", "ganze Zahl von 0 bis 2160"}},
          // The header fields hold the site's values and are locked.
-         QStringList{"Reiter", "CoB_Fallart", "CoB_Fachabteilung", "CoB_Dringlich", "CoB_ASA", "RG_Herz",
-                     "RG_Lunge", "RG_Kreislauf", "RG_Neurol_ZNS", "RG_Stoffechs", "RG_Adipositas",
-                     "DBEdit_AN_DAUER", "DBEdit_Schnitt_Naht", "DBEdit_PUEW_DAUER"} +
-             kRecordButtons},
+         {"CoB_Fallart", "CoB_Fachabteilung", "CoB_Dringlich", "CoB_ASA", "RG_Herz", "RG_Lunge", "RG_Kreislauf",
+          "RG_Neurol_ZNS", "RG_Stoffechs", "RG_Adipositas", "DBEdit_AN_DAUER", "DBEdit_Schnitt_Naht",
+          "DBEdit_PUEW_DAUER"}},
         {"TabSh_Daten_02",
          {{"RG_TIVA", Role::Grouping, "TIVA", "Nein"},
           {"RG_TIVA_0", Role::RadioButton, "Nein", nullptr, nullptr, Check::On},
           {"RG_Standby", Role::Grouping, "Standby/Moni.Care", "Nein"},
           {"CoB_Tracer", Role::ComboBox, "Tracer", ""},
           {"RG_Ultraschall_ZVK", Role::Grouping, "Ultras. bei ZVK", "Nein"}},
-         QStringList{"Reiter",
-                     "RG_TIVA",
+         QStringList{"RG_TIVA",
                      "RG_BalancAN",
                      "RG_RSI",
                      "RG_SpinalAn",
@@ -220,8 +218,7 @@ const std::vector<WindowState>& windowStates() {
                      "RG_ZNS_Monit",
                      "RG_Ultraschall_Herz",
                      "RG_Ultraschall_RA",
-                     "RG_Ultraschall_ZVK"} +
-             kRecordButtons},
+                     "RG_Ultraschall_ZVK"}},
         {"TabSh_AVB",
          {{"RG_AVB_vorh", Role::Grouping, "AVB vorhanden", "Ja"},
           {"GroupBox_AVB1", Role::Grouping, "AVB 1"},
@@ -229,10 +226,8 @@ const std::vector<WindowState>& windowStates() {
           {"CoB_AVB1_SG", Role::ComboBox, "Schweregrad:", ""},
           {"CoB_AVB3_ZP", Role::ComboBox, "Zeitpunkt:", ""},
           {"B_AVB2_Clear", Role::Button, "AVB2 Löschen"}},
-         QStringList{"Reiter", "RG_AVB_vorh", "CoB_AVB1_Art", "CoB_AVB1_SG", "CoB_AVB1_ZP", "CoB_AVB2_Art",
-                     "CoB_AVB2_SG", "CoB_AVB2_ZP", "B_AVB2_Clear", "CoB_AVB3_Art", "CoB_AVB3_SG",
-                     "CoB_AVB3_ZP", "B_AVB3_Clear"} +
-             kRecordButtons},
+         {"RG_AVB_vorh", "CoB_AVB1_Art", "CoB_AVB1_SG", "CoB_AVB1_ZP", "CoB_AVB2_Art", "CoB_AVB2_SG",
+          "CoB_AVB2_ZP", "B_AVB2_Clear", "CoB_AVB3_Art", "CoB_AVB3_SG", "CoB_AVB3_ZP", "B_AVB3_Clear"}},
         {"TabSh_Entlassung",
          {{"RG_AWR", Role::Grouping, "Aufwachraum", "Nein"},
           {"CoB_Verlegung", Role::ComboBox, "Verlegung", ""},
@@ -241,12 +236,28 @@ const std::vector<WindowState>& windowStates() {
           {"DBEdit_ErfassSyst", Role::EditableText, "Erfassungssystem",
            "VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"},
           {"DBEdit_Version", Role::EditableText, "Version", "3.0"}},
-         QStringList{"Reiter", "RG_AWR", "CoB_Verlegung", "RG_Uebelkeit", "RG_Erbrechen", "RG_Zittern",
-                     "RG_Hypothermie", "RG_Schmerzen", "RG_Part_Eff", "RG_Unzur_Eff", "RG_Awareness",
-                     "DBEdit_DatensatzNr", "DBEdit_ErfassSyst"} +
-             kRecordButtons},
+         {"RG_AWR", "CoB_Verlegung", "RG_Uebelkeit", "RG_Erbrechen", "RG_Zittern", "RG_Hypothermie",
+          "RG_Schmerzen", "RG_Part_Eff", "RG_Unzur_Eff", "RG_Awareness", "DBEdit_DatensatzNr",
+          "DBEdit_ErfassSyst"}},
     };
     return states;
+}
+
+// The Tab stops from the tab bar with the given tab in front: Tab runs on through the record
+// tabs after it (the adverse events shown only on their own tab's state), then the buttons.
+QStringList windowTabCycle(const WindowState& state) {
+    if (qstrcmp(state.page, "TabSh_Ueberblick") == 0)
+        return state.tabStops;
+    QStringList stops{QStringLiteral("Reiter")};
+    bool reached = false;
+    for (const WindowState& s : windowStates()) {
+        reached = reached || qstrcmp(s.page, state.page) == 0;
+        if (!reached || qstrcmp(s.page, "TabSh_Ueberblick") == 0)
+            continue;
+        const bool avbHidden = qstrcmp(s.page, "TabSh_AVB") == 0 && qstrcmp(state.page, "TabSh_AVB") != 0;
+        stops += avbHidden ? QStringList{QStringLiteral("RG_AVB_vorh")} : s.tabStops;
+    }
+    return stops + kRecordButtons;
 }
 
 // A dialog with its table, built on demand.
@@ -292,7 +303,7 @@ private slots:
 
         checkEveryControl(&w);
         checkExpectations(&w, s.expects);
-        checkTabCycle(f.c.PageControl1->tabBar(), s.tabStops);
+        checkTabCycle(f.c.PageControl1->tabBar(), windowTabCycle(s));
         QCOMPARE(accessKeyClashes(&w), QStringList());
         QVERIFY(f.prompts.all.isEmpty());
     }
@@ -552,6 +563,16 @@ const std::vector<DialogCase>& AccessibilityTest::dialogCases() {
          [](CaptureFixture&) { return new TFRMAboutVELK(nullptr); },
          {{"Button2", Role::Button, "Disclosure"}, {"Button1", Role::Button, "Schließen"}},
          {"Button2", "Button1"}},
+        {"Tastatur",
+         [](CaptureFixture& f) {
+             auto* d = new TDLGTastatur;
+             d->setSections(f.w().keyboardHelp());
+             return d;
+         },
+         {{"DLGTastatur", Role::Dialog, "Tastatur"},
+          {"Text_Tastatur", Role::StaticText, "Tastenbelegung"},
+          {"OKBtn", Role::Button, "Schließen"}},
+         {"Text_Tastatur", "OKBtn"}},
         {"Disclosure",
          [](CaptureFixture&) { return new TDLGDisclosure(qEnvironmentVariable("SURK_STAGE_DIR")); },
          {{"DLGDisclosure", Role::Dialog,

@@ -9,18 +9,34 @@ Checks, all from outside the process:
 - after pressing "Neuer" through its accessible action: the choice list "Geschlecht" is named
   by its label, the birth date field describes its format "TT.MM.JJJJ", and the yes/no group
   "Herz" holds two radio buttons of which "Nein" is checked;
+- keys typed into the birth date field: the refused day is told beside the field by a
+  notification "Tag 31 gibt es im November nicht", and its name is announced;
 - after pressing "Unterbrechen" the record count announces its new text "Anzahl: 1".
 """
 import os
 import sys
+import time
 
 import pyatspi
+from gi.repository import Atspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_probe import app_of, enabled, log, named, nodes, press, report, role, start, status_texts, stop, \
-    wait_for, checked  # noqa: E402
+from atspi_probe import app_of, enabled, log, named, nodes, press, pump, report, role, start, status_texts, \
+    stop, wait_for, checked  # noqa: E402
 
 PROGRAM, WORK = sys.argv[1], sys.argv[2]
+
+
+def focused(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def type_keys(keysyms):
+    """Presses keys as the keyboard does (X keysyms, through the AT-SPI registry)."""
+    for keysym in keysyms:
+        Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+        pump()
+        time.sleep(0.1)
 
 
 def main():
@@ -69,6 +85,25 @@ def main():
                 failures.append("in der Gruppe \"Herz\" ist nicht \"Nein\" gewählt")
             else:
                 log("Neuer Datensatz: Geschlecht, Geburtsdatum (TT.MM.JJJJ), Herz (Nein gewählt) gelesen")
+
+            # The second "1" of 31.11 is refused (November has 30 days): told and announced.
+            hint = "Tag 31 gibt es im November nicht"
+            if date is not None:
+                try:
+                    date.queryComponent().grabFocus()
+                except Exception:
+                    pass
+                if not wait_for("den Fokus im Geburtsdatum", lambda: focused(date), program):
+                    failures.append("Geburtsdatum nimmt den Fokus nicht")
+                else:
+                    type_keys([ord(c) for c in "31.11"])
+                    if not wait_for("die Ansage des Hinweises", lambda: hint in names_announced, program):
+                        failures.append(f"Hinweis \"{hint}\" nicht angesagt; angesagte Namen: {names_announced!r}")
+                    elif named(app, hint, pyatspi.ROLE_NOTIFICATION) is None:
+                        failures.append(f"Hinweis \"{hint}\" ist keine sichtbare Benachrichtigung")
+                    else:
+                        log(f"Angesagt: {hint}")
+                    type_keys([0xff08] * 4)  # BackSpace: the field empty again
 
             unterbrechen = named(app, "Unterbrechen", pyatspi.ROLE_PUSH_BUTTON)
             if unterbrechen is None or not press(unterbrechen):

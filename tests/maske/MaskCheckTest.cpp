@@ -95,7 +95,7 @@ struct CompleteCase {
     int caretOut;
 };
 
-using CompleteFn = void (*)(const QString&, const TMaskeRecord&, int&, bool&, QString&);
+using CompleteFn = void (*)(const QString&, const TMaskeRecord&, int&, bool&, QString&, QString*);
 
 void runCompletion(const char* mask, CompleteFn fn, std::initializer_list<CompleteCase> cases) {
     const TMaskeRecord m(QString::fromUtf8(mask));
@@ -104,7 +104,7 @@ void runCompletion(const char* mask, CompleteFn fn, std::initializer_list<Comple
         int caret = c.caret;
         bool accepted = !c.accepted;
         QString result = QStringLiteral("untouched");
-        fn(QString::fromUtf8(c.text), m, caret, accepted, result);
+        fn(QString::fromUtf8(c.text), m, caret, accepted, result, nullptr);
         EXPECT_EQ(accepted, c.accepted);
         if (c.accepted) {
             EXPECT_EQ(result, QString::fromUtf8(c.result));

@@ -279,3 +279,92 @@ TEST_F(MaskeTest, PiecesGoIntoTheText) {
 }
 
 } // namespace
+
+namespace {
+
+// A key or a finished text the engine refuses, and what it says the field expects.
+struct RefusalCase {
+    const char* mask;
+    const char* start;
+    const char* typed; // typed from the end of start; empty: start is left as a finished text
+    const char* text;  // the text afterwards
+    const char* why;
+};
+
+class Refusals : public MaskeTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// With a reason asked for, the caller signals the refusal: no beep from the engine. The last
+// typed key is the refused one; the keys before it are accepted and leave the reason empty.
+TEST_P(Refusals, TellWhatIsExpected) {
+    const RefusalCase& c = GetParam();
+    const TMaskeRecord m(QString::fromUtf8(c.mask));
+    QString text = QString::fromUtf8(c.start);
+    QString why;
+    if (*c.typed == 0) {
+        QString result;
+        bool valid = true;
+        MaskExitCheck(text, &m, result, valid, &why);
+        EXPECT_FALSE(valid);
+        text = result;
+    } else {
+        const QString typed = QString::fromUtf8(c.typed);
+        int caret = static_cast<int>(text.size()), sel = 0;
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            QString result;
+            QChar ch = typed.at(i);
+            MaskKeyPress(text, &m, caret, result, ch, sel, &why);
+            text = result;
+            if (i + 1 < typed.size()) {
+                ASSERT_EQ(why, QString()) << "key " << i;
+            }
+        }
+    }
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+    EXPECT_EQ(why, QString::fromUtf8(c.why));
+    EXPECT_EQ(prompts.beeps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Refusals,
+    ::testing::Values(
+        // The day is judged against the month and, once the year is known, the leap year.
+        RefusalCase{"D 10;TT.MM.JJJJ", "", "31.11", "31.1", "Tag 31 gibt es im November nicht"},
+        RefusalCase{"D 10;TT.MM.JJJJ", "", "30.02", "30.0", "Tag 30 gibt es im Februar nicht"},
+        RefusalCase{"D 10;TT.MM.JJJJ", "", "29022011", "29.02.201", "Den 29. Februar gibt es 2011 nicht"},
+        RefusalCase{"D 10;TT.MM.JJJJ", "", "45", "4", "Tag 45 gibt es nicht"},
+        RefusalCase{"D 10;TT.MM.JJJJ", "", "12.13", "12.1", "Monat 13 gibt es nicht"},
+        RefusalCase{"D 10;TT.MM.JJJJ", "", "x", "", "„x“ passt nicht: TT.MM.JJJJ"},
+        RefusalCase{"D 10;TT.MM.JJJJ", "12.03.2010", "1", "12.03.2010", "Das Feld ist voll (TT.MM.JJJJ)"},
+        RefusalCase{"T 05;hh:mm", "", "24", "2", "Stunde 24 gibt es nicht"},
+        RefusalCase{"T 05;hh:mm", "", "12:60", "12:6", "Minute 60 gibt es nicht"},
+        // Numbers: only the maximum while typing, the minimum when the field is left.
+        RefusalCase{"I 00;(>0;<130)", "", "131", "13", "Höchstens 130"},
+        RefusalCase{"I 00;(>1;<2160)", "", "2161", "216", "Höchstens 2160"},
+        RefusalCase{"I 00;(>0;<130)", "", "1a", "1", "Nur eine ganze Zahl"},
+        RefusalCase{"I 03;###", "", "1234", "123", "Das Feld ist voll (ganze Zahl)"},
+        RefusalCase{"R 06;###,##", "", "12,345", " 12,34", "Das Feld ist voll (Zahl)"},
+        RefusalCase{"A 03;aaa", "", "ab1", "ab", "„1“ passt nicht: aaa"},
+        RefusalCase{"I 00;(>0;<130)", "-5", "", "-5", "Mindestens 0"},
+        RefusalCase{"I 00;(>1;<2160)", "0", "", "0", "Mindestens 1"},
+        RefusalCase{"D 10;TT.MM.JJJJ", "31.04.2010", "", "31.04.2010", "Tag 31 gibt es im April nicht"},
+        RefusalCase{"D 10;TT.MM.JJJJ", "12.03.201", "", "12.03.201", "Das Jahr braucht vier Ziffern"},
+        RefusalCase{"D 10;TT.MM.JJJJ", ".03.2010", "", ".03.2010", "Erwartet: TT.MM.JJJJ"}));
+
+TEST_F(MaskeTest, RefusedDeleteTellsWhy) {
+    // A text assigned from outside whose beginning is impossible: Delete and Backspace are
+    // refused with the reason the beginning gives.
+    const TMaskeRecord date("D 10;TT.MM.JJJJ");
+    QString result, why;
+    int key = MaskKeyDelete, caret = 4, sel = 0;
+    MaskKeyDown(QStringLiteral("45.01"), &date, caret, result, key, sel, &why);
+    EXPECT_EQ(result, QStringLiteral("45.01"));
+    EXPECT_EQ(why, QStringLiteral("Tag 45 gibt es nicht"));
+    // Accepted keys leave no reason behind.
+    key = MaskKeyDelete;
+    caret = 2;
+    MaskKeyDown(QStringLiteral("12.03"), &date, caret, result, key, sel, &why);
+    EXPECT_EQ(why, QString());
+    EXPECT_EQ(prompts.beeps, 0);
+}
+
+} // namespace

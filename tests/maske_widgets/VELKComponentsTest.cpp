@@ -1,6 +1,7 @@
 #include "VELKComponents.h"
 #include "Clock.h"
 #include "CursorColumnSource.h"
+#include "InputHint.h"
 #include "DM_QZ3.h"
 #include "RecordingPrompts.h"
 #include "SurkError.h"
@@ -360,16 +361,22 @@ private slots:
 
     void masksTextCannotBeChangedPastTheEngine() {
         Form<TVELKEdit> f;
+        QSignalSpy refused(f.field, &TVELKCostomEdit::inputRefused);
         QTest::keyClicks(f.field, QStringLiteral("12"));
         QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
         QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(rec->beeps, 1);
         f.field->paste(); // as from the context menu
-        f.field->insert(QStringLiteral("abc"));
         QCOMPARE(f.field->Text(), QStringLiteral("12"));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec->beeps, 2);
         QTest::keyClick(f.field, Qt::Key_A);
         QCOMPARE(f.field->Text(), QStringLiteral("12"));
-        QCOMPARE(rec->beeps, 2);
+        QCOMPARE(rec->beeps, 3);
+        QCOMPARE(refused.size(), 3);
+        QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("Einfügen geht hier nicht – bitte tippen"));
+        QCOMPARE(refused.at(1).at(0).toString(), QStringLiteral("Einfügen geht hier nicht – bitte tippen"));
+        QCOMPARE(refused.at(2).at(0).toString(), QStringLiteral("„a“ passt nicht: TT.MM.JJJJ"));
         f.field->setReadOnly(true);
         QTest::keyClick(f.field, Qt::Key_3);
         QCOMPARE(f.field->Text(), QStringLiteral("12"));
@@ -459,6 +466,87 @@ private slots:
                      qPrintable(refused.first().first().toString()));
         if (!wasRefused)
             QVERIFY(f.field->isModified());
+    }
+
+    // ---- refusals told beside the field ----
+
+    void refusalIsToldBesideTheField_data() {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("leaving");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        // The key refused in the middle of a date would otherwise turn 31.11. into 31.01.
+        QTest::newRow("Tag im Monat") << kDateMask << "31.11" << false << "31.1"
+                                      << "Tag 31 gibt es im November nicht";
+        QTest::newRow("Schaltjahr") << kDateMask << "29.02.2011" << false << "29.02.201"
+                                    << "Den 29. Februar gibt es 2011 nicht";
+        QTest::newRow("Höchstwert") << "I 00;(>1;<2160)" << "2170" << false << "217" << "Höchstens 2160";
+        QTest::newRow("nicht speicherbar") << QString() << QStringLiteral("Ayşe") << false << "Aye"
+                                           << QStringLiteral("„ş“ kann nicht gespeichert werden");
+        QTest::newRow("Verlassen") << kAgeMask << "-5" << true << "-5" << "Mindestens 0";
+    }
+
+    void refusalIsToldBesideTheField() {
+        QFETCH(QString, mask);
+        QFETCH(QString, typed);
+        QFETCH(bool, leaving);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        Form<TVELKDBEdit> f(mask);
+        QSignalSpy refused(f.field, &TVELKCostomEdit::inputRefused);
+        for (QChar c : typed)
+            typeChar(f.field, c);
+        if (leaving)
+            leave(f.field, f.other, Leave::Tab);
+        QCOMPARE(f.field->Text(), text);
+        QCOMPARE(QApplication::focusWidget(), f.field);
+        QCOMPARE(rec->beeps, 1);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toString(), reason);
+
+        // Beside the field, in its window, on top of what is there.
+        TInputHint* hint = TInputHint::of(&f.window);
+        QVERIFY(hint);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), reason);
+        QCOMPARE(hint->field(), f.field);
+        const QRect field(f.field->mapTo(&f.window, QPoint()), f.field->size());
+        QVERIFY(hint->x() >= field.right() || hint->y() >= field.bottom());
+        QVERIFY(f.window.rect().contains(hint->geometry()));
+
+        // For screen readers a notification named by the hint (that it is announced needs a
+        // platform bridge; the AT-SPI screen check listens for it).
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(hint);
+        QCOMPARE(a->role(), QAccessible::Notification);
+        QCOMPARE(a->text(QAccessible::Name), reason);
+    }
+
+    void completionOnLeavingIsTold_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Jahr zweistellig") << "1.2.10" << "01.02.2010" << "Ergänzt zu 01.02.2010";
+        QTest::newRow("Tag und Monat ohne Null") << "1.2.2010" << "01.02.2010" << "Ergänzt zu 01.02.2010";
+        QTest::newRow("vollständig") << "12.03.2010" << "12.03.2010" << QString();
+    }
+
+    // Nothing typed is replaced by another value without a word: a completed date is told,
+    // without a beep.
+    void completionOnLeavingIsTold() {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        Form<TVELKEdit> f;
+        QSignalSpy refused(f.field, &TVELKCostomEdit::inputRefused);
+        QTest::keyClicks(f.field, typed);
+        leave(f.field, f.other, Leave::Tab);
+        QCOMPARE(f.field->Text(), text);
+        QCOMPARE(QApplication::focusWidget(), f.other);
+        TInputHint* shown = TInputHint::of(&f.window);
+        QCOMPARE(shown && shown->isVisible() ? shown->text() : QString(), hint);
+        QCOMPARE(rec->beeps, 0);
+        QCOMPARE(refused.size(), 0);
     }
 
     // ---- bound edits on a real database ----
