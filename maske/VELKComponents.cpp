@@ -805,6 +805,12 @@ bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
     return true;
 }
 
+QString TVELKCostomDBEdit::outsideTextRefusal(const QString& text, QString& result) {
+    const QString why = TVELKCostomEdit::outsideTextRefusal(text, result);
+    if (!why.isEmpty())
+        return why;
+    // As a typed key, the change starts editing the row.
+    return beginEdit() ? QString() : kRecordLocked;
 }
 
 void TVELKCostomDBEdit::InheritedLeave() {

@@ -94,9 +94,10 @@ public:
     bool commitInput();
     // Whether the leave check would accept text (no beep, nothing changed).
     bool acceptsText(const QString& text) const;
-    // A key, a paste or a text refused: the beep, inputRefused, and the reason as a hint
-    // beside the field (announced to screen readers). reason is a short German text of what
-    // is expected, e.g. "Tag 31 gibt es im November nicht" or "Höchstens 10 Zeichen".
+    // A key, a paste, a drop, a composed or a set text refused: the beep, inputRefused, and
+    // the reason as a hint beside the field (announced to screen readers). reason is a short
+    // German text of what is expected, e.g. "Tag 31 gibt es im November nicht" or "Höchstens
+    // 10 Zeichen".
     void refuse(const QString& reason);
     // A hint beside the field without a refusal (a text the leave completed).
     void showHint(const QString& text);
@@ -108,9 +109,6 @@ public:
     // The same for every masked edit under root (root's children in creation order).
     static bool commitInputs(const QWidget* root);
 
-    // Every refusal of a key, a paste, a drop, a composed or a set text: the beep, and
-    // inputRefused with the reason, a short German text of what is expected.
-    void refuse(const QString& reason);
 
 signals:
     // The field got the focus (not when it merely takes the focus back after an invalid leave
