@@ -198,6 +198,7 @@ SurkApplication::~SurkApplication() {
     if (m_splash)
         delete m_splash;
     // The window and the data module may still talk to the server as they go.
+    m_keyboardHelp.reset();
     m_about.reset();
     m_disclosure.reset();
     m_window.reset();

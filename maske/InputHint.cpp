@@ -34,7 +34,7 @@ TInputHint::TInputHint(QWidget* window) : QLabel(window) {
     Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("InputHint"));
     setWordWrap(true);
-    setMaximumWidth(360);
+    setMaximumWidth(kMaxWidth);
     setMargin(4);
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
@@ -81,6 +81,8 @@ void TInputHint::place() {
     QWidget* window = parentWidget();
     // One line as long as it fits; longer hints wrap.
     const int oneLine = fontMetrics().horizontalAdvance(text()) + 2 * (margin() + frameWidth()) + 2;
+    // Never wider than the window: a small dialog gets a hint that wraps.
+    setMaximumWidth(qBound(80, window->width() - 8, kMaxWidth));
     setMinimumWidth(qMin(oneLine, maximumWidth()));
     adjustSize();
     // Right of the field, or below it when the window has no room there.

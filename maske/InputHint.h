@@ -13,6 +13,8 @@ class TInputHint : public QLabel {
 public:
     // How long a hint stays, in milliseconds.
     static constexpr int DisplayMs = 5000;
+    // The widest a hint gets in a large window.
+    static constexpr int kMaxWidth = 360;
 
     // Shows text next to field, in field's window.
     static TInputHint* show(QWidget* field, const QString& text);

@@ -28,6 +28,10 @@ public:
     State validate(QString& input, int& /*pos*/) const override {
         if (m_edit->m_settingText || input == m_edit->m_lastText)
             return Acceptable;
+        // Outside every event of the edit (a screen reader setting the value, the program's
+        // own paste()): the change arrives as text set from outside and is judged there.
+        if (m_edit->m_eventDepth == 0)
+            return Acceptable;
         const QString why = m_edit->platformEditRefusal(input);
         if (why.isEmpty())
             return Acceptable;
@@ -120,7 +124,8 @@ TVELKCostomEdit::TVELKCostomEdit(QWidget* parent) : QLineEdit(parent) {
     setValidator(new TypingGuard(this));
     // A user edit is reported (textEdited) before its change; a change without either came
     // from outside every handler: QLineEdit::setText, as the accessibility interface calls it.
-    connect(this, &QLineEdit::textEdited, this, [this] { m_userEdited = true; });
+    // Only an edit made in one of the edit's own events counts as the user's.
+    connect(this, &QLineEdit::textEdited, this, [this] { m_userEdited = m_eventDepth > 0; });
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (m_settingText || m_userEdited) {
             m_userEdited = false;
@@ -353,8 +358,7 @@ bool TVELKCostomEdit::event(QEvent* e) {
         }
     }
     // Whatever event made a change the validator refused (a key, a drop, the context menu's
-    // paste, an input method), the refusal is told once when it has been handled. One left
-    // by a call outside any event (the program's own paste()) is not told later.
+    // paste, an input method), the refusal is told once when it has been handled.
     if (m_eventDepth == 0)
         m_pendingRefusal.clear();
     ++m_eventDepth;
@@ -463,6 +467,12 @@ void TVELKCostomEdit::inputMethodEvent(QInputMethodEvent* e) {
     const QString commit = e->commitString();
     if (ownsTyping()) {
         // Composed characters take the same road as typed ones; the preedit text is not shown.
+        // A line break or another control character refuses the composed text whole.
+        if (const QString why = RecordRules::textRefusal(commit, 0, false); !why.isEmpty()) {
+            refuse(why);
+            e->accept();
+            return;
+        }
         for (QChar c : commit)
             handleCharacter(c);
         e->accept();

@@ -460,6 +460,9 @@ private slots:
         } else if (route == u"drop") {
             QMimeData data;
             data.setText(text);
+            // A drop always follows the drag's arrival over the field.
+            QDragEnterEvent enter(edit->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
             QDropEvent drop(edit->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(edit, &drop);
         } else if (route == u"input method") {
@@ -563,9 +566,9 @@ private slots:
         QVERIFY(!w.lifecycle().mayClose());
     }
 
-    // Every choice of the window takes effect whatever made it, also the press or toggle
-    // action of the accessibility interface (a screen reader's): the toggle action toggles
-    // without a click.
+    // Every choice of the window takes effect whatever made it, also the toggle action of the
+    // accessibility interface (a screen reader's; a radio button or check box offers no other):
+    // it toggles without a click.
     void choicesReactToTheAccessibleAction() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
@@ -592,8 +595,8 @@ private slots:
             QString action;
             QList<int> listed;
         } modes[] = {
-            {f.c.RB_Daten_Unterbr, toggle, {1}},     {f.c.RB_Daten_Abgeschl, press, {2}},
-            {f.c.RB_Daten_Exportiert, toggle, {}},   {f.c.RB_Daten_NoExort, press, {1, 2}},
+            {f.c.RB_Daten_Unterbr, toggle, {1}},  {f.c.RB_Daten_Abgeschl, toggle, {2}},
+            {f.c.RB_Daten_Exportiert, toggle, {}}, {f.c.RB_Daten_NoExort, toggle, {1, 2}},
             {f.c.RB_Daten_Alle, toggle, {1, 2}},
         };
         for (const auto& m : modes) {

@@ -450,6 +450,8 @@ private Q_SLOTS:
             auto* edit = d.findChild<TVELKEdit*>(field);
             edit->setFocus();
             QTest::keyClicks(edit, typed);
+            // As typed (a day or month typed with one digit gets its zero as the dot is typed).
+            const QString shown = edit->Text();
             if (way == u"Enter")
                 QTest::keyClick(edit, Qt::Key_Return);
             else if (way == u"quick click")
@@ -460,7 +462,7 @@ private Q_SLOTS:
             focus = QApplication::focusWidget();
             beeps = h.prompts.beeps;
             if (stayedOpen) {
-                QCOMPARE(edit->Text(), typed);
+                QCOMPARE(edit->Text(), shown);
                 d.close();
             }
         });

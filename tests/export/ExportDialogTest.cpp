@@ -429,12 +429,14 @@ private slots:
         QTRY_VERIFY(edit->hasFocus());
         edit->selectAll();
         QTest::keyClicks(edit, typed);
+        // As typed (a day or month typed with one digit gets its zero as the dot is typed).
+        const QString shown = edit->Text();
         QTest::mouseClick(d.findChild<QPushButton*>(button), Qt::LeftButton);
 
         QCOMPARE(prompts.beeps, 1);
         QCOMPARE(prompts.all, QStringList());
         QCOMPARE(QApplication::focusWidget(), edit);
-        QCOMPARE(edit->Text(), typed);
+        QCOMPARE(edit->Text(), shown);
         QCOMPARE(period(d), QStringLiteral("01.03.2011 to 31.03.2011"));
         QCOMPARE(d.Edit_Zeitraum->text(), description);
         QVERIFY(!QFile::exists(d.Edit_Exp_F_Name->text()));
@@ -449,7 +451,6 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("range");
         const QString toggle = QAccessibleActionInterface::toggleAction();
-        const QString press = QAccessibleActionInterface::pressAction();
         const struct {
             const char *control, *description, *range;
         } coarse[] = {
@@ -460,15 +461,13 @@ private slots:
             {"RB_1Halbjahr", "1. Halbjahr 2026 (01.01.2026 -- 30.06.2026)", "01.01.2026 to 30.06.2026"},
             {"RB_2Halbjahr", "2. Halbjahr 2026 (01.07.2026 -- 31.12.2026)", "01.07.2026 to 31.12.2026"},
         };
+        // A radio button or check box offers only the toggle action.
         for (const auto& c : coarse)
-            for (const QString& action : {toggle, press})
-                QTest::addRow("%s by %s", c.control, qPrintable(action))
-                    << c.control << action << qs(c.description) << c.range;
-        for (const QString& action : {toggle, press}) {
-            QTest::addRow("test run off by %s", qPrintable(action)) << "CB_Testlauf" << action << "" << "";
-            for (const char* mode : {"RB_Exp_AllExport", "RB_Exp_IsExport"})
-                QTest::addRow("%s by %s", mode, qPrintable(action)) << mode << action << "" << "";
-        }
+            QTest::addRow("%s by %s", c.control, qPrintable(toggle))
+                << c.control << toggle << qs(c.description) << c.range;
+        QTest::addRow("test run off by %s", qPrintable(toggle)) << "CB_Testlauf" << toggle << "" << "";
+        for (const char* mode : {"RB_Exp_AllExport", "RB_Exp_IsExport"})
+            QTest::addRow("%s by %s", mode, qPrintable(toggle)) << mode << toggle << "" << "";
     }
     void choicesReactToTheirStateThroughTheAccessibleAction() {
         QFETCH(QString, control);

@@ -124,11 +124,11 @@ TEST_F(ReportData, OpenRecordsListEveryFindingInOrder) {
     EXPECT_TRUE(open[1].exportedBefore);
     EXPECT_TRUE(open[1].findings.isEmpty());
 
-    // The stored age is missing, and the one the dates give (144) is out of range.
+    // The stored age is missing because the one the dates give (144) is out of range: that is
+    // what is told, not that the age is missing.
     ASSERT_EQ(open[2].id, 25);
-    ASSERT_EQ(open[2].findings.size(), 2);
-    EXPECT_TRUE(open[2].findings[0].message.contains(QStringLiteral("wird automat. berechnet")));
-    EXPECT_TRUE(open[2].findings[1].message.contains(QStringLiteral("Das Alter = 144 liegt nicht")));
+    ASSERT_EQ(open[2].findings.size(), 1);
+    EXPECT_TRUE(open[2].findings[0].message.contains(QStringLiteral("Das Alter = 144 liegt nicht")));
 }
 
 TEST_F(ReportData, DateProblemsOfTheWholeDatabase) {

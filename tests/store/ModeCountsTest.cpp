@@ -127,14 +127,16 @@ TEST_F(KeptCounts, EqualAFreshCountAfterEveryKindOfChange) {
     EXPECT_EQ(stamm().totalCount(), 1);
     expectCountsOfTheTable("a search");
 
-    // Free SQL may change any row: the counts are read again, and a rollback of it as well.
+    // Free SQL may change any row: the counts are read again once it is committed; a rollback
+    // leaves them as they were.
     dm.executeSql(QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
                                  "IS_DELETED) VALUES (50, 0, 1, 0)"));
     dm.commitRetaining();
     expectCountsOfTheTable("a row inserted by free SQL");
     dm.executeSql(QStringLiteral("DELETE FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID = 50"));
+    // The list reads committed rows only: the uncommitted delete is not seen yet.
     stamm().open(QStringLiteral("IS_CHECHKED = 0"));
-    EXPECT_EQ(stamm().totalCount(), 1);
+    EXPECT_EQ(stamm().totalCount(), 2);
     dm.rollbackRetaining();
     expectCountsOfTheTable("free SQL rolled back");
 }
