@@ -51,6 +51,7 @@ TEST_F(ReportData, SummaryEqualsCountsPerStatusAndMonth) {
         {QDate(2024, 1, 1), QDate(2024, 12, 31)},  // a year
         {QDate(2024, 1, 15), QDate(2024, 2, 15)},  // days cut into both months
         {QDate(2023, 12, 1), QDate(2025, 1, 31)},  // across three years
+        {QDate(2019, 6, 1), QDate(2025, 6, 30)},   // so many years that the scan cuts out the year
     };
     const QString exported = QStringLiteral("S.IS_CHECHKED = 1 AND S.IS_EXPORTED = 1");
     const QString notExported = QStringLiteral("S.IS_CHECHKED = 1 AND S.IS_EXPORTED = 0");
