@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace {
 
@@ -47,10 +46,6 @@ QString escapeLike(const QString& text) {
         out += c;
     }
     return out;
-}
-
-QDate dateOfDayNumber(double value) {
-    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(value)));
 }
 
 // Collects the conditions and their bound values in statement order.
@@ -295,7 +290,7 @@ void TSearch_Dlg::BuildSearchFilter() {
                     .arg(bis, von));
         } else {
             b.add(RecordRules::periodCondition(QStringLiteral("AN_DATUM")),
-                  RecordRules::periodParams(dateOfDayNumber(from), dateOfDayNumber(to)));
+                  RecordRules::periodParams(MaskDateToDate(from), MaskDateToDate(to)));
         }
     } else if (!von.isEmpty()) {
         b.addEquals(QStringLiteral("AN_DATUM"), von, kShortWidth);

@@ -28,19 +28,11 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <cmath>
 
 namespace {
 
-const QDate kDateBase(1899, 12, 30);
 const QString kDateMask = QStringLiteral("D 10;TT.MM.JJJJ");
 
-double toDatum(const QDate& d) {
-    return static_cast<double>(kDateBase.daysTo(d));
-}
-QDate fromDatum(double v) {
-    return kDateBase.addDays(static_cast<qint64>(std::floor(v)));
-}
 QString twoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -389,8 +381,8 @@ void TSURK_Export_Dlg::coarseClick(SurkPeriod::CoarseChoice choice) {
     m_periodStart = QDate(year, c.fromMonth, 1);
     m_periodEnd = SurkPeriod::monthEnd(year, c.toMonth);
 
-    LeiEdit_Von->SetDatum(toDatum(m_periodStart));
-    LeiEdit_Bis->SetDatum(toDatum(m_periodEnd));
+    LeiEdit_Von->SetDate(m_periodStart);
+    LeiEdit_Bis->SetDate(m_periodEnd);
     setMonths(c.fromMonth - 1, c.toMonth - 1);
 
     const SurkPeriod::Described d = SurkPeriod::describeCoarse(choice, y);
@@ -398,13 +390,13 @@ void TSURK_Export_Dlg::coarseClick(SurkPeriod::CoarseChoice choice) {
     setPeriodTag(d.tag);
 
     setCoarseEnabled(false, false, false);
-    VELKEdit_Von->SetDatum(toDatum(m_periodStart));
-    VELKEdit_Bis->SetDatum(toDatum(m_periodEnd));
+    VELKEdit_Von->SetDate(m_periodStart);
+    VELKEdit_Bis->SetDate(m_periodEnd);
 }
 
 void TSURK_Export_Dlg::applyRange(TVELKEdit* from, TVELKEdit* to, bool fine) {
-    m_periodStart = fromDatum(from->AsDatum());
-    m_periodEnd = fromDatum(to->AsDatum());
+    m_periodStart = from->AsDate();
+    m_periodEnd = to->AsDate();
     if (m_periodEnd < m_periodStart) {
         prompts().info(
             QStringLiteral("Bis-Datum \"%1\" kleiner als Von_Datum \"%2\"!").arg(to->Text(), from->Text()));
@@ -412,8 +404,8 @@ void TSURK_Export_Dlg::applyRange(TVELKEdit* from, TVELKEdit* to, bool fine) {
         return;
     }
     if (fine) {
-        VELKEdit_Von->SetDatum(toDatum(m_periodStart));
-        VELKEdit_Bis->SetDatum(toDatum(m_periodEnd));
+        VELKEdit_Von->SetDate(m_periodStart);
+        VELKEdit_Bis->SetDate(m_periodEnd);
     }
     const SurkPeriod::Described d =
         SurkPeriod::describeRange(m_periodStart, m_periodEnd, from->Text(), to->Text());
@@ -444,7 +436,7 @@ bool TSURK_Export_Dlg::commitDateFields() {
 }
 
 void TSURK_Export_Dlg::setFineEnd(int month) {
-    LeiEdit_Bis->SetDatum(toDatum(SurkPeriod::monthEnd(SpinEdit_Jahr->value(), month)));
+    LeiEdit_Bis->SetDate(SurkPeriod::monthEnd(SpinEdit_Jahr->value(), month));
 }
 
 void TSURK_Export_Dlg::setMonths(int from, int to) {
@@ -481,8 +473,8 @@ void TSURK_Export_Dlg::SpinEdit_JahrChange() {
             return;
         }
     }
-    m_periodStart = fromDatum(LeiEdit_Von->AsDatum());
-    m_periodEnd = fromDatum(LeiEdit_Bis->AsDatum());
+    m_periodStart = LeiEdit_Von->AsDate();
+    m_periodEnd = LeiEdit_Bis->AsDate();
     if (m_periodStart.year() != m_periodEnd.year())
         return;
     // Day and month move to the new year. A period that ends on a month's last day ends on

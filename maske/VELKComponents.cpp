@@ -180,6 +180,10 @@ double TVELKCostomEdit::AsDatum() const {
     return (r && r->Kind() != mkNone ? *r : DateTemplate()).TextToDate(Text());
 }
 
+QDate TVELKCostomEdit::AsDate() const {
+    return MaskDateToDate(AsDatum());
+}
+
 int TVELKCostomEdit::AsInteger() const {
     return TextToInteger(m_maske.record(), Text());
 }
@@ -838,6 +842,10 @@ void TVELKCostomDBEdit::loadFromColumn() {
 // ---- TVELKEdit, TVELKDBEdit ----
 
 TVELKEdit::TVELKEdit(QWidget* parent) : TVELKCostomEdit(parent) {}
+
+void TVELKEdit::SetDate(const QDate& date) {
+    SetDatum(DateToMaskDate(date));
+}
 
 void TVELKEdit::SetDatum(double value) {
     const TMaskeRecord* r = Maske().record();

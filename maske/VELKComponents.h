@@ -3,6 +3,7 @@
 #include "ColumnSource.h"
 #include "VELKBasis.h"
 
+#include <QDate>
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
@@ -71,6 +72,8 @@ public:
     // Date value (days since 30.12.1899); an empty field gives 1 January of the year 1.
     // An impossible date raises SurkError.
     double AsDatum() const;
+    // The same as a date (the whole days of AsDatum).
+    QDate AsDate() const;
     // MaskNoValue (-2147483647) for an empty or unreadable number; the day number of a date.
     int AsInteger() const;
     QString GetMaskText() const;
@@ -251,6 +254,7 @@ public:
 
     // Assigns the date value's text through SetText.
     void SetDatum(double value);
+    void SetDate(const QDate& date);
 };
 
 // Masked edit bound to a column of the current record.

@@ -3,6 +3,7 @@
 #include "simpleClass.h"
 
 #include <QChar>
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -264,6 +265,10 @@ int CompleteYear(int twoDigitYear, TYearCompletion rule);
 // Date values: days since 30 December 1899, the fraction being the time of day.
 double EncodeMaskDate(int year, int month, int day);
 void DecodeMaskDate(double value, int& year, int& month, int& day);
+// A date value as a date (its whole days, counted down for a fraction before 30 December
+// 1899) and back.
+QDate MaskDateToDate(double value);
+double DateToMaskDate(const QDate& date);
 double EncodeMaskTime(int hours, int minutes, int seconds);
 
 // ---- keystroke handling, shared by all masked fields ----

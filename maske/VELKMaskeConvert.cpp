@@ -198,6 +198,14 @@ double EncodeMaskDate(int year, int month, int day) {
     return static_cast<double>(d.toJulianDay() - DayNumberOffset);
 }
 
+QDate MaskDateToDate(double value) {
+    return QDate::fromJulianDay(static_cast<qint64>(std::floor(value)) + DayNumberOffset);
+}
+
+double DateToMaskDate(const QDate& date) {
+    return static_cast<double>(date.toJulianDay() - DayNumberOffset);
+}
+
 void DecodeMaskDate(double value, int& year, int& month, int& day) {
     if (!std::isfinite(value))
         throw dateEncodingError();

@@ -35,11 +35,9 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include <cmath>
 
 namespace {
 
-const QDate kDateBase(1899, 12, 30);
 const QString kDateMask = QStringLiteral("D 10;TT.MM.JJJJ");
 
 // Entries of the period list after the seven coarse choices.
@@ -51,10 +49,6 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kPageRole = Qt::UserRole + 1;
 constexpr int kFocusRole = Qt::UserRole + 2;
 constexpr int kMessageRole = Qt::UserRole + 3;
-
-QDate fromDatum(double v) {
-    return kDateBase.addDays(static_cast<qint64>(std::floor(v)));
-}
 
 template <class W> W* named(W* w, const char* name, const QString& accessible = {}) {
     w->setObjectName(QString::fromLatin1(name));
@@ -402,8 +396,8 @@ void TFrmAuswertung::applyChoice() {
 void TFrmAuswertung::B_UebernehmenClick() {
     if (!TVELKCostomEdit::commitInputs(QList<TVELKCostomEdit*>{VELKEdit_Von, VELKEdit_Bis}))
         return;
-    const QDate start = fromDatum(VELKEdit_Von->AsDatum());
-    const QDate end = fromDatum(VELKEdit_Bis->AsDatum());
+    const QDate start = VELKEdit_Von->AsDate();
+    const QDate end = VELKEdit_Bis->AsDate();
     if (end < start) {
         prompts().info(QStringLiteral("Bis-Datum \"%1\" kleiner als Von_Datum \"%2\"!")
                            .arg(VELKEdit_Bis->Text(), VELKEdit_Von->Text()));

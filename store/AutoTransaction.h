@@ -36,3 +36,30 @@ private:
     fb::Transaction m_tra;
     int m_users = 0;
 };
+
+// One read in an AutoTransaction, which ends when its last reader is done. done() lets go at
+// once and lets an error of the commit through; otherwise the destructor lets go quietly (the
+// error that ended the read is the one that counts).
+class ReadUse {
+public:
+    explicit ReadUse(AutoTransaction* tra) : m_tra(tra) { m_tra->acquire(); }
+    ~ReadUse() {
+        if (!m_tra)
+            return;
+        try {
+            m_tra->release();
+        } catch (...) {
+        }
+    }
+    ReadUse(const ReadUse&) = delete;
+    ReadUse& operator=(const ReadUse&) = delete;
+
+    void done() {
+        AutoTransaction* tra = m_tra;
+        m_tra = nullptr;
+        tra->release();
+    }
+
+private:
+    AutoTransaction* m_tra;
+};

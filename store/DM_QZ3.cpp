@@ -237,18 +237,9 @@ void TDataModule_QZ3::SetFieldText(const QString& text, const QString& column, T
 int TDataModule_QZ3::queryInt(const QString& sql) {
     // In the read transaction, which ends with the last read under way.
     ensureConnected();
-    m_read.acquire();
-    QVariant v;
-    try {
-        v = fb::selectScalar(m_att, m_read.get(), sql);
-    } catch (...) {
-        try {
-            m_read.release();
-        } catch (...) {
-        }
-        throw;
-    }
-    m_read.release();
+    ReadUse use(&m_read);
+    const QVariant v = fb::selectScalar(m_att, m_read.get(), sql);
+    use.done();
     return v.isValid() ? v.toInt() : 0;
 }
 
@@ -265,17 +256,9 @@ std::optional<ModeCounts::Values> TDataModule_QZ3::keptCounts() {
         return std::nullopt;
     if (!m_counts.isKnown()) {
         const BusyScope busy;
-        m_read.acquire();
-        try {
-            m_counts.load(m_att, m_read.get());
-        } catch (...) {
-            try {
-                m_read.release();
-            } catch (...) {
-            }
-            throw;
-        }
-        m_read.release();
+        ReadUse use(&m_read);
+        m_counts.load(m_att, m_read.get());
+        use.done();
         m_ids.knowId(m_counts.values().maxId);
     }
     return m_counts.values();
@@ -290,18 +273,9 @@ std::optional<int> TDataModule_QZ3::knownCount(const QString& condition, const Q
 }
 
 std::optional<int> TDataModule_QZ3::largestId() {
-    m_read.acquire();
-    std::optional<int> largest;
-    try {
-        largest = m_ids.largestId(m_att, m_read.get());
-    } catch (...) {
-        try {
-            m_read.release();
-        } catch (...) {
-        }
-        throw;
-    }
-    m_read.release();
+    ReadUse use(&m_read);
+    const std::optional<int> largest = m_ids.largestId(m_att, m_read.get());
+    use.done();
     return largest;
 }
 

@@ -50,25 +50,6 @@ void TableCursor::dropConnection() {
     m_readStmt.reset();
 }
 
-namespace {
-// A read in the read transaction, which ends when its last reader is done.
-class ReadUse {
-public:
-    explicit ReadUse(AutoTransaction* tra) : m_tra(tra) { m_tra->acquire(); }
-    ~ReadUse() {
-        try {
-            m_tra->release();
-        } catch (...) {
-        }
-    }
-    ReadUse(const ReadUse&) = delete;
-    ReadUse& operator=(const ReadUse&) = delete;
-
-private:
-    AutoTransaction* m_tra;
-};
-} // namespace
-
 void TableCursor::loadColumns() {
     if (!m_columns.isEmpty())
         return;
