@@ -76,10 +76,10 @@ QString reportHtml(const ReportContent& c) {
                  .arg(c.open.size());
         h += QString::fromLatin1(kTable) +
              headerCells({{QStringLiteral("Datensatz"), 10},
-                          {QStringLiteral("Name"), 16},
-                          {QStringLiteral("Anästhesiedatum"), 15},
+                          {QStringLiteral("Name"), 15},
+                          {QStringLiteral("Anästhesiedatum"), 18},
                           {QStringLiteral("Registerkarte"), 14},
-                          {QStringLiteral("Problem"), 45}});
+                          {QStringLiteral("Problem"), 43}});
         for (const OpenRecord& r : c.open) {
             const QString name = r.vorname.isEmpty() ? r.name : r.name + QStringLiteral(", ") + r.vorname;
             if (r.findings.isEmpty()) {
