@@ -275,6 +275,10 @@ void TFrmAuswertung::build() {
 
     auto* logPage = named(new QWidget(Tabs), "TabSh_Protokoll", QStringLiteral("Export-Protokoll"));
     auto* logLayout = new QVBoxLayout(logPage);
+    Label_Protokoll = named(new QLabel(logPage), "Label_Protokoll");
+    Label_Protokoll->setWordWrap(true);
+    Label_Protokoll->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    logLayout->addWidget(Label_Protokoll);
     Grid_Protokoll = table("Grid_Protokoll", QStringLiteral("Export-Protokoll"),
                            {QStringLiteral("Zeitpunkt"), QStringLiteral("Zeitraum"), QStringLiteral("Modus"),
                             QStringLiteral("Art"), QStringLiteral("Datei"), QStringLiteral("Anzahl")},
@@ -523,9 +527,17 @@ void TFrmAuswertung::loadDateProblems() {
 
 void TFrmAuswertung::loadExportLog() {
     Grid_Protokoll->setRowCount(0);
+    Label_Protokoll->clear();
     if (exportLogFile.isEmpty())
         return;
-    for (const ExportLogEntry& e : ExportLog::read(exportLogFile)) {
+    const QList<ExportLogEntry> entries = ExportLog::read(exportLogFile);
+    const QString file = QDir::toNativeSeparators(exportLogFile);
+    Label_Protokoll->setText(
+        entries.isEmpty()
+            ? QStringLiteral("Noch kein Export protokolliert (Protokolldatei: %1).").arg(file)
+            : QStringLiteral("Jeder Export, der eine Datei geschrieben hat, der neueste zuerst (Protokolldatei: %1).")
+                  .arg(file));
+    for (const ExportLogEntry& e : entries) {
         const int row = Grid_Protokoll->rowCount();
         Grid_Protokoll->insertRow(row);
         const QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), e.period,

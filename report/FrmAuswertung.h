@@ -82,6 +82,7 @@ public:
     QTreeWidget* Tree_Offen;
     QPlainTextEdit* Text_Meldung;
     QTableWidget* Grid_Datum;
+    QLabel* Label_Protokoll;
     QTableWidget* Grid_Protokoll;
     QPushButton* B_Drucken;
     QPushButton* B_Pdf;

@@ -225,8 +225,19 @@ private Q_SLOTS:
         CaptureControls c(h.window());
         addReportRecords(h.dm(), {{1, QByteArray("10.03.2024"), 1, 0}, {2, QByteArray("11.04.2024"), 1, 0}});
         const QString file = h.path(QStringLiteral("SURK_Exp.Txt"));
+        const QString logFile = QDir::toNativeSeparators(h.exportLogFile());
 
         ModalDriver driver;
+        // Before any export the page says so and where the log will be.
+        driver.then<TFrmAuswertung>([&](TFrmAuswertung& r) {
+            QCOMPARE(r.Grid_Protokoll->rowCount(), 0);
+            QCOMPARE(r.Label_Protokoll->text(),
+                     QStringLiteral("Noch kein Export protokolliert (Protokolldatei: %1).").arg(logFile));
+            r.close();
+        });
+        h.app->qaMenu()->Auswertung1->trigger();
+        QVERIFY(driver.allUsed());
+
         driver.then<TSURK_Export_Dlg>([&](TSURK_Export_Dlg& d) {
             d.Edit_Exp_F_Name->setText(file);
             d.B_Export->click(); // test run, as the dialog starts
@@ -263,6 +274,7 @@ private Q_SLOTS:
             QCOMPARE(g->item(0, 2)->text(), QStringLiteral("nicht exportierte"));
             QCOMPARE(g->item(0, 4)->text(), QDir::toNativeSeparators(file));
             QCOMPARE(g->item(0, 5)->text(), QStringLiteral("2"));
+            QVERIFY(r.Label_Protokoll->text().endsWith(QStringLiteral("(Protokolldatei: %1).").arg(logFile)));
             // The summary shows the registration.
             QCOMPARE(r.summary().sum.exported, 2);
             r.close();
