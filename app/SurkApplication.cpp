@@ -13,6 +13,7 @@
 #include "DeCodeIni.h"
 #include "EndSignals.h"
 #include "ExportLog.h"
+#include "ButtonKeys.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
@@ -157,6 +158,7 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
         m_splash->repaint();
         QApplication::processEvents();
     }
+    m_buttonKeys = std::make_unique<ButtonKeys>();
     m_waitDisplay = std::make_unique<ServerWaitDisplay>(TFormSURK_QZ3::captureSystemText());
     m_waiting = std::make_unique<WaitingCalls>(m_waitDisplay.get());
     m_previousWaiter = fb::setCallWaiter(m_waiting.get());

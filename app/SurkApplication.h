@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+class ButtonKeys;
 class TDataModule_QZ3;
 class TFormSURK_QZ3;
 class TSplashScreen;
@@ -103,6 +104,7 @@ private:
     QString m_programDir;
     TSplashScreen* m_splash = nullptr;
     // Waiting for a database server (cursor, offer to give up); outlives the data module.
+    std::unique_ptr<ButtonKeys> m_buttonKeys;
     std::unique_ptr<ServerWaitDisplay> m_waitDisplay;
     std::unique_ptr<WaitingCalls> m_waiting;
     fb::CallWaiter* m_previousWaiter = nullptr;

@@ -420,7 +420,9 @@ QList<TDLGTastatur::Section> TFormSURK_QZ3::keyboardHelp() const {
                       {QStringLiteral("Strg+Tab oder Strg+Bild ab"), QStringLiteral("Nächste Registerkarte")},
                       {QStringLiteral("Strg+Umschalt+Tab oder Strg+Bild auf"), QStringLiteral("Vorige Registerkarte")},
                       {QStringLiteral("Alt+Buchstabe"),
-                       QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")}}});
+                       QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")},
+                      {QStringLiteral("Eingabetaste oder Leertaste"),
+                       QStringLiteral("Die Schaltfläche mit dem Fokus betätigen")}}});
     sections.append(
         {QStringLiteral("In den Feldern"),
          {{QStringLiteral("j oder 1"), QStringLiteral("Ja/Nein-Gruppe: „Ja“ wählen")},

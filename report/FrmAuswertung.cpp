@@ -301,7 +301,9 @@ void TFrmAuswertung::build() {
         connect(sender, signal, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
     };
     on(SpinEdit_Jahr, &QSpinBox::valueChanged, &TFrmAuswertung::SpinEdit_JahrChange);
-    on(CoB_Zeitraum, &QComboBox::activated, &TFrmAuswertung::CoB_ZeitraumChange);
+    // The list reacts to its change, whatever made it (the keyboard, the drop-down list, an
+    // automation tool); choosing the part shown again changes nothing.
+    on(CoB_Zeitraum, &QComboBox::currentIndexChanged, &TFrmAuswertung::CoB_ZeitraumChange);
     on(B_Uebernehmen, &QPushButton::clicked, &TFrmAuswertung::B_UebernehmenClick);
     on(B_Drucken, &QPushButton::clicked, &TFrmAuswertung::B_DruckenClick);
     on(B_Pdf, &QPushButton::clicked, &TFrmAuswertung::B_PdfClick);

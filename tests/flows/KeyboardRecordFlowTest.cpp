@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "RegIniFile.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -116,6 +117,41 @@ private Q_SLOTS:
                                    "60",     "30",  "1",          "0", "2",          "0", "1",      "0",
                                    "1",      "0",   "NULL",       "0", "2",          "1"}));
         QVERIFY(!q->next());
+    }
+
+    // Return and Enter press the button that has the focus, in the window and in its dialogs;
+    // in a field they press no button.
+    void focusedButtonTakesReturnAndEnter() {
+        AppHarness h;
+        QVERIFY(h.ok);
+        {
+            QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
+            RegIniFile reg(h.settingsFile());
+            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
+            reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
+        }
+        h.start();
+        TFormSURK_QZ3& w = h.window();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        h.prompts.clear();
+        const auto button = [&w](const char* name) {
+            auto* b = w.findChild<QPushButton*>(QLatin1String(name));
+            b->setFocus(Qt::TabFocusReason);
+            return b;
+        };
+
+        QTest::keyClick(button("B_Neuer"), Qt::Key_Return);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        QWidget* field = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QPushButton*>(field) == nullptr);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+
+        h.prompts.setNextAnswer(true); // discard the new record
+        QTest::keyClick(button("B_Rueckgaengig"), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+        QCOMPARE(h.prompts.errors, QStringList());
     }
 };
 

@@ -23,12 +23,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <tuple>
 
 namespace {
 
@@ -170,6 +173,60 @@ private Q_SLOTS:
         QCOMPARE(c.PageControl1->currentWidget(), c.TabSh_AVB);
         QTRY_COMPARE(QApplication::focusWidget(), c.CoB_AVB1_Art);
         QCOMPARE(h.prompts.errors, QStringList());
+    }
+
+    // The period takes effect however it is chosen: the year by its arrow keys, the part of
+    // the year by keys in the closed list or set from outside the list's own events (as an
+    // automation tool does), two dates taken over by Enter on "Zeitraum übernehmen".
+    void periodTakesEffectHoweverItIsChosen() {
+        AppHarness h;
+        QVERIFY(h.ok);
+        writeSite(h);
+        h.start();
+        addReportRecords(h.dm(), {{1, QByteArray("10.03.2024"), 1, 1},
+                                  {2, QByteArray("11.04.2024"), 1, 0},
+                                  {3, QByteArray("12.08.2024"), 0, 0},
+                                  {4, QByteArray("05.05.2023"), 1, 1}});
+
+        ModalDriver driver;
+        driver.then<TFrmAuswertung>([&](TFrmAuswertung& r) {
+            const auto shown = [&r] {
+                return std::make_tuple(r.Label_Zeitraum->text(), r.summary().months.size(), r.summary().sum.total());
+            };
+            QCOMPARE(shown(), std::make_tuple(QStringLiteral("Gewählter Zeitraum: Jahr 2024 (01.01.2024 -- 31.12.2024)"),
+                                              qsizetype(12), qint64(3)));
+
+            QTest::keyClick(r.SpinEdit_Jahr, Qt::Key_Down);
+            QCOMPARE(shown(), std::make_tuple(QStringLiteral("Gewählter Zeitraum: Jahr 2023 (01.01.2023 -- 31.12.2023)"),
+                                              qsizetype(12), qint64(1)));
+            QTest::keyClick(r.SpinEdit_Jahr, Qt::Key_Up);
+            QCOMPARE(r.summary().sum.total(), 3);
+
+            QTest::keyClick(r.CoB_Zeitraum, Qt::Key_Home); // "1. Quartal"
+            QCOMPARE(std::get<1>(shown()), 3);
+            QCOMPARE(std::get<2>(shown()), 1);
+
+            r.CoB_Zeitraum->setCurrentIndex(r.CoB_Zeitraum->findText(QStringLiteral("Januar")));
+            QCOMPARE(shown(), std::make_tuple(QStringLiteral("Gewählter Zeitraum: Januar 2024 (01.01.2024 -- 31.01.2024)"),
+                                              qsizetype(1), qint64(0)));
+
+            QTest::keyClick(r.CoB_Zeitraum, Qt::Key_End); // "Individuell (Von – Bis)"
+            QVERIFY(r.VELKEdit_Von->isEnabled());
+            QVERIFY(!r.SpinEdit_Jahr->isEnabled());
+            r.VELKEdit_Von->SetText(QStringLiteral("01.04.2024"));
+            r.VELKEdit_Bis->SetText(QStringLiteral("31.08.2024"));
+            r.B_Uebernehmen->setFocus();
+            QTest::keyClick(r.B_Uebernehmen, Qt::Key_Return);
+            QCOMPARE(shown(),
+                     std::make_tuple(QStringLiteral("Gewählter Zeitraum: April -- August 2024 (01.04.2024 -- 31.08.2024)"),
+                                     qsizetype(5), qint64(2)));
+            QVERIFY(r.isVisible()); // Enter took the dates over and left the window open
+            r.close();
+        });
+        h.app->qaMenu()->Auswertung1->trigger();
+        QVERIFY(driver.allUsed());
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(h.prompts.infos, QStringList());
     }
 
     void pdfHoldsHeadingsFacilityPeriodAndPageNumbers() {
