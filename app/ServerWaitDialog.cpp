@@ -1,5 +1,7 @@
 #include "ServerWaitDialog.h"
 
+#include "ButtonKeys.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,7 @@ ServerWaitDialog::ServerWaitDialog(const QString& title, QWidget* parent) : QDia
     // Not the default button: Enter typed into the wait goes nowhere.
     B_Abbrechen->setAutoDefault(false);
     B_Abbrechen->setDefault(false);
+    ButtonKeys::ignoreReturn(B_Abbrechen);
     row->addWidget(B_Abbrechen);
     column->addLayout(row);
     connect(B_Abbrechen, &QPushButton::clicked, this, &ServerWaitDialog::reject);

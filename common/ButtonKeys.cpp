@@ -8,8 +8,16 @@ ButtonKeys::ButtonKeys(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
 }
 
+namespace {
+constexpr char kIgnoreReturn[] = "surkIgnoresReturn";
+}
+
 ButtonKeys::~ButtonKeys() {
     qApp->removeEventFilter(this);
+}
+
+void ButtonKeys::ignoreReturn(QPushButton* button) {
+    button->setProperty(kIgnoreReturn, true);
 }
 
 bool ButtonKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -22,8 +30,11 @@ bool ButtonKeys::eventFilter(QObject* watched, QEvent* event) {
     // focus; a button that Qt presses on Return itself is left to Qt.
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     auto* button = qobject_cast<QPushButton*>(watched);
-    if (mods != Qt::NoModifier || !button || button->window()->focusWidget() != button || button->autoDefault() || button->isDefault())
+    if (mods != Qt::NoModifier || !button || button->window()->focusWidget() != button || button->autoDefault() ||
+        button->isDefault())
         return false;
+    if (button->property(kIgnoreReturn).toBool())
+        return true;
     if (!key->isAutoRepeat() && button->isEnabled())
         button->click();
     return true;

@@ -267,7 +267,12 @@ private Q_SLOTS:
             driver.then<QDialog>([&](QDialog& d) {
                 QCOMPARE(d.objectName(), QStringLiteral("ServerWaitDialog"));
                 cursor = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : cursor;
-                click(d.findChild<QPushButton*>(QStringLiteral("B_Abbrechen")));
+                // Return typed on while the offer appears does not give the wait up.
+                auto* giveUp = d.findChild<QPushButton*>(QStringLiteral("B_Abbrechen"));
+                giveUp->setFocus();
+                QTest::keyClick(giveUp, Qt::Key_Return);
+                QVERIFY(d.isVisible());
+                click(giveUp);
             });
             h.prompts.setNextAnswer(false); // not now
             click(ui.B_Unterbrechen);
