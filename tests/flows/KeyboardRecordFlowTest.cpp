@@ -54,13 +54,8 @@ private Q_SLOTS:
     void standardRecordTypedWithTheKeyboardOnly() {
         AppHarness h;
         QVERIFY(h.ok);
-        {
-            // The site has its facility id; its care level is chosen in the record.
-            QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
-            RegIniFile reg(h.settingsFile());
-            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"),
-                            QStringLiteral("260999"));
-        }
+        // The site has its facility id; its care level is chosen in the record.
+        h.writeSite(QStringLiteral("260999"));
         h.prompts.setNextAnswer(false); // no care level now
         h.start();
         TFormSURK_QZ3& w = h.window();
@@ -124,12 +119,7 @@ private Q_SLOTS:
     void focusedButtonTakesReturnAndEnter() {
         AppHarness h;
         QVERIFY(h.ok);
-        {
-            QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
-            RegIniFile reg(h.settingsFile());
-            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
-            reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
-        }
+        h.writeSite(QStringLiteral("260999"), 2);
         h.start();
         TFormSURK_QZ3& w = h.window();
         w.activateWindow();

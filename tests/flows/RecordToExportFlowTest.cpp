@@ -58,12 +58,7 @@ private Q_SLOTS:
     void typedRecordIsCompletedExportedAndListedAsExported() {
         AppHarness h;
         QVERIFY(h.ok);
-        {
-            QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
-            RegIniFile reg(h.settingsFile());
-            reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
-            reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
-        }
+        h.writeSite(QStringLiteral("260999"), 2);
         h.start();
         TFormSURK_QZ3& w = h.window();
         const CaptureControls ui(w);

@@ -86,12 +86,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail(QString::fromStdString(e.what()));
     }
-    {
-        QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
-        RegIniFile reg(h.settingsFile());
-        reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
-        reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
-    }
+    h.writeSite(QStringLiteral("260999"), 2);
     h.start();
     TFormSURK_QZ3& w = h.window();
     const CaptureControls ui(w);

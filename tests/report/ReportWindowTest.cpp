@@ -38,10 +38,7 @@ namespace {
 const QString kFacility = QStringLiteral("260999");
 
 void writeSite(AppHarness& h) {
-    QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
-    RegIniFile reg(h.settingsFile());
-    reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), kFacility);
-    reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), 2);
+    h.writeSite(kFacility, 2);
 }
 
 // An interrupted record with five problems: two missing fields, rules 02, 12 and 30.

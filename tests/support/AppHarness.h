@@ -10,15 +10,18 @@
 #include "OverviewPage.h"
 #include "RecordBinding.h"
 #include "RecordingPrompts.h"
+#include "RegIniFile.h"
 #include "SiteParameters.h"
 #include "SurkApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <memory>
+#include <optional>
 
 class AppHarness {
 public:
@@ -36,6 +39,16 @@ public:
     QString settingsFile() const { return path(QStringLiteral("settings/Einstellungen.reg")); }
     QString databaseFile() const { return path(QStringLiteral("DBs/SURK_QZ3.FDB")); }
     QString exportLogFile() const { return path(QStringLiteral("data/Export-Protokoll.txt")); }
+
+    // Stores the site's facility id and, when given, its care level in the settings file, as
+    // an earlier start would have left them.
+    void writeSite(const QString& facilityId, std::optional<int> careLevel = std::nullopt) const {
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+        RegIniFile reg(settingsFile());
+        reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), facilityId);
+        if (careLevel)
+            reg.WriteInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), *careLevel);
+    }
 
     // Builds the program and runs the start-up sequence (as on the first activation).
     // Questions of the start-up are answered from prompts' prepared answers.
