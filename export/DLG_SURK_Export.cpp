@@ -4,6 +4,7 @@
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
 #include "ExportLog.h"
+#include "NamedWidget.h"
 #include "Prompts.h"
 #include "SurkError.h"
 #include "VELKComponents.h"
@@ -35,13 +36,6 @@ const QString kDateMask = QStringLiteral("D 10;TT.MM.JJJJ");
 
 QString twoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-template <class W> W* named(W* w, const QString& name, const QString& accessible = {}) {
-    w->setObjectName(name);
-    if (!accessible.isEmpty())
-        w->setAccessibleName(accessible);
-    return w;
 }
 
 // A label whose text names the control for keyboard users and screen readers.

@@ -4,6 +4,7 @@
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
 #include "ExportLog.h"
+#include "NamedWidget.h"
 #include "Prompts.h"
 #include "SurkError.h"
 #include "SurkExport.h"
@@ -49,13 +50,6 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kPageRole = Qt::UserRole + 1;
 constexpr int kFocusRole = Qt::UserRole + 2;
 constexpr int kMessageRole = Qt::UserRole + 3;
-
-template <class W> W* named(W* w, const char* name, const QString& accessible = {}) {
-    w->setObjectName(QString::fromLatin1(name));
-    if (!accessible.isEmpty())
-        w->setAccessibleName(accessible);
-    return w;
-}
 
 QLabel* labelFor(QWidget* control, const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);

@@ -5,7 +5,6 @@
 
 #include "AppHarness.h"
 #include "Clock.h"
-#include "RegIniFile.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -7,7 +7,6 @@
 #include "Clock.h"
 #include "DLG_SURK_Export.h"
 #include "ModalDriver.h"
-#include "RegIniFile.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
 

@@ -13,7 +13,6 @@
 
 #include "AppHarness.h"
 #include "ChoiceBinding.h"
-#include "RegIniFile.h"
 #include "ServerConfig.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"

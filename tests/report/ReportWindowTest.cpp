@@ -9,7 +9,6 @@
 #include "FrmAuswertung.h"
 #include "ModalDriver.h"
 #include "QaMenu.h"
-#include "RegIniFile.h"
 #include "ReportFixture.h"
 #include "VELKComponents.h"
 
@@ -36,10 +35,6 @@
 namespace {
 
 const QString kFacility = QStringLiteral("260999");
-
-void writeSite(AppHarness& h) {
-    h.writeSite(kFacility, 2);
-}
 
 // An interrupted record with five problems: two missing fields, rules 02, 12 and 30.
 ReportRec faulty(int id, const char* date) {
@@ -84,7 +79,7 @@ private Q_SLOTS:
     void entriesSitInTheMenusAndFollowEditing() {
         AppHarness h;
         QVERIFY(h.ok);
-        writeSite(h);
+        h.writeSite(kFacility, 2);
         h.start();
         TFormSURK_QZ3& w = h.window();
         CaptureControls c(w);
@@ -114,7 +109,7 @@ private Q_SLOTS:
     void recordOpensOnTheTabOfItsProblem() {
         AppHarness h;
         QVERIFY(h.ok);
-        writeSite(h);
+        h.writeSite(kFacility, 2);
         h.start();
         TFormSURK_QZ3& w = h.window();
         CaptureControls c(w);
@@ -178,7 +173,7 @@ private Q_SLOTS:
     void periodTakesEffectHoweverItIsChosen() {
         AppHarness h;
         QVERIFY(h.ok);
-        writeSite(h);
+        h.writeSite(kFacility, 2);
         h.start();
         addReportRecords(h.dm(), {{1, QByteArray("10.03.2024"), 1, 1},
                                   {2, QByteArray("11.04.2024"), 1, 0},
@@ -229,7 +224,7 @@ private Q_SLOTS:
     void pdfHoldsHeadingsFacilityPeriodAndPageNumbers() {
         AppHarness h;
         QVERIFY(h.ok);
-        writeSite(h);
+        h.writeSite(kFacility, 2);
         h.start();
         QList<ReportRec> recs;
         for (int id = 1; id <= 40; ++id)
@@ -274,7 +269,7 @@ private Q_SLOTS:
     void exportLogListsTestAndRealRunsNewestFirst() {
         AppHarness h;
         QVERIFY(h.ok);
-        writeSite(h);
+        h.writeSite(kFacility, 2);
         h.start();
         CaptureControls c(h.window());
         addReportRecords(h.dm(), {{1, QByteArray("10.03.2024"), 1, 0}, {2, QByteArray("11.04.2024"), 1, 0}});
@@ -340,7 +335,7 @@ private Q_SLOTS:
     void backupAndRestoreFromTheMenu() {
         AppHarness h;
         QVERIFY(h.ok);
-        writeSite(h);
+        h.writeSite(kFacility, 2);
         h.start();
         TFormSURK_QZ3& w = h.window();
         CaptureControls c(w);
@@ -402,7 +397,7 @@ private Q_SLOTS:
     void backupReminderOnceADayAfterTheInterval() {
         AppHarness h;
         QVERIFY(h.ok);
-        writeSite(h);
+        h.writeSite(kFacility, 2);
         // Without a backup the days count from the database file's making, at the first start.
         appclock::setFixed(QDateTime::currentDateTime().addDays(7)); // 7 days: not older
         h.start();
