@@ -218,7 +218,9 @@ void TFrmAuswertung::build() {
     Chart_Uebersicht = named(new QChartView(summaryPage), "Chart_Uebersicht",
                              QStringLiteral("Diagramm: Datensätze je Monat nach Status"));
     Chart_Uebersicht->setRenderHint(QPainter::Antialiasing);
+    // A picture of the table beside it: no Tab stop, neither the view nor its drawing area.
     Chart_Uebersicht->setFocusPolicy(Qt::NoFocus);
+    Chart_Uebersicht->viewport()->setFocusPolicy(Qt::NoFocus);
     summaryLayout->addWidget(Grid_Uebersicht);
     summaryLayout->addWidget(Chart_Uebersicht, 1);
     Tabs->addTab(summaryPage, QStringLiteral("Übersich&t"));

@@ -12,6 +12,7 @@
 #include "DLG_Tastatur.h"
 #include "DLG_VersStufe.h"
 #include "DLG_disclosure.h"
+#include "FrmAuswertung.h"
 #include "QtPrompts.h"
 
 #include <QCheckBox>
@@ -559,6 +560,20 @@ const std::vector<DialogCase>& AccessibilityTest::dialogCases() {
          // The coarse choice is one Tab stop, entered at its first button.
          {"SpinEdit_Jahr", "B_RB_Reset", "Edit_Zeitraum", "Button_Freischalten", "RB_Exp_NoneExport",
           "Edit_Exp_F_Name", "B_Browser", "CB_Testlauf", "B_Export", "RB_1Quartal"}},
+        {"Auswertung",
+         [](CaptureFixture& f) {
+             auto* d = new TFrmAuswertung(&f.dm);
+             d->prepare(QStringLiteral("4711"));
+             return d;
+         },
+         {{"SpinEdit_Jahr", Role::SpinBox, "Jahr"},
+          {"CoB_Zeitraum", Role::ComboBox, "Zeitraum", "Gesamtjahr"},
+          {"VELKEdit_Von", Role::EditableText, "Von", nullptr, "TT.MM.JJJJ"},
+          {"B_Uebernehmen", Role::Button, "Zeitraum übernehmen"},
+          {"Grid_Uebersicht", Role::Table, "Übersicht nach Monaten"},
+          {"B_Pdf", Role::Button, "Als PDF speichern..."},
+          {"B_Schliessen", Role::Button, "Schließen"}},
+         {"SpinEdit_Jahr", "CoB_Zeitraum", "Reiter", "Grid_Uebersicht", "B_Drucken", "B_Pdf", "B_Schliessen"}},
         {"Über",
          [](CaptureFixture&) { return new TFRMAboutVELK(nullptr); },
          {{"Button2", Role::Button, "Disclosure"}, {"Button1", Role::Button, "Schließen"}},
