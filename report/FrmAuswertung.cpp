@@ -436,6 +436,8 @@ void TFrmAuswertung::loadPeriod() {
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
+    // After a broken connection to a server, the next reading connects again.
+    d.ensureConnected();
     fb::Transaction tra(d.attachment(), d.snapshotOptions());
     m_summary = summarize(d.attachment(), tra, m_start, m_end);
     m_open = openRecords(d.attachment(), tra, m_start, m_end);
@@ -506,6 +508,7 @@ void TFrmAuswertung::loadDateProblems() {
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
+    d.ensureConnected();
     fb::Transaction tra(d.attachment(), d.snapshotOptions());
     m_dateProblems = dateProblems(d.attachment(), tra, appclock::today());
     tra.commit();

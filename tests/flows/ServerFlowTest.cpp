@@ -6,7 +6,9 @@
 #include "Clock.h"
 #include "DLG_SURK_Export.h"
 #include "FirebirdServer.h"
+#include "FrmAuswertung.h"
 #include "ModalDriver.h"
+#include "QaMenu.h"
 #include "RegIniFile.h"
 #include "ServerConfig.h"
 #include "VELKComponents.h"
@@ -301,6 +303,49 @@ private Q_SLOTS:
         while (names.next())
             stored << QString::fromLatin1(names.value(0).toByteArray());
         QCOMPARE(stored, (QStringList{QStringLiteral("Neustart"), QStringLiteral("Gestoppt")}));
+    }
+
+    // "Auswertung" on the server: its figures after a restart of the server.
+    void reportAfterAServerRestart() {
+        appclock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+        const auto realClock = qScopeGuard([] { appclock::setFixed({}); });
+        const QString db = server->createRecordDatabase(QStringLiteral("Auswertung.FDB"));
+        AppHarness h;
+        QVERIFY(h.ok);
+        prepare(h, db, FirebirdServer::user(), server->password());
+        h.start();
+        TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
+        QVERIFY(h.dm().isConnected());
+        click(ui.B_Neuer);
+        ui.DBEdit_Name->SetText(QStringLiteral("Vorher"));
+        ui.DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2024"));
+        click(ui.B_Unterbrechen);
+        QCOMPARE(h.prompts.all, QStringList());
+
+        const QString lost =
+            QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.").arg(server->host());
+        server->restart();
+        // The first command after the restart finds the connection broken and says so; the
+        // next one connects again and reads the figures.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ModalDriver driver;
+            qint64 interrupted = -1;
+            driver.then<TFrmAuswertung>([&](TFrmAuswertung& r) {
+                interrupted = r.summary().sum.interrupted;
+                r.close();
+            });
+            h.app->qaMenu()->Auswertung1->trigger();
+            if (attempt == 0 && !h.prompts.errors.isEmpty()) {
+                QVERIFY2(h.prompts.errors.last().startsWith(lost), qPrintable(h.prompts.errors.last()));
+                h.prompts.clear();
+                continue;
+            }
+            QVERIFY(driver.allUsed());
+            QCOMPARE(interrupted, 1);
+            QCOMPARE(h.prompts.errors, QStringList());
+            break;
+        }
     }
 
     // Workstation 2 lists a patient; workstation 1 deletes him and stores another patient,
