@@ -6,8 +6,8 @@
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
 #include "RecordFields.h"
-#include "RecordGate.h"
 #include "RecordPages.h"
+#include "RecordValue.h"
 #include "SiteParameters.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
@@ -61,8 +61,10 @@ RecordBinding::RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const Site
         m_boundEdits.append(e);
     }
     // Every reaction runs guarded, so an error ends only that reaction.
-    connect(m_gebDatum, &TVELKCostomEdit::exited, this, [this] { guarded([this] { DBEdit_GebDatumExit(); }); });
-    connect(m_anDatum1, &TVELKCostomEdit::exited, this, [this] { guarded([this] { DBEdit_An_Datum1Exit(); }); });
+    connect(m_gebDatum, &TVELKCostomEdit::exited, this,
+            [this] { guarded([this] { DBEdit_GebDatumExit(); }); });
+    connect(m_anDatum1, &TVELKCostomEdit::exited, this,
+            [this] { guarded([this] { DBEdit_An_Datum1Exit(); }); });
     // The copy follows every change of the sex, whatever made it (the list, a key, a screen
     // reader, the program).
     connect(m_geschlecht1, &QComboBox::currentIndexChanged, this, [this] { CoB_Geschlecht1Exit(); });
@@ -70,7 +72,7 @@ RecordBinding::RecordBinding(RecordPages& pages, TDataModule_QZ3& dm, const Site
     // Nothing reaches the rows past the field table, whatever set it.
     dm.setRowGate([](const TableCursor& master, const TableCursor& data) {
         const std::optional<FieldRefusal> refused =
-            judgeRecordRows(rowValues(master), rowValues(data), appclock::today());
+            RecordValue::fromRows(rowValues(master), rowValues(data)).judge(appclock::today(), {});
         if (!refused)
             return;
         const RecordField* at = refused->correctedIn;

@@ -3,6 +3,7 @@
 #include "DM_QZ3.h"
 #include "EndSignals.h"
 #include "Prompts.h"
+#include "RecordFields.h"
 
 #include <exception>
 #include <memory>
@@ -136,6 +137,7 @@ void RecordLifecycle::B_AbschliesenClick() {
         return;
     CheckEnvironment env;
     env.recomputeAge = [this] { return m_form.recomputeAge(); };
+    env.mandatory = mandatoryFields();
     const CheckOutcome outcome = CheckDatensatz(m_form.ReadCheckInput(), env);
     if (!outcome.passed) {
         m_view.showPage(outcome.page);

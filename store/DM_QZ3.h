@@ -5,6 +5,7 @@
 #include "FbApi.h"
 #include "ModeCounts.h"
 #include "RecordConflict.h"
+#include "RecordValue.h"
 #include "RowRefused.h"
 #include "TableCursor.h"
 
@@ -14,11 +15,6 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
-
-// Text written into ERFASSSYS of every new record; also the main window's caption.
-inline const QString kErfassSys = QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])");
-// Core data set version written into VERSION.
-inline const QString kDataSetVersion = QStringLiteral("3.0");
 
 inline constexpr char kTableStammData[] = "SURK_QZ3_STAMMDATA";
 inline constexpr char kTableData[] = "SURK_QZ3_DATA";

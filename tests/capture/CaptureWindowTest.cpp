@@ -5,6 +5,7 @@
 #include "ModalDriver.h"
 #include "OverviewModel.h"
 #include "RecordFields.h"
+#include "RecordValue.h"
 
 #include "ErrorApplication.h"
 
@@ -1385,7 +1386,8 @@ private slots:
                            "WHERE EINTRAG_ID = 4"));
         f.dm.commitRetaining();
         CheckInput stored =
-            checkInputFromRow(f.storedValues("SURK_QZ3_STAMMDATA", 4), f.storedValues("SURK_QZ3_DATA", 4));
+            RecordValue::fromRows(f.storedValues("SURK_QZ3_STAMMDATA", 4), f.storedValues("SURK_QZ3_DATA", 4))
+                .checkInput();
 
         TFormSURK_QZ3& w = f.w();
         w.overview().RefreshOverview();
@@ -1420,7 +1422,8 @@ private slots:
         f.c.DBEdit_GebDatum->SetText(QStringLiteral("01.01.1850"));
         f.click(f.c.B_Unterbrechen);
         const CheckInput stored =
-            checkInputFromRow(f.storedValues("SURK_QZ3_STAMMDATA", 1), f.storedValues("SURK_QZ3_DATA", 1));
+            RecordValue::fromRows(f.storedValues("SURK_QZ3_STAMMDATA", 1), f.storedValues("SURK_QZ3_DATA", 1))
+                .checkInput();
         const CheckOutcome judged = CheckDatensatz(stored, checkEnvironmentFor(stored));
         QVERIFY(!judged.passed);
         QVERIFY2(judged.message.contains(QStringLiteral("Das Alter = 160")), qPrintable(judged.message));
