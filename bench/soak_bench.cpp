@@ -113,7 +113,7 @@ public:
             } catch (const RecordConflictError& e) {
                 (e.reason() == RecordConflictError::Reason::Held   ? m_counts.held
                  : e.reason() == RecordConflictError::Reason::Busy ? m_counts.busy
-                                                                     : m_counts.changedElsewhere)++;
+                                                                   : m_counts.changedElsewhere)++;
                 discard();
             } catch (const ConnectionLostError& e) {
                 ++m_counts.connectionLost;
@@ -140,29 +140,35 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, ms - waited)));
     }
 
+    // The record being typed, as a value, and as it was opened for change (none for a new one).
+    void set(RecordTable table, const char* column, const QVariant& value) {
+        m_record.setValue(table, QString::fromLatin1(column), value);
+    }
+
     void store(bool complete) {
-        m_dm.SetFieldInt(complete ? 1 : 0, QStringLiteral("IS_CHECHKED"), tsStammData);
+        set(RecordTable::Stammdata, "IS_CHECHKED", complete ? 1 : 0);
         QElapsedTimer t;
         t.start();
-        m_dm.StoreRecord();
+        m_record = m_dm.storeRecord(m_record, m_original);
+        m_original.reset();
         m_counts.latency(t.nsecsElapsed() / 1e6);
     }
 
     void newRecord() {
         const Identity who{m_ws, ++m_next};
-        m_dm.IBTab_StammData().insert();
-        const int shown = m_dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData);
-        m_dm.SetFieldText(QStringLiteral("W%1").arg(m_ws, 2, 10, QLatin1Char('0')), QStringLiteral("NAME"),
-                          tsStammData);
-        m_dm.SetFieldText(QString::number(who.n), QStringLiteral("PATNUMMER"), tsStammData);
-        m_dm.SetFieldText(QStringLiteral("c0"), QStringLiteral("VORNAME"), tsStammData);
-        m_dm.SetFieldText(QStringLiteral("08.10.2010"), QStringLiteral("AN_DATUM"), tsStammData);
-        m_dm.SetFieldInt(who.n, QStringLiteral("AN_DAUER"), tsData);
-        m_dm.SetFieldInt(m_ws, QStringLiteral("SN_DAUER"), tsData);
-        m_dm.SetFieldInt(0, QStringLiteral("PUEW_DAUER"), tsData);
+        const int shown = m_dm.newRecordId();
+        m_record = RecordValue::newRecord(shown, {}, appclock::today());
+        m_original.reset();
+        set(RecordTable::Stammdata, "NAME", QStringLiteral("W%1").arg(m_ws, 2, 10, QLatin1Char('0')));
+        set(RecordTable::Stammdata, "PATNUMMER", QString::number(who.n));
+        set(RecordTable::Stammdata, "VORNAME", QStringLiteral("c0"));
+        set(RecordTable::Stammdata, "AN_DATUM", QStringLiteral("08.10.2010"));
+        set(RecordTable::Data, "AN_DAUER", who.n);
+        set(RecordTable::Data, "SN_DAUER", m_ws);
+        set(RecordTable::Data, "PUEW_DAUER", 0);
         pause(m_pauseMs); // typing
         store(who.n % 3 == 0);
-        const int id = m_dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData);
+        const int id = m_record.id();
         if (id != shown)
             ++m_counts.numberMoved;
         m_ledger.stored(id, who);
@@ -170,8 +176,8 @@ private:
     }
 
     void refresh() {
-        static const QString modes[] = {QString(), QStringLiteral("IS_CHECHKED = 0"),
-                                        QStringLiteral("IS_CHECHKED = 1"), QStringLiteral("IS_EXPORTED = 0")};
+        static const DisplayMode modes[] = {DisplayMode::All, DisplayMode::Interrupted,
+                                            DisplayMode::Completed, DisplayMode::NotExported};
         m_dm.IBTab_StammData().open(modes[std::uniform_int_distribution<int>(0, 3)(m_rng)]);
         m_dm.IBTab_StammData().fetchMore(30); // one screenful
         ++m_counts.refreshes;
@@ -189,11 +195,11 @@ private:
         if (id == 0 || !list(id))
             return;
         pause(m_pauseMs / 4); // choosing
-        m_dm.IBTab_StammData().edit();
-        m_dm.IBTab_SURK_QZ3_DATA().edit();
+        m_original = m_dm.openRecord(*m_dm.listedRecord());
+        m_record = *m_original;
         const int k = ++m_changes + m_ws * 100000;
-        m_dm.SetFieldText(QStringLiteral("c%1").arg(k), QStringLiteral("VORNAME"), tsStammData);
-        m_dm.SetFieldInt(k, QStringLiteral("PUEW_DAUER"), tsData);
+        set(RecordTable::Stammdata, "VORNAME", QStringLiteral("c%1").arg(k));
+        set(RecordTable::Data, "PUEW_DAUER", k);
         pause(m_pauseMs / 2); // typing
         store(false);
         ++m_counts.changed;
@@ -212,13 +218,8 @@ private:
     }
 
     void discard() {
-        try {
-            if (m_dm.IBTab_StammData().isEditing()) {
-                m_dm.IBTab_SURK_QZ3_DATA().cancel();
-                m_dm.IBTab_StammData().cancel();
-            }
-        } catch (...) {
-        }
+        m_dm.recordDiscarded();
+        m_original.reset();
     }
 
     int m_ws;
@@ -228,6 +229,8 @@ private:
     int m_pauseMs;
     std::mt19937 m_rng;
     TDataModule_QZ3 m_dm;
+    RecordValue m_record;
+    std::optional<RecordValue> m_original;
     int m_next = 0;
     int m_changes = 0;
 };
@@ -236,10 +239,11 @@ private:
 int check(const QString& db, const QString& password, Ledger& ledger) {
     fb::Attachment att = fb::Attachment::attach(db, FirebirdServer::user(), password);
     fb::Transaction tra(att);
-    fb::Statement st(att, tra,
-                     QStringLiteral("SELECT S.EINTRAG_ID, TRIM(S.NAME), TRIM(S.PATNUMMER), TRIM(S.VORNAME), "
-                                    "D.EINTRAG_ID, D.AN_DAUER, D.SN_DAUER, D.PUEW_DAUER "
-                                    "FROM SURK_QZ3_STAMMDATA S FULL JOIN SURK_QZ3_DATA D ON D.EINTRAG_ID = S.EINTRAG_ID"));
+    fb::Statement st(
+        att, tra,
+        QStringLiteral("SELECT S.EINTRAG_ID, TRIM(S.NAME), TRIM(S.PATNUMMER), TRIM(S.VORNAME), "
+                       "D.EINTRAG_ID, D.AN_DAUER, D.SN_DAUER, D.PUEW_DAUER "
+                       "FROM SURK_QZ3_STAMMDATA S FULL JOIN SURK_QZ3_DATA D ON D.EINTRAG_ID = S.EINTRAG_ID"));
     st.open(tra);
     QMap<int, Identity> inDb;
     int bad = 0;
@@ -339,11 +343,13 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
         // Every workstation still open, its list too.
-        fb::Attachment monitor = fb::Attachment::attach(db, FirebirdServer::adminUser(), server.adminPassword());
+        fb::Attachment monitor =
+            fb::Attachment::attach(db, FirebirdServer::adminUser(), server.adminPassword());
         fb::Transaction tra(monitor);
-        fb::Statement mon(monitor, tra,
-                          QStringLiteral("SELECT MON$NEXT_TRANSACTION, MON$OLDEST_SNAPSHOT, MON$OLDEST_ACTIVE "
-                                         "FROM MON$DATABASE"));
+        fb::Statement mon(
+            monitor, tra,
+            QStringLiteral("SELECT MON$NEXT_TRANSACTION, MON$OLDEST_SNAPSHOT, MON$OLDEST_ACTIVE "
+                           "FROM MON$DATABASE"));
         mon.open(tra);
         mon.next();
         const qint64 next = mon.value(0).toLongLong();
@@ -360,7 +366,8 @@ int main(int argc, char** argv) {
 
         const int bad = check(db, server.password(), ledger);
         std::printf("records stored:                 %d (changed %d, deleted %d, list refreshes %d)\n",
-                    counts.stored.load(), counts.changed.load(), counts.deleted.load(), counts.refreshes.load());
+                    counts.stored.load(), counts.changed.load(), counts.deleted.load(),
+                    counts.refreshes.load());
         std::printf("conflicts met:                  %d (changed or deleted elsewhere %d, held elsewhere %d, "
                     "no free id in time %d)\n",
                     counts.changedElsewhere + counts.held + counts.busy, counts.changedElsewhere.load(),
