@@ -52,7 +52,7 @@ struct Identity {
 // What the workstations were told, shared by all of them.
 struct Ledger {
     std::mutex m;
-    QMap<int, Identity> storedUnder; // id -> record, as StoreRecord said
+    QMap<int, Identity> storedUnder; // id -> record, as the store said
     std::vector<Identity> deleted;
 
     void stored(int id, Identity who) {

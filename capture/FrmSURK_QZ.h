@@ -30,7 +30,7 @@ class TSortOrderDlg;
 class TVersStufeDlg;
 
 // The capture window's frame: the menu, the tabs (the overview and the five record tabs),
-// the button panel and the status bar. The pages, the binding of the record, the record
+// the button panel and the status bar. The pages, the form of the record, the record
 // lifecycle and the site's parameters are parts of their own; the frame's handlers hand the
 // commands to them.
 class TFormSURK_QZ3 : public QMainWindow, private RecordLifecycle::View {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The fields of the record tabs as data: one row per control, in the order of the window.
-// The record pages build their controls from it, the binding loads, stores and reads the
-// plausibility input by walking it, and whatever judges a stored record (without a window)
-// turns the two rows into the same plausibility input through it.
+// The record pages build their editors from it; the record value (RecordValue) is made,
+// derived, checked and judged by walking it, with or without a window. The check takes its
+// mandatory fields, and the window its tab captions, from here.
 //
 // Plain data and no widgets, so that code without widgets can use it too.
 

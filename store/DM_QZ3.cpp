@@ -268,6 +268,8 @@ std::optional<int> TDataModule_QZ3::largestId() {
 }
 
 int TDataModule_QZ3::newRecordId() {
+    // "Neuer" after the connection to the server broke connects again first.
+    ensureConnected();
     const std::optional<int> largest = largestId();
     return largest ? *largest + 1 : 1;
 }

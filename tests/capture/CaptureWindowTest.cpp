@@ -1,4 +1,4 @@
-// The capture window against a real database: record tabs and their binding, the record
+// The capture window against a real database: record tabs and their form, the record
 // lifecycle and the overview list.
 
 #include "CaptureFixture.h"
@@ -53,7 +53,7 @@ class CaptureWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // --- Choice controls and their binding -------------------------------------------------
+    // --- Choice controls and their codes ---------------------------------------------------
 
     void choiceControlsAreFilledFromTheCodeLists() {
         CaptureFixture f;
@@ -1024,7 +1024,7 @@ private slots:
         QVERIFY(w.close());
     }
 
-    // --- Binding rules -----------------------------------------------------------------------
+    // --- Rules of the record value --------------------------------------------------------
 
     void avbChoicesAreDroppedWhenStoredWithoutAvb() {
         CaptureFixture f;

@@ -2,10 +2,10 @@
 // Each command is judged by what reaches the store: exactly the value that was checked, and
 // nothing when a command is refused.
 
+#include "RecordLifecycle.h"
 #include "Clock.h"
 #include "FbApi.h"
 #include "RecordConflict.h"
-#include "RecordLifecycle.h"
 #include "RecordingPrompts.h"
 
 #include <QCoreApplication>
@@ -125,15 +125,24 @@ public:
 // A record that passes the check: the window's standard record.
 void fillValidRecord(MemoryForm& f) {
     const std::pair<const char*, QVariant> values[] = {
-        {"DBEdit_Name", QStringLiteral("Muster")},    {"CoB_Geschlecht1", 2},
-        {"DBEdit_GebDatum", QStringLiteral("01.02.1970")}, {"DBEdit_An_Datum1", QStringLiteral("08.10.2010")},
-        {"DBEdit_Einr_ID", QStringLiteral("260100")}, {"CoB_VersStufe", 1},
-        {"CoB_Fallart", 1},                           {"CoB_Fachabteilung", 1},
-        {"CoB_Dringlich", 2},                         {"CoB_ASA", 2},
-        {"CoB_Tracer", 2},                            {"CoB_Verlegung", 2},
-        {"RG_Herz", 1},                               {"RG_TIVA", 1},
-        {"RG_kontroll_Beatm", 1},                     {"RG_Intratrach_LW", 1},
-        {"DBEdit_AN_DAUER", 90},                      {"DBEdit_Schnitt_Naht", 60},
+        {"DBEdit_Name", QStringLiteral("Muster")},
+        {"CoB_Geschlecht1", 2},
+        {"DBEdit_GebDatum", QStringLiteral("01.02.1970")},
+        {"DBEdit_An_Datum1", QStringLiteral("08.10.2010")},
+        {"DBEdit_Einr_ID", QStringLiteral("260100")},
+        {"CoB_VersStufe", 1},
+        {"CoB_Fallart", 1},
+        {"CoB_Fachabteilung", 1},
+        {"CoB_Dringlich", 2},
+        {"CoB_ASA", 2},
+        {"CoB_Tracer", 2},
+        {"CoB_Verlegung", 2},
+        {"RG_Herz", 1},
+        {"RG_TIVA", 1},
+        {"RG_kontroll_Beatm", 1},
+        {"RG_Intratrach_LW", 1},
+        {"DBEdit_AN_DAUER", 90},
+        {"DBEdit_Schnitt_Naht", 60},
         {"DBEdit_PUEW_DAUER", 30},
     };
     for (const auto& [control, value] : values)
@@ -278,16 +287,17 @@ TEST_F(Lifecycle, ALostConnectionOffersToStoreTheSameValueAgain) {
     int failures = 2;
     store.beforeStore = [&] {
         if (failures-- > 0)
-            throw ConnectionLostError(QStringLiteral("Die Verbindung zum Datenbankserver \"s\" ist unterbrochen."));
+            throw ConnectionLostError(
+                QStringLiteral("Die Verbindung zum Datenbankserver \"s\" ist unterbrochen."));
     };
     // Not now: the input stays.
     prompts.setNextAnswer(false);
     life.B_UnterbrechenClick();
     EXPECT_EQ(life.state(), RecordLifecycle::State::New);
     EXPECT_TRUE(store.records.isEmpty());
-    EXPECT_TRUE(prompts.questions.last().endsWith(
-        QStringLiteral("Ihre Eingaben sind noch da.\r\nSoll das Programm die Verbindung jetzt neu aufbauen und den "
-                       "Datensatz speichern?")));
+    EXPECT_TRUE(prompts.questions.last().endsWith(QStringLiteral(
+        "Ihre Eingaben sind noch da.\r\nSoll das Programm die Verbindung jetzt neu aufbauen und den "
+        "Datensatz speichern?")));
     // Connected again at once: stored, the value as it was.
     prompts.setNextAnswer(true);
     life.B_UnterbrechenClick();
@@ -301,8 +311,9 @@ TEST_F(Lifecycle, ANewRecordWhoseNumberWasTakenSaysWhereItWent) {
     store.records.insert(1, RecordValue::newRecord(1, {}, kToday)); // another workstation
     life.B_UnterbrechenClick();
     EXPECT_EQ(store.records.value(2).id(), 2);
-    EXPECT_EQ(view.summary, QStringLiteral("Gespeichert unter der Nummer 2 (statt 1: diese war inzwischen an einem "
-                                           "anderen Arbeitsplatz vergeben)"));
+    EXPECT_EQ(view.summary,
+              QStringLiteral("Gespeichert unter der Nummer 2 (statt 1: diese war inzwischen an einem "
+                             "anderen Arbeitsplatz vergeben)"));
     EXPECT_EQ(view.refreshes.last(), std::optional<int>(2));
 }
 
@@ -321,8 +332,8 @@ TEST_F(Lifecycle, AConflictOnOpeningOrStoringShowsTheListAsItIsNow) {
 
     // The list still shows the record; another workstation has given its id to another one.
     store.stale = store.records.value(id);
-    store.records[id] =
-        RecordValue::fromRows({{QStringLiteral("EINTRAG_ID"), id}, {QStringLiteral("NAME"), QStringLiteral("Andere")}}, {});
+    store.records[id] = RecordValue::fromRows(
+        {{QStringLiteral("EINTRAG_ID"), id}, {QStringLiteral("NAME"), QStringLiteral("Andere")}}, {});
     const qsizetype refreshes = view.refreshes.size();
     EXPECT_THROW(life.B_AendernClick(), RecordConflictError);
     EXPECT_EQ(life.state(), RecordLifecycle::State::Browse);
@@ -376,6 +387,7 @@ TEST_F(Lifecycle, NothingActsWhileABoxOfACommandIsOpen) {
     form.type("CoB_AVB1_Art", 1101);
     form.type("CoB_AVB1_SG", 12);
     form.type("CoB_AVB1_ZP", 1);
+    form.type("CoB_Verlegung", 7);
     const RecordValue checked = form.record().toStore(kToday, true);
 
     BoxPrompts box;
@@ -387,7 +399,8 @@ TEST_F(Lifecycle, NothingActsWhileABoxOfACommandIsOpen) {
     };
     ASSERT_TRUE(life.runCommand([&] { life.B_AbschliesenClick(); }));
     ASSERT_EQ(box.infos.size(), 1);
-    EXPECT_TRUE(box.infos.first().startsWith(QStringLiteral("Hinweis: \r\n")));
+    EXPECT_TRUE(box.infos.first().startsWith(QStringLiteral("Hinweis: \r\n")))
+        << box.infos.first().toStdString();
     EXPECT_EQ(acted, (QList<bool>{false, false, false, false}));
     EXPECT_EQ(box.beeps, 3);
     EXPECT_EQ(store.records.value(2), checked);
