@@ -320,6 +320,13 @@ void TFormSURK_QZ3::ShowWithoutDatabase() {
     m_panels[1]->setText(QStringLiteral("Keine Datenbank"));
 }
 
+void TFormSURK_QZ3::setDeleteRefused(const QString& why) {
+    m_deleteRefused = why;
+    B_Delete->setToolTip(why);
+    if (!why.isEmpty())
+        B_Delete->setEnabled(false);
+}
+
 void TFormSURK_QZ3::ShowFacilityId(const QString& id) {
     m_panels[0]->setText(QStringLiteral("Einrichtungs-ID: ") + id);
 }
@@ -327,7 +334,7 @@ void TFormSURK_QZ3::ShowFacilityId(const QString& id) {
 void TFormSURK_QZ3::showRecordCount(int count) {
     const bool editing = m_lifecycle->isEditing();
     B_Aendern->setEnabled(count > 0 && !editing);
-    B_Delete->setEnabled(count > 0 && !editing);
+    B_Delete->setEnabled(count > 0 && !editing && m_deleteRefused.isEmpty());
     m_panels[1]->setText(QStringLiteral("Anzahl: %1").arg(count));
 }
 
@@ -349,7 +356,7 @@ void TFormSURK_QZ3::setEditingControls(bool editing) {
     B_Neuer->setEnabled(!editing);
     DBNavigator1->setEnabled(!editing);
     B_Aendern->setEnabled(!editing);
-    B_Delete->setEnabled(!editing);
+    B_Delete->setEnabled(!editing && m_deleteRefused.isEmpty());
     // While a record is edited no other record can become current.
     PageControl1->setTabVisible(PageControl1->indexOf(m_overview), !editing);
     m_overview->setRecordOpen(editing);
@@ -412,25 +419,28 @@ QList<QPair<QString, QString>> accessKeysOf(const QWidget* page) {
 
 QList<TDLGTastatur::Section> TFormSURK_QZ3::keyboardHelp() const {
     QList<TDLGTastatur::Section> sections;
-    sections.append({QStringLiteral("Zwischen Feldern und Registerkarten"),
-                     {{QStringLiteral("Tab"), QStringLiteral("Nächstes Feld; vom letzten Feld einer Registerkarte zum "
-                                                             "ersten Feld der nächsten")},
-                      {QStringLiteral("Umschalt+Tab"), QStringLiteral("Voriges Feld; vom ersten Feld einer "
-                                                                      "Registerkarte zum letzten Feld der vorigen")},
-                      {QStringLiteral("Strg+Tab oder Strg+Bild ab"), QStringLiteral("Nächste Registerkarte")},
-                      {QStringLiteral("Strg+Umschalt+Tab oder Strg+Bild auf"), QStringLiteral("Vorige Registerkarte")},
-                      {QStringLiteral("Alt+Buchstabe"),
-                       QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")},
-                      {QStringLiteral("Eingabetaste oder Leertaste"),
-                       QStringLiteral("Die Schaltfläche mit dem Fokus betätigen")}}});
+    sections.append(
+        {QStringLiteral("Zwischen Feldern und Registerkarten"),
+         {{QStringLiteral("Tab"), QStringLiteral("Nächstes Feld; vom letzten Feld einer Registerkarte zum "
+                                                 "ersten Feld der nächsten")},
+          {QStringLiteral("Umschalt+Tab"), QStringLiteral("Voriges Feld; vom ersten Feld einer "
+                                                          "Registerkarte zum letzten Feld der vorigen")},
+          {QStringLiteral("Strg+Tab oder Strg+Bild ab"), QStringLiteral("Nächste Registerkarte")},
+          {QStringLiteral("Strg+Umschalt+Tab oder Strg+Bild auf"), QStringLiteral("Vorige Registerkarte")},
+          {QStringLiteral("Alt+Buchstabe"),
+           QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")},
+          {QStringLiteral("Eingabetaste oder Leertaste"),
+           QStringLiteral("Die Schaltfläche mit dem Fokus betätigen")}}});
     sections.append(
         {QStringLiteral("In den Feldern"),
          {{QStringLiteral("j oder 1"), QStringLiteral("Ja/Nein-Gruppe: „Ja“ wählen")},
           {QStringLiteral("n oder 0"), QStringLiteral("Ja/Nein-Gruppe: „Nein“ wählen")},
-          {QStringLiteral("Pfeiltasten"), QStringLiteral("Ja/Nein-Gruppe: zwischen „Nein“ und „Ja“ wechseln")},
+          {QStringLiteral("Pfeiltasten"),
+           QStringLiteral("Ja/Nein-Gruppe: zwischen „Nein“ und „Ja“ wechseln")},
           {QStringLiteral("Schlüsselzahl"),
-           QStringLiteral("Auswahlliste: den Eintrag mit diesem Schlüssel wählen (z. B. 2 für ASA II, 1301 bei "
-                          "der AVB-Art); Buchstaben suchen den Anfang des Textes")},
+           QStringLiteral(
+               "Auswahlliste: den Eintrag mit diesem Schlüssel wählen (z. B. 2 für ASA II, 1301 bei "
+               "der AVB-Art); Buchstaben suchen den Anfang des Textes")},
           {QStringLiteral("Alt+Pfeil ab"), QStringLiteral("Auswahlliste aufklappen")},
           {QStringLiteral("Einfg"),
            QStringLiteral("Datums- und Zahlenfelder: zwischen Einfügen und Überschreiben wechseln")},
@@ -445,7 +455,8 @@ QList<TDLGTastatur::Section> TFormSURK_QZ3::keyboardHelp() const {
     for (const QAction* a : menuBar()->actions())
         if (const QString key = accessKey(a->text()); !key.isEmpty())
             menu.rows.append({key, QStringLiteral("Menü „%1“").arg(withoutMarker(a->text()))});
-    menu.rows.append({Tastatur1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Diese Hilfe")});
+    menu.rows.append(
+        {Tastatur1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Diese Hilfe")});
     sections.append(menu);
 
     for (int i = 0; i < PageControl1->count(); ++i) {

@@ -1,5 +1,6 @@
 #include "FrmAuswertung.h"
 
+#include "ChangeLogPage.h"
 #include "Clock.h"
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
@@ -24,8 +25,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,7 +36,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
-
 
 namespace {
 
@@ -66,7 +66,8 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
     return b;
 }
 
-QTableWidget* table(const char* name, const QString& accessible, const QStringList& headers, QWidget* parent) {
+QTableWidget* table(const char* name, const QString& accessible, const QStringList& headers,
+                    QWidget* parent) {
     auto* t = named(new QTableWidget(0, static_cast<int>(headers.size()), parent), name, accessible);
     t->setHorizontalHeaderLabels(headers);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -114,7 +115,8 @@ QChart* makeSummaryChart(const PeriodSummary& summary) {
         *notExported << static_cast<qreal>(m.notExported);
         *interrupted << static_cast<qreal>(m.interrupted);
         const QString name = SurkPeriod::monthName(m.month).left(3);
-        months << (years ? QStringLiteral("%1 %2").arg(name).arg(m.year % 100, 2, 10, QLatin1Char('0')) : name);
+        months << (years ? QStringLiteral("%1 %2").arg(name).arg(m.year % 100, 2, 10, QLatin1Char('0'))
+                         : name);
         highest = std::max(highest, m.total());
     }
     auto* series = new QStackedBarSeries;
@@ -171,7 +173,8 @@ void TFrmAuswertung::build() {
     SpinEdit_Jahr->setValue(appclock::today().year());
     CoB_Zeitraum = named(new QComboBox(periodBox), "CoB_Zeitraum");
     for (int c = 0; c < SurkPeriod::CoarseCount; ++c) {
-        QString caption = QString::fromLatin1(SurkPeriod::coarse(static_cast<SurkPeriod::CoarseChoice>(c)).display);
+        QString caption =
+            QString::fromLatin1(SurkPeriod::coarse(static_cast<SurkPeriod::CoarseChoice>(c)).display);
         CoB_Zeitraum->addItem(c == SurkPeriod::Jahr ? QStringLiteral("Gesamtjahr") : caption.trimmed());
     }
     for (int m = 1; m <= 12; ++m)
@@ -208,8 +211,8 @@ void TFrmAuswertung::build() {
     auto* summaryLayout = new QHBoxLayout(summaryPage);
     Grid_Uebersicht = table("Grid_Uebersicht", QStringLiteral("Übersicht nach Monaten"),
                             {QStringLiteral("Monat"), QStringLiteral("Abgeschl. und\nexportiert"),
-                             QStringLiteral("Abgeschl., nicht\nexportiert"), QStringLiteral("Unter-\nbrochen"),
-                             QStringLiteral("Gesamt")},
+                             QStringLiteral("Abgeschl., nicht\nexportiert"),
+                             QStringLiteral("Unter-\nbrochen"), QStringLiteral("Gesamt")},
                             summaryPage);
     Grid_Uebersicht->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Grid_Uebersicht->horizontalHeader()->setStretchLastSection(false);
@@ -227,9 +230,10 @@ void TFrmAuswertung::build() {
 
     auto* openPage = named(new QWidget(Tabs), "TabSh_Offen", QStringLiteral("Offene Datensätze"));
     auto* openLayout = new QVBoxLayout(openPage);
-    auto* openHint = new QLabel(QStringLiteral("Unterbrochene Datensätze des Zeitraums mit allen Problemen. "
-                                               "Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
-                                openPage);
+    auto* openHint =
+        new QLabel(QStringLiteral("Unterbrochene Datensätze des Zeitraums mit allen Problemen. "
+                                  "Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
+                   openPage);
     openHint->setWordWrap(true);
     Tree_Offen = named(new QTreeWidget(openPage), "Tree_Offen", QStringLiteral("Offene Datensätze"));
     Tree_Offen->setColumnCount(5);
@@ -256,14 +260,16 @@ void TFrmAuswertung::build() {
 
     auto* datePage = named(new QWidget(Tabs), "TabSh_Datum", QStringLiteral("Unplausible Datumsangaben"));
     auto* dateLayout = new QVBoxLayout(datePage);
-    auto* dateHint = new QLabel(QStringLiteral("Datensätze der ganzen Datenbank, deren Datumsangaben nicht stimmen "
-                                               "können. Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
-                                datePage);
+    auto* dateHint =
+        new QLabel(QStringLiteral("Datensätze der ganzen Datenbank, deren Datumsangaben nicht stimmen "
+                                  "können. Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
+                   datePage);
     dateHint->setWordWrap(true);
-    Grid_Datum = table("Grid_Datum", QStringLiteral("Unplausible Datumsangaben"),
-                       {QStringLiteral("Datensatz"), QStringLiteral("Name"), QStringLiteral("Geburtsdatum"),
-                        QStringLiteral("Anästhesiedatum"), QStringLiteral("Status"), QStringLiteral("Problem")},
-                       datePage);
+    Grid_Datum =
+        table("Grid_Datum", QStringLiteral("Unplausible Datumsangaben"),
+              {QStringLiteral("Datensatz"), QStringLiteral("Name"), QStringLiteral("Geburtsdatum"),
+               QStringLiteral("Anästhesiedatum"), QStringLiteral("Status"), QStringLiteral("Problem")},
+              datePage);
     Grid_Datum->installEventFilter(this);
     dateLayout->addWidget(dateHint);
     dateLayout->addWidget(Grid_Datum, 1);
@@ -281,6 +287,10 @@ void TFrmAuswertung::build() {
                            logPage);
     logLayout->addWidget(Grid_Protokoll, 1);
     Tabs->addTab(logPage, QStringLiteral("&Export-Protokoll"));
+    Page_Aenderungen = new ChangeLogPage(Tabs);
+    Tabs->addTab(Page_Aenderungen, QStringLiteral("Ä&nderungen"));
+    connect(Page_Aenderungen, &ChangeLogPage::reloadRequested, this,
+            [this] { guarded([this] { loadChanges(); }); });
     top->addWidget(Tabs, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -312,7 +322,8 @@ void TFrmAuswertung::build() {
         if (Tabs->currentWidget()->objectName() == u"TabSh_Datum" && !m_datesLoaded)
             guarded([this] { loadDateProblems(); });
         // A page chosen by its access key is worked in at once: the focus goes to its list.
-        const QList<QWidget*> lists = {Grid_Uebersicht, Tree_Offen, Grid_Datum, Grid_Protokoll};
+        const QList<QWidget*> lists = {Grid_Uebersicht, Tree_Offen, Grid_Datum, Grid_Protokoll,
+                                       Page_Aenderungen->Grid_Aenderungen};
         for (QWidget* list : lists)
             if (Tabs->currentWidget()->isAncestorOf(list) && isVisible())
                 list->setFocus(Qt::TabFocusReason);
@@ -342,12 +353,21 @@ std::optional<TFrmAuswertung::Target> TFrmAuswertung::open(const QString& einrId
     return m_chosen;
 }
 
+std::optional<TFrmAuswertung::Target> TFrmAuswertung::openHistory(const QString& einrId, int recordId) {
+    Page_Aenderungen->setRecord(recordId);
+    prepare(einrId);
+    Tabs->setCurrentWidget(Page_Aenderungen);
+    exec();
+    return m_chosen;
+}
+
 void TFrmAuswertung::prepare(const QString& einrId) {
     m_einrId = einrId;
     m_chosen.reset();
     m_datesLoaded = false;
     loadPeriod();
     loadExportLog();
+    loadChanges();
     if (Tabs->currentWidget()->objectName() == u"TabSh_Datum")
         loadDateProblems();
 }
@@ -357,6 +377,7 @@ void TFrmAuswertung::SpinEdit_JahrChange() {
         return;
     applyChoice();
     loadPeriod();
+    loadChanges();
 }
 
 void TFrmAuswertung::CoB_ZeitraumChange() {
@@ -374,6 +395,7 @@ void TFrmAuswertung::CoB_ZeitraumChange() {
     }
     applyChoice();
     loadPeriod();
+    loadChanges();
 }
 
 void TFrmAuswertung::applyChoice() {
@@ -409,6 +431,7 @@ void TFrmAuswertung::B_UebernehmenClick() {
         SurkPeriod::describeRange(start, end, VELKEdit_Von->Text(), VELKEdit_Bis->Text());
     setPeriod(start, end, d.description, d.tag);
     loadPeriod();
+    loadChanges();
 }
 
 void TFrmAuswertung::setPeriod(const QDate& start, const QDate& end, const QString& description,
@@ -471,8 +494,8 @@ void TFrmAuswertung::fillOpen() {
     Tree_Offen->clear();
     for (const OpenRecord& r : std::as_const(m_open)) {
         const QString name = r.vorname.isEmpty() ? r.name : r.name + QStringLiteral(", ") + r.vorname;
-        auto* top = new QTreeWidgetItem(Tree_Offen, {QString::number(r.id), name, r.anDatum, QString(),
-                                                     problemsText(r.findings.size())});
+        auto* top = new QTreeWidgetItem(
+            Tree_Offen, {QString::number(r.id), name, r.anDatum, QString(), problemsText(r.findings.size())});
         top->setData(0, kIdRole, r.id);
         // The record opens on the tab of its first problem.
         const CheckOutcome first = r.findings.isEmpty() ? CheckOutcome{} : r.findings.first();
@@ -480,7 +503,8 @@ void TFrmAuswertung::fillOpen() {
         top->setData(0, kFocusRole, first.focus);
         QStringList messages;
         for (const CheckOutcome& f : r.findings) {
-            auto* child = new QTreeWidgetItem(top, {QString(), QString(), QString(), pageCaption(f.page), findingText(f)});
+            auto* child = new QTreeWidgetItem(
+                top, {QString(), QString(), QString(), pageCaption(f.page), findingText(f)});
             child->setData(0, kIdRole, r.id);
             child->setData(0, kPageRole, f.page);
             child->setData(0, kFocusRole, f.focus);
@@ -489,7 +513,8 @@ void TFrmAuswertung::fillOpen() {
             child->setData(0, kMessageRole, message);
             messages << message;
         }
-        top->setData(0, kMessageRole, messages.isEmpty() ? problemsText(0) : messages.join(QStringLiteral("\n\n")));
+        top->setData(0, kMessageRole,
+                     messages.isEmpty() ? problemsText(0) : messages.join(QStringLiteral("\n\n")));
     }
     Tree_Offen->expandAll();
     for (int c = 0; c < 4; ++c)
@@ -529,31 +554,67 @@ void TFrmAuswertung::loadDateProblems() {
 void TFrmAuswertung::loadExportLog() {
     Grid_Protokoll->setRowCount(0);
     Label_Protokoll->clear();
-    if (exportLogFile.isEmpty())
-        return;
-    const QList<ExportLogEntry> entries = ExportLog::read(exportLogFile);
-    const QString file = QDir::toNativeSeparators(exportLogFile);
-    Label_Protokoll->setText(
-        entries.isEmpty()
-            ? QStringLiteral("Noch kein Export protokolliert (Protokolldatei: %1).").arg(file)
-            : QStringLiteral("Jeder Export, der eine Datei geschrieben hat, der neueste zuerst (Protokolldatei: %1).")
-                  .arg(file));
-    for (const ExportLogEntry& e : entries) {
+    // On a server with the department log: every workstation's runs, with their users.
+    const DatabaseRights& rights = dm().rights();
+    const bool database = rights.keepsLog && rights.readLog;
+    QStringList headers = {QStringLiteral("Zeitpunkt"), QStringLiteral("Zeitraum"), QStringLiteral("Modus"),
+                           QStringLiteral("Art"),       QStringLiteral("Datei"),    QStringLiteral("Anzahl")};
+    if (database)
+        headers << QStringLiteral("Benutzer") << QStringLiteral("Arbeitsplatz");
+    Grid_Protokoll->setColumnCount(static_cast<int>(headers.size()));
+    Grid_Protokoll->setHorizontalHeaderLabels(headers);
+    QList<ExportLogEntry> entries;
+    if (database) {
+        entries = ExportLog::readDatabase(dm());
+        Label_Protokoll->setText(
+            entries.isEmpty()
+                ? QStringLiteral("Noch kein Export im Protokoll der Datenbank.")
+                : QStringLiteral(
+                      "Jeder Export aller Arbeitsplätze, der eine Datei geschrieben hat, der neueste zuerst "
+                      "(Protokoll der Datenbank)."));
+    } else {
+        if (exportLogFile.isEmpty())
+            return;
+        entries = ExportLog::read(exportLogFile);
+        const QString file = QDir::toNativeSeparators(exportLogFile);
+        QString text = entries.isEmpty()
+                           ? QStringLiteral("Noch kein Export protokolliert (Protokolldatei: %1).").arg(file)
+                           : QStringLiteral("Jeder Export, der eine Datei geschrieben hat, der neueste "
+                                            "zuerst (Protokolldatei: %1).")
+                                 .arg(file);
+        if (rights.keepsLog)
+            text += QStringLiteral(
+                        " Die Exporte aller Arbeitsplätze im Protokoll der Datenbank lesen darf nur die "
+                        "Rolle %1.")
+                        .arg(DatabaseAccess::readLogNeeds());
+        Label_Protokoll->setText(text);
+    }
+    for (const ExportLogEntry& e : std::as_const(entries)) {
         const int row = Grid_Protokoll->rowCount();
         Grid_Protokoll->insertRow(row);
-        const QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), e.period,
-                                   ExportLog::modeText(e.mode), ExportLog::outcomeText(e),
-                                   QDir::toNativeSeparators(e.fileName), QString::number(e.count)};
+        QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                             e.period,
+                             ExportLog::modeText(e.mode),
+                             ExportLog::outcomeText(e),
+                             QDir::toNativeSeparators(e.fileName),
+                             QString::number(e.count)};
+        if (database)
+            cells << e.user << e.workstation;
         for (int c = 0; c < cells.size(); ++c)
             Grid_Protokoll->setItem(row, c, item(cells[c], c == 5));
     }
     Grid_Protokoll->resizeColumnsToContents();
 }
 
+void TFrmAuswertung::loadChanges() {
+    Page_Aenderungen->load(dm(), m_start, m_end, m_description);
+}
+
 void TFrmAuswertung::openItem(const QTreeWidgetItem* i) {
     if (!i)
         return;
-    choose({i->data(0, kIdRole).toInt(), i->data(0, kPageRole).toString(), i->data(0, kFocusRole).toString()});
+    choose(
+        {i->data(0, kIdRole).toInt(), i->data(0, kPageRole).toString(), i->data(0, kFocusRole).toString()});
 }
 
 void TFrmAuswertung::openDateProblem(int row) {
@@ -561,8 +622,9 @@ void TFrmAuswertung::openDateProblem(int row) {
         return;
     const DateProblem& p = m_dateProblems[row];
     // The birth date when only it is wrong, otherwise the anaesthesia date.
-    const bool birthOnly = std::all_of(p.problems.begin(), p.problems.end(),
-                                       [](const QString& s) { return s.startsWith(QStringLiteral("Das Geburtsdatum")); });
+    const bool birthOnly = std::all_of(p.problems.begin(), p.problems.end(), [](const QString& s) {
+        return s.startsWith(QStringLiteral("Das Geburtsdatum"));
+    });
     choose({p.id, QStringLiteral("TabSh_Stammdaten"),
             birthOnly ? QStringLiteral("DBEdit_GebDatum") : QStringLiteral("DBEdit_An_Datum1")});
 }
@@ -581,6 +643,11 @@ ReportContent TFrmAuswertung::content() const {
     c.created = appclock::now();
     c.summary = m_summary;
     c.open = m_open;
+    if (Page_Aenderungen->isShown()) {
+        c.changesShown = true;
+        c.changesTitle = Page_Aenderungen->title();
+        c.changes = Page_Aenderungen->entries();
+    }
     // The chart drawn anew at a size for paper, whatever the window's size.
     QChartView view(makeSummaryChart(m_summary));
     view.setRenderHint(QPainter::Antialiasing);
@@ -601,8 +668,9 @@ void TFrmAuswertung::B_DruckenClick() {
 }
 
 void TFrmAuswertung::B_PdfClick() {
-    const QString preset = QDir(QDir::homePath())
-                               .filePath(QStringLiteral("SURK_QZ3-Auswertung-%1.pdf").arg(SurkPeriod::fileNamePart(m_tag)));
+    const QString preset =
+        QDir(QDir::homePath())
+            .filePath(QStringLiteral("SURK_QZ3-Auswertung-%1.pdf").arg(SurkPeriod::fileNamePart(m_tag)));
     QString file = prompts().saveFileName(QStringLiteral("Auswertung als PDF speichern"), preset,
                                           QStringLiteral("PDF-Datei (*.pdf);;Alle Dateien (*)"));
     if (file.isEmpty())
@@ -614,5 +682,6 @@ void TFrmAuswertung::B_PdfClick() {
                            .arg(QDir::toNativeSeparators(file))))
         return;
     writeReportPdf(file, content());
-    prompts().info(QStringLiteral("Die Auswertung wurde gespeichert:\r\n\r\n%1").arg(QDir::toNativeSeparators(file)));
+    prompts().info(
+        QStringLiteral("Die Auswertung wurde gespeichert:\r\n\r\n%1").arg(QDir::toNativeSeparators(file)));
 }

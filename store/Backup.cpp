@@ -23,7 +23,8 @@ using namespace Firebird;
 RecordCounts countRecords(fb::Attachment& att) {
     fb::Transaction tra(att);
     RecordCounts c;
-    c.master = fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA")).toLongLong();
+    c.master =
+        fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA")).toLongLong();
     c.data = fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_DATA")).toLongLong();
     tra.commit();
     return c;
@@ -95,11 +96,13 @@ private:
 // One attachment to a service manager; one action is started on it and its output read.
 class Service {
 public:
-    Service(const QString& name, const QString& user, const QString& password) {
+    Service(const QString& name, const QString& user, const QString& password, const QString& role = {}) {
         Spb spb(IXpbBuilder::SPB_ATTACH);
         spb.text(isc_spb_user_name, user.toUtf8());
         if (!password.isEmpty())
             spb.text(isc_spb_password, password.toUtf8());
+        if (!role.isEmpty())
+            spb.text(isc_spb_sql_role_name, role.toUtf8());
         const std::vector<unsigned char> b = spb.bytes();
         call([&](ThrowStatusWrapper* st) {
             m_svc = fb::master()->getDispatcher()->attachServiceManager(
@@ -152,7 +155,8 @@ private:
                     continue;
                 }
                 if (kind != item || end - p < 2)
-                    throw SurkError(QStringLiteral("Unerwartete Antwort des Firebird-Dienstes (%1).").arg(kind));
+                    throw SurkError(
+                        QStringLiteral("Unerwartete Antwort des Firebird-Dienstes (%1).").arg(kind));
                 const auto length = static_cast<unsigned>(isc_portable_integer(p, 2));
                 p += 2;
                 if (length > static_cast<unsigned>(end - p))
@@ -205,7 +209,8 @@ int reportInterval(qint64 expected) {
     return static_cast<int>(std::clamp<qint64>(expected / 20, 1000, 100000));
 }
 
-void checkRestoredTables(const QString& file, const QString& user, const QString& password, RecordCounts& counts) {
+void checkRestoredTables(const QString& file, const QString& user, const QString& password,
+                         RecordCounts& counts) {
     fb::Attachment att = fb::Attachment::attach(file, user, password);
     checkRecordTables(att);
     counts = countRecords(att);
@@ -228,13 +233,14 @@ bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login) {
         return true;
     fb::Transaction tra(att);
     fb::Statement st(att, tra,
-                     QStringLiteral("SELECT TRIM(CURRENT_USER), TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS "
-                                    "WHERE RDB$RELATION_NAME = 'RDB$DATABASE'"));
+                     QStringLiteral("SELECT TRIM(CURRENT_USER), TRIM(RDB$OWNER_NAME), TRIM(CURRENT_ROLE) "
+                                    "FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$DATABASE'"));
     st.open(tra);
     bool may = false;
     if (st.next()) {
         const QByteArray user = st.value(0).toByteArray();
-        may = user == "SYSDBA" || user == st.value(1).toByteArray();
+        may =
+            user == "SYSDBA" || user == st.value(1).toByteArray() || st.value(2).toByteArray() == "RDB$ADMIN";
     }
     st.close();
     tra.commit();
@@ -243,7 +249,7 @@ bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login) {
 
 void backup(const DatabaseLogin& login, const QString& file, qint64 expected, const Progress& progress) {
     const DatabaseName name = DatabaseName::classify(login.dbName);
-    Service svc(serviceManagerName(login.dbName), login.user, login.password);
+    Service svc(serviceManagerName(login.dbName), login.user, login.password, login.role);
     Spb action(IXpbBuilder::SPB_START);
     action.tag(isc_action_svc_backup).text(isc_spb_dbname, fileNameBytes(name.path()));
     if (!name.isServer()) {
@@ -293,7 +299,8 @@ RecordCounts verify(const QString& file, const QString& user, const QString& pas
                     const Progress& progress) {
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw SurkError(QStringLiteral("Kein temporärer Ordner für die Prüfung der Sicherung: %1").arg(dir.errorString()));
+        throw SurkError(QStringLiteral("Kein temporärer Ordner für die Prüfung der Sicherung: %1")
+                            .arg(dir.errorString()));
     const QString target = dir.filePath(QStringLiteral("Pruefung.FDB"));
     restore(file, target, user, password, expected, progress);
     RecordCounts counts;
@@ -318,7 +325,8 @@ PreparedRestore::PreparedRestore(const QString& backupFile, const QString& dbPat
     const QFileInfo db(dbPath);
     // Beside the database, so that putting it in place is a rename on the same file system.
     for (int n = 1; m_restored.isEmpty() || QFileInfo::exists(m_restored); ++n)
-        m_restored = db.dir().filePath(QStringLiteral(".%1-Wiederherstellung-%2.tmp").arg(db.fileName()).arg(n));
+        m_restored =
+            db.dir().filePath(QStringLiteral(".%1-Wiederherstellung-%2.tmp").arg(db.fileName()).arg(n));
     try {
         restore(backupFile, m_restored, user, password, expected, progress);
         checkRestoredTables(m_restored, user, password, m_counts);
@@ -349,9 +357,10 @@ void PreparedRestore::swapIn() {
         const QString error = restored.errorString();
         QFile::rename(m_kept, m_dbPath);
         m_kept.clear();
-        throw SurkError(QStringLiteral("Die wiederhergestellte Datenbank kann nicht an ihren Platz \"%1\" gelegt "
-                                       "werden:\r\n%2")
-                            .arg(QDir::toNativeSeparators(m_dbPath), error));
+        throw SurkError(
+            QStringLiteral("Die wiederhergestellte Datenbank kann nicht an ihren Platz \"%1\" gelegt "
+                           "werden:\r\n%2")
+                .arg(QDir::toNativeSeparators(m_dbPath), error));
     }
     m_swapped = true;
 }

@@ -1,6 +1,7 @@
 #include "FbApi.h"
 
 #include "Cp1252.h"
+#include "DatabaseRights.h"
 #include "LockDirectory.h"
 
 #include <QDate>
@@ -44,7 +45,14 @@ FbError toError(const FbException& e) {
             codes.append(static_cast<long>(v[1]));
         v += v[0] == isc_arg_cstring ? 3 : 2;
     }
-    return FbError(QString::fromLocal8Bit(buf).trimmed(), codes);
+    QString text = QString::fromLocal8Bit(buf).trimmed();
+    // A refused privilege says in German which right is missing and which role has it.
+    if (codes.contains(isc_no_priv)) {
+        const QString line = DatabaseAccess::permissionRefusal(text);
+        if (!line.isEmpty())
+            text = line + QStringLiteral("\r\n\r\n") + text;
+    }
+    return FbError(text, codes);
 }
 
 [[noreturn]] void raise(const FbException& e) {
@@ -54,8 +62,8 @@ FbError toError(const FbException& e) {
 CallWaiter* g_waiter = nullptr;
 
 ConnectionLostError lostError(const Link& link, const FbError& e) {
-    const QString text = link.lostLine.isEmpty() ? e.message()
-                                                 : link.lostLine + QStringLiteral("\r\n\r\n") + e.message();
+    const QString text =
+        link.lostLine.isEmpty() ? e.message() : link.lostLine + QStringLiteral("\r\n\r\n") + e.message();
     return ConnectionLostError(text, e.codes());
 }
 
@@ -75,12 +83,13 @@ void onLink(const std::shared_ptr<Link>& link, const std::function<void()>& call
     try {
         if (g_waiter && link && link->remote) {
             const std::weak_ptr<Link> weak = link;
-            g_waiter->run(run,
-                          [weak] {
-                              if (const auto l = weak.lock())
-                                  l->abort();
-                          },
-                          CallWaiter::Call{link->server, commit});
+            g_waiter->run(
+                run,
+                [weak] {
+                    if (const auto l = weak.lock())
+                        l->abort();
+                },
+                CallWaiter::Call{link->server, commit});
         } else {
             run();
         }
@@ -292,7 +301,7 @@ Attachment::~Attachment() {
 namespace {
 
 IAttachment* openDatabase(bool create, const QString& path, const QString& user, const QString& password,
-                          int pageSize, const QString& config = {}) {
+                          int pageSize, const QString& config = {}, const QString& role = {}) {
     Status st;
     IXpbBuilder* dpb = nullptr;
     IProvider* prov = master()->getDispatcher();
@@ -307,6 +316,11 @@ IAttachment* openDatabase(bool create, const QString& path, const QString& user,
         dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
         if (!config.isEmpty())
             dpb->insertString(&st, isc_dpb_config, config.toLatin1().constData());
+        // Quoted, so that the role's name is taken as it is written.
+        if (!role.isEmpty())
+            dpb->insertString(
+                &st, isc_dpb_sql_role_name,
+                (u'"' + QString(role).replace(u'"', QStringLiteral("\"\"")) + u'"').toUtf8().constData());
         if (create) {
             dpb->insertInt(&st, isc_dpb_page_size, pageSize);
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
@@ -350,7 +364,7 @@ Attachment Attachment::attachRemote(const QString& name, const QString& user, co
     // The attempt itself cannot be given up; ConnectionTimeout bounds it.
     IAttachment* att = nullptr;
     const QString config = settings.configText();
-    const auto attachIt = [&] { att = openDatabase(false, name, user, password, 0, config); };
+    const auto attachIt = [&] { att = openDatabase(false, name, user, password, 0, config, settings.role); };
     if (g_waiter)
         g_waiter->run(attachIt, {}, CallWaiter::Call{server, false});
     else
@@ -491,7 +505,8 @@ void Transaction::commit() {
     if (!m_tra)
         return;
     if (endedWithConnection(m_tra, m_link))
-        throw lostError(*m_link, FbError(QStringLiteral("Die Verbindung wurde getrennt."), isc_network_error));
+        throw lostError(*m_link,
+                        FbError(QStringLiteral("Die Verbindung wurde getrennt."), isc_network_error));
     try {
         onLink(
             m_link,
@@ -552,8 +567,7 @@ struct Statement::Buffer : AlignedBuffer {
     std::vector<unsigned> offsets, nullOffsets, types, lengths;
 };
 
-Statement::Statement(Attachment& att, Transaction& tra, const QString& sql)
-    : m_sql(sql), m_link(att.link()) {
+Statement::Statement(Attachment& att, Transaction& tra, const QString& sql) : m_sql(sql), m_link(att.link()) {
     if (!m_link || !tra.raw())
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
     Status st;
@@ -630,8 +644,8 @@ Statement::Statement(Attachment& att, Transaction& tra, const QString& sql)
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_sql(std::move(other.m_sql)), m_link(std::move(other.m_link)), m_stmt(other.m_stmt), m_rs(other.m_rs), m_outMeta(other.m_outMeta),
-      m_columns(std::move(other.m_columns)), m_out(std::move(other.m_out)) {
+    : m_sql(std::move(other.m_sql)), m_link(std::move(other.m_link)), m_stmt(other.m_stmt), m_rs(other.m_rs),
+      m_outMeta(other.m_outMeta), m_columns(std::move(other.m_columns)), m_out(std::move(other.m_out)) {
     other.m_stmt = nullptr;
     other.m_rs = nullptr;
     other.m_outMeta = nullptr;
