@@ -333,11 +333,9 @@ bool SurkApplication::logIn(const QString& dbName, QString& user, QString& passw
     }
     if (preset.isEmpty())
         preset = user.isEmpty() ? systemUserName() : user;
-    // The dialog must not hide behind the splash window.
-    if (m_splash) {
-        m_splash->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        m_splash->show();
-    }
+    // The splash window has its time and fades before the login, so that nothing waits behind
+    // the dialog once the user has logged in.
+    closeSplash();
     TLoginDlg dialog(name.server(), name.path(), m_window.get());
     for (;;) {
         if (!dialog.ask(preset))

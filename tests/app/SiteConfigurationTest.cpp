@@ -6,14 +6,17 @@
 #include "BuildVersion.h"
 #include "CaptureControls.h"
 #include "DLG_About_VELK.h"
-#include "SiteParameters.h"
 #include "IniWriter.h"
+#include "LoginDialog.h"
+#include "ModalDriver.h"
 #include "RegIniFile.h"
+#include "SiteParameters.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -153,7 +156,8 @@ private Q_SLOTS:
             QCOMPARE(h.dm().Einr_ID, c.facility);
             QCOMPARE(h.window().site().VersStufe(), c.careLevel);
             if (!c.facility.isEmpty())
-                QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: ") + c.facility);
+                QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(),
+                         QStringLiteral("Einrichtungs-ID: ") + c.facility);
             if (c.own.isEmpty()) {
                 const RegIniFile own(h.settingsFile());
                 QVERIFY2(!own.ValueExists(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID")), c.name);
@@ -209,7 +213,15 @@ private Q_SLOTS:
         {
             AppHarness h;
             writePlain(siteFile(h), "[DB_Parameter]\r\nDatabaseName = 127.0.0.1/1:/daten/SURK_QZ3.FDB\r\n");
+            // A server without a password in the site file: the user logs in, and the server
+            // cannot be reached.
+            ModalDriver driver;
+            driver.then<TLoginDlg>([](TLoginDlg& d) {
+                d.Edit_Kennwort->setText(QStringLiteral("geheim"));
+                d.OKBtn->click();
+            });
             h.start();
+            QVERIFY(driver.allUsed());
             QVERIFY(!h.dm().isConnected());
             QCOMPARE(h.window().windowTitle(),
                      QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"));
@@ -260,7 +272,8 @@ private Q_SLOTS:
                          .arg(h.databaseFile())),
                  qPrintable(h.prompts.infos.first()));
         QVERIFY(!h.dm().isConnected());
-        QVERIFY(!CaptureControls(h.window()).B_Neuer->isEnabled()); // nothing invites input behind the message
+        QVERIFY(
+            !CaptureControls(h.window()).B_Neuer->isEnabled()); // nothing invites input behind the message
         QVERIFY(!QFile::exists(h.settingsFile()));
         first.write("quit;\n");
         first.closeWriteChannel();

@@ -39,7 +39,7 @@ site="$work/prog/SURK_QZ3_Site.Ini"
 check "site file written with the owner's rights only" test "$(stat -c %a "$site")" = 600
 if "$tool" show > "$work/show"; then fail "a server without the site's user must fail show"; fi
 check "site value shown with its origin" grep -q "DatabaseName = dbserver:/srv/SURK_QZ3.FDB   (Standort)" "$work/show"
-check "shipped value shown with its origin" grep -q "User_Name = SYSDBA   (mitgeliefert)" "$work/show"
+check "shipped user shown with its origin, unused for a server" grep -q "User_Name = SYSDBA   (mitgeliefert, für den Server nicht verwendet)" "$work/show"
 check "no login for the server reported" grep -q "Anmeldung: KEINE" "$work/show"
 check "password masked" grep -q "Password = \*\*\*\*\*\*\*\*   (Standort)" "$work/show"
 check "password never shown" bash -c "! grep -q geheim-4711 '$work/show'"

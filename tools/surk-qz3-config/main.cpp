@@ -148,29 +148,22 @@ int show(const QString& program) {
                 keys.append(k);
     }
     bool sitePassword = false;
+    const ProgramConfiguration::Database db = config.database();
     out(QStringLiteral("\n[DB_Parameter]"));
     for (const QString& key : std::as_const(keys)) {
         const ProgramConfiguration::Setting s = config.databaseParameter(key);
-        out(QStringLiteral("  %1 = %2   (%3)").arg(key, masked(key, s.value), sourceName(s.source)));
+        // A server is never logged in to with the shipped file's user and password.
+        const bool unused =
+            db.onServer && s.source == ProgramConfiguration::Source::Shipped &&
+            (isPasswordKey(key) || key.compare(QLatin1String("User_Name"), Qt::CaseInsensitive) == 0);
+        out(QStringLiteral("  %1 = %2   (%3%4)")
+                .arg(key, masked(key, s.value), sourceName(s.source),
+                     unused ? QStringLiteral(", für den Server nicht verwendet") : QString()));
         sitePassword |=
             isPasswordKey(key) && !s.value.isEmpty() && s.source == ProgramConfiguration::Source::Site;
     }
-    const ProgramConfiguration::Database db = config.database();
     out(QStringLiteral("  Datenbank in Gebrauch: ") +
         (db.onServer ? QStringLiteral("%1 (auf einem Datenbankserver)").arg(db.name) : db.name));
-
-    out(QStringLiteral("\n[Standort]"));
-    const ProgramConfiguration::Setting id = config.preset(QStringLiteral("Einrichtungs-ID"));
-    out(QStringLiteral("  Einrichtungs-ID = %1")
-            .arg(id.value.isEmpty() ? QStringLiteral("(keine Vorgabe)") : id.value));
-    const ProgramConfiguration::Setting level = config.preset(QStringLiteral("Versorgungsstufe"));
-    QString levelText = level.value.isEmpty() ? QStringLiteral("(keine Vorgabe)") : level.value;
-    if (!level.value.isEmpty() && config.presetCareLevel() < 0) {
-        levelText += QStringLiteral("   UNGÜLTIG: kein Schlüssel der Liste VERSSTUFE, wird nicht verwendet");
-        status = 1;
-    }
-    out(QStringLiteral("  Versorgungsstufe = ") + levelText);
-
     if (db.onServer) {
         const ProgramConfiguration::ServerLogin login = config.serverLogin();
         switch (login.kind) {
@@ -187,6 +180,19 @@ int show(const QString& program) {
             break;
         }
     }
+
+    out(QStringLiteral("\n[Standort]"));
+    const ProgramConfiguration::Setting id = config.preset(QStringLiteral("Einrichtungs-ID"));
+    out(QStringLiteral("  Einrichtungs-ID = %1")
+            .arg(id.value.isEmpty() ? QStringLiteral("(keine Vorgabe)") : id.value));
+    const ProgramConfiguration::Setting level = config.preset(QStringLiteral("Versorgungsstufe"));
+    QString levelText = level.value.isEmpty() ? QStringLiteral("(keine Vorgabe)") : level.value;
+    if (!level.value.isEmpty() && config.presetCareLevel() < 0) {
+        levelText += QStringLiteral("   UNGÜLTIG: kein Schlüssel der Liste VERSSTUFE, wird nicht verwendet");
+        status = 1;
+    }
+    out(QStringLiteral("  Versorgungsstufe = ") + levelText);
+
     if (sitePassword)
         out(QStringLiteral(
                 "\nHinweis: Das Passwort in %1 ist nur verschleiert, nicht verschlüsselt: Jeder, der die "
