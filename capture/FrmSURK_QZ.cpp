@@ -419,28 +419,25 @@ QList<QPair<QString, QString>> accessKeysOf(const QWidget* page) {
 
 QList<TDLGTastatur::Section> TFormSURK_QZ3::keyboardHelp() const {
     QList<TDLGTastatur::Section> sections;
-    sections.append(
-        {QStringLiteral("Zwischen Feldern und Registerkarten"),
-         {{QStringLiteral("Tab"), QStringLiteral("Nächstes Feld; vom letzten Feld einer Registerkarte zum "
-                                                 "ersten Feld der nächsten")},
-          {QStringLiteral("Umschalt+Tab"), QStringLiteral("Voriges Feld; vom ersten Feld einer "
-                                                          "Registerkarte zum letzten Feld der vorigen")},
-          {QStringLiteral("Strg+Tab oder Strg+Bild ab"), QStringLiteral("Nächste Registerkarte")},
-          {QStringLiteral("Strg+Umschalt+Tab oder Strg+Bild auf"), QStringLiteral("Vorige Registerkarte")},
-          {QStringLiteral("Alt+Buchstabe"),
-           QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")},
-          {QStringLiteral("Eingabetaste oder Leertaste"),
-           QStringLiteral("Die Schaltfläche mit dem Fokus betätigen")}}});
+    sections.append({QStringLiteral("Zwischen Feldern und Registerkarten"),
+                     {{QStringLiteral("Tab"), QStringLiteral("Nächstes Feld; vom letzten Feld einer Registerkarte zum "
+                                                             "ersten Feld der nächsten")},
+                      {QStringLiteral("Umschalt+Tab"), QStringLiteral("Voriges Feld; vom ersten Feld einer "
+                                                                      "Registerkarte zum letzten Feld der vorigen")},
+                      {QStringLiteral("Strg+Tab oder Strg+Bild ab"), QStringLiteral("Nächste Registerkarte")},
+                      {QStringLiteral("Strg+Umschalt+Tab oder Strg+Bild auf"), QStringLiteral("Vorige Registerkarte")},
+                      {QStringLiteral("Alt+Buchstabe"),
+                       QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")},
+                      {QStringLiteral("Eingabetaste oder Leertaste"),
+                       QStringLiteral("Die Schaltfläche mit dem Fokus betätigen")}}});
     sections.append(
         {QStringLiteral("In den Feldern"),
          {{QStringLiteral("j oder 1"), QStringLiteral("Ja/Nein-Gruppe: „Ja“ wählen")},
           {QStringLiteral("n oder 0"), QStringLiteral("Ja/Nein-Gruppe: „Nein“ wählen")},
-          {QStringLiteral("Pfeiltasten"),
-           QStringLiteral("Ja/Nein-Gruppe: zwischen „Nein“ und „Ja“ wechseln")},
+          {QStringLiteral("Pfeiltasten"), QStringLiteral("Ja/Nein-Gruppe: zwischen „Nein“ und „Ja“ wechseln")},
           {QStringLiteral("Schlüsselzahl"),
-           QStringLiteral(
-               "Auswahlliste: den Eintrag mit diesem Schlüssel wählen (z. B. 2 für ASA II, 1301 bei "
-               "der AVB-Art); Buchstaben suchen den Anfang des Textes")},
+           QStringLiteral("Auswahlliste: den Eintrag mit diesem Schlüssel wählen (z. B. 2 für ASA II, 1301 bei "
+                          "der AVB-Art); Buchstaben suchen den Anfang des Textes")},
           {QStringLiteral("Alt+Pfeil ab"), QStringLiteral("Auswahlliste aufklappen")},
           {QStringLiteral("Einfg"),
            QStringLiteral("Datums- und Zahlenfelder: zwischen Einfügen und Überschreiben wechseln")},
@@ -455,8 +452,7 @@ QList<TDLGTastatur::Section> TFormSURK_QZ3::keyboardHelp() const {
     for (const QAction* a : menuBar()->actions())
         if (const QString key = accessKey(a->text()); !key.isEmpty())
             menu.rows.append({key, QStringLiteral("Menü „%1“").arg(withoutMarker(a->text()))});
-    menu.rows.append(
-        {Tastatur1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Diese Hilfe")});
+    menu.rows.append({Tastatur1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Diese Hilfe")});
     sections.append(menu);
 
     for (int i = 0; i < PageControl1->count(); ++i) {

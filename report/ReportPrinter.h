@@ -16,7 +16,7 @@ struct ReportContent {
     QDateTime created;
     PeriodSummary summary;
     QList<OpenRecord> open;
-    QImage chart;         // the summary's chart; none when null
+    QImage chart; // the summary's chart; none when null
     int chartWidth = 600; // its width on the page, in pixels of a 96 dpi screen
     // The page "Änderungen" as shown, when the database keeps a log the user may read.
     bool changesShown = false;

@@ -416,8 +416,7 @@ int TDataModule_QZ3::StoreRecord() {
                     throw RecordConflictError(RecordConflictError::Action::Store,
                                               RecordConflictError::Reason::Busy);
             } else if (fb::isConcurrencyConflict(e)) {
-                throw RecordConflictError(RecordConflictError::Action::Store,
-                                          RecordConflictError::Reason::Held);
+                throw RecordConflictError(RecordConflictError::Action::Store, RecordConflictError::Reason::Held);
             } else {
                 throw;
             }
@@ -498,8 +497,7 @@ void TDataModule_QZ3::DeleteRecord(int id) {
             // Read committed: a change committed elsewhere shows in the values, so a conflict
             // means that another workstation holds the record.
             if (fb::isConcurrencyConflict(e))
-                throw RecordConflictError(RecordConflictError::Action::Delete,
-                                          RecordConflictError::Reason::Held);
+                throw RecordConflictError(RecordConflictError::Action::Delete, RecordConflictError::Reason::Held);
             throw;
         }
     } catch (...) {

@@ -273,8 +273,7 @@ void TableCursor::writeRow(fb::Transaction& tra) {
             // A change committed elsewhere shows in the values; a conflict here means that
             // another transaction holds the row (tra reads committed rows).
             if (fb::isConcurrencyConflict(e))
-                throw RecordConflictError(RecordConflictError::Action::Store,
-                                          RecordConflictError::Reason::Held);
+                throw RecordConflictError(RecordConflictError::Action::Store, RecordConflictError::Reason::Held);
             throw;
         }
     }
@@ -735,8 +734,7 @@ void DetailCursor::close() {
 }
 
 void DetailCursor::edit() {
-    if (m_state == CursorState::Browse && m_master->hasCurrentRow() &&
-        m_master->state() != CursorState::Insert) {
+    if (m_state == CursorState::Browse && m_master->hasCurrentRow() && m_master->state() != CursorState::Insert) {
         QVector<QVariant> now;
         if (readRow(m_master->intValue(QStringLiteral("EINTRAG_ID")), now)) {
             if (!m_hasRow || !sameValues(now, m_current))

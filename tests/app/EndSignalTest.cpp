@@ -136,9 +136,8 @@ private Q_SLOTS:
         }
         fb::Transaction holding(other);
         if (what == QLatin1String("store")) {
-            fb::Statement hold(
-                other, holding,
-                QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = 'X' WHERE EINTRAG_ID = 1"));
+            fb::Statement hold(other, holding,
+                               QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = 'X' WHERE EINTRAG_ID = 1"));
             hold.execute(holding);
         }
 
@@ -163,9 +162,7 @@ private Q_SLOTS:
         QVERIFY2(out.endsWith("ready\nended connected=0\n"), out.constData());
         holding.rollback();
         fb::Transaction tra(other);
-        QCOMPARE(fb::selectScalar(
-                     other, tra,
-                     QStringLiteral("SELECT CAST(LIST(TRIM(NAME)) AS VARCHAR(200)) FROM SURK_QZ3_STAMMDATA")),
+        QCOMPARE(fb::selectScalar(other, tra, QStringLiteral("SELECT CAST(LIST(TRIM(NAME)) AS VARCHAR(200)) FROM SURK_QZ3_STAMMDATA")),
                  QVariant(QByteArray("Vorher")));
     }
 
