@@ -58,8 +58,10 @@ public:
     // shows every record first when it leaves the record out. False when it could not be
     // opened.
     bool openRecordForChange(int id, const QString& page, const QString& focus);
-    // Adds commands to the menu "Programm", above "Schließen".
+    // Adds commands to the menu "Programm", above "Schließen" (a disabled one says in its
+    // tooltip why), and a button under the overview's "Suchparameter".
     void addProgramCommands(const QList<QAction*>& actions);
+    void addOverviewCommand(QPushButton* button);
     // The list with every record, in the order of the ids (a database was put in place).
     void listEveryRecord();
 
@@ -80,6 +82,9 @@ public:
     // The keys of the window for the keyboard help: the keys that move between fields and
     // tabs, the access keys of the commands and the menus, and those of each tab's fields.
     QList<TDLGTastatur::Section> keyboardHelp() const;
+    // Without the database's right to delete, "Löschen" stays disabled and why is its
+    // tooltip; empty allows it again.
+    void setDeleteRefused(const QString& why);
     RecordTabNavigation& tabNavigation() { return *m_tabNavigation; }
 
 public Q_SLOTS:
@@ -128,6 +133,7 @@ private:
 
     TDataModule_QZ3* m_dm;
     bool m_activatedOnce = false;
+    QString m_deleteRefused;
     TSURK_Export_Dlg* m_exportDlg = nullptr;
 
     QTabWidget* PageControl1 = nullptr;

@@ -172,6 +172,13 @@ void OverviewPage::setSortOrder(const QString& order) {
     m_sortOrderNotLoaded = false;
 }
 
+void OverviewPage::addCommand(QPushButton* button) {
+    QWidget* panel = B_Search->parentWidget();
+    button->setParent(panel);
+    if (auto* column = qobject_cast<QVBoxLayout*>(panel->layout()))
+        column->insertWidget(column->indexOf(B_Search) + 1, button);
+}
+
 void OverviewPage::setUsable(bool usable) {
     for (QWidget* w : {static_cast<QWidget*>(GB_Anzeigemodus), static_cast<QWidget*>(CB_Fall_Einschr),
                        static_cast<QWidget*>(B_Search)})

@@ -45,6 +45,8 @@ public:
     void setSortOrder(const QString& order);
     bool SortOrderNotLoaded() const { return m_sortOrderNotLoaded; }
 
+    // A command of another part of the program, placed under "Suchparameter".
+    void addCommand(QPushButton* button);
     // While a record is open, the list keeps its row and the double-click does nothing.
     void setRecordOpen(bool open) { m_recordOpen = open; }
     // Without a database: the list, its modes and the restriction cannot be used.

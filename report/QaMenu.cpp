@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -67,6 +68,14 @@ TQaMenu::TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& expo
     Erinnerung1->setObjectName(QStringLiteral("Erinnerung1"));
     window->addProgramCommands({Datensicherung1, Wiederherstellen1, Erinnerung1});
 
+    // Under the overview's search button, hidden until a database with the log is open.
+    B_Verlauf = new QPushButton(QStringLiteral("&Verlauf..."));
+    B_Verlauf->setObjectName(QStringLiteral("B_Verlauf"));
+    B_Verlauf->setAccessibleName(QStringLiteral("Verlauf"));
+    B_Verlauf->setAccessibleDescription(QStringLiteral("Die Änderungen des markierten Datensatzes"));
+    B_Verlauf->setVisible(false);
+    window->addOverviewCommand(B_Verlauf);
+
     // Commands of the window: none acts while a box of another one is open.
     const auto command = [this](void (TQaMenu::*handler)()) {
         return [this, handler] { m_window->runCommand([&] { (this->*handler)(); }); };
@@ -75,6 +84,7 @@ TQaMenu::TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& expo
     connect(Datensicherung1, &QAction::triggered, this, command(&TQaMenu::DatensicherungClick));
     connect(Wiederherstellen1, &QAction::triggered, this, command(&TQaMenu::WiederherstellenClick));
     connect(Erinnerung1, &QAction::triggered, this, command(&TQaMenu::ErinnerungClick));
+    connect(B_Verlauf, &QPushButton::clicked, this, command(&TQaMenu::B_VerlaufClick));
 
     // The report (which opens records) and the restore wait while a record is edited.
     connect(window, &TFormSURK_QZ3::editingChanged, this, [this] { updateActions(); });
@@ -85,21 +95,22 @@ TQaMenu::~TQaMenu() = default;
 
 void TQaMenu::setLogin(const DatabaseLogin& login) {
     m_login = login;
-    m_mayBackUp = true;
-    if (onServer()) {
-        try {
-            m_mayBackUp = DatabaseBackup::mayBackUp(m_dm->attachment(), login);
-        } catch (const SurkError&) {
-            m_mayBackUp = false;
-        }
-    }
+    // Read with the connection's rights: the database's owner, SYSDBA or the role RDB$ADMIN.
+    m_mayBackUp = !onServer() || m_dm->rights().backUp;
     if (onServer() && !m_mayBackUp)
         Datensicherung1->setText(QStringLiteral("&Datensicherung: durch den Server-Administrator"));
     else
         Datensicherung1->setText(QStringLiteral("&Datensicherung..."));
-    Wiederherstellen1->setText(onServer()
-                                   ? QStringLiteral("&Wiederherstellen: durch den Server-Administrator")
-                                   : QStringLiteral("&Wiederherstellen..."));
+    Datensicherung1->setToolTip(backUpRefusal());
+    const DatabaseRights& rights = m_dm->rights();
+    B_Verlauf->setVisible(rights.keepsLog);
+    B_Verlauf->setToolTip(rights.readLog
+                              ? QString()
+                              : QStringLiteral("Der Verlauf braucht die Rolle %1 (das Protokoll lesen); "
+                                               "der Datenbank-Benutzer %2 hat sie nicht.")
+                                    .arg(DatabaseAccess::readLogNeeds(), rights.loginText()));
+    Wiederherstellen1->setText(onServer() ? QStringLiteral("&Wiederherstellen: durch den Server-Administrator")
+                                          : QStringLiteral("&Wiederherstellen..."));
     updateActions();
 }
 
@@ -116,7 +127,28 @@ void TQaMenu::updateActions() {
     const bool browsing = !editing();
     Auswertung1->setEnabled(browsing && connected);
     Wiederherstellen1->setEnabled(browsing && connected);
-    Datensicherung1->setEnabled(connected);
+    Datensicherung1->setEnabled(connected && m_mayBackUp);
+    B_Verlauf->setEnabled(browsing && connected && m_dm->rights().readLog);
+}
+
+QString TQaMenu::backUpRefusal() const {
+    if (m_mayBackUp)
+        return {};
+    return QStringLiteral(
+               "Die Datensicherung der Datenbank auf dem Server \"%1\" macht der Administrator des "
+               "Servers: Sie braucht den Eigentümer der Datenbank, SYSDBA oder die Rolle %2; der "
+               "Datenbank-Benutzer %3 ist keiner davon.")
+        .arg(serverName(), DatabaseRights::kRoleAdmin, m_dm->rights().loginText());
+}
+
+void TQaMenu::B_VerlaufClick() {
+    MasterCursor& cursor = m_dm->IBTab_StammData();
+    if (editing() || !cursor.isActive() || !cursor.hasCurrentRow())
+        return;
+    const int id = cursor.intValue(QStringLiteral("EINTRAG_ID"));
+    const auto target = m_report->openHistory(m_window->facilityId(), id);
+    if (target)
+        openInCaptureWindow(*target);
 }
 
 bool TQaMenu::editing() const {

@@ -257,11 +257,21 @@ void TableCursor::insertRow(fb::Transaction& tra, const QVector<QVariant>& row) 
     stmt.execute(tra, QVariantList(row.cbegin(), row.cend()));
 }
 
-void TableCursor::updateRow(fb::Transaction& tra, int updateKey, const QVector<QVariant>& row) {
+void TableCursor::updateRow(fb::Transaction& tra, int updateKey, const QVector<QVariant>& row,
+                            const QVector<QVariant>& before) {
+    // Only the columns that changed: a role may change some columns of a row and not others
+    // (the record id, the export registration), and the server checks every column an UPDATE
+    // names.
     QStringList sets;
-    for (const CursorColumn& c : m_columns)
-        sets << c.name + QStringLiteral(" = ?");
-    QVariantList params(row.cbegin(), row.cend());
+    QVariantList params;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (sameValue(i, row.value(i), before.value(i)))
+            continue;
+        sets << m_columns[i].name + QStringLiteral(" = ?");
+        params.append(row.value(i));
+    }
+    if (sets.isEmpty())
+        return;
     params.append(updateKey);
     fb::Statement stmt(*m_att, tra,
                        QStringLiteral("UPDATE %1 SET %2 WHERE EINTRAG_ID = ?")

@@ -88,9 +88,11 @@ public:
     // Reads the row with this key as the table holds it now and locks it for tra (SELECT ...
     // WITH LOCK); false when there is no such row.
     bool readLockedRow(fb::Transaction& tra, int key, QVector<QVariant>& out);
-    // Writes a row in tra: INSERT, or UPDATE of the row with key updateKey.
+    // Writes a row in tra: INSERT, or UPDATE of the row with key updateKey, of the columns
+    // that differ from the row as it was (before).
     void insertRow(fb::Transaction& tra, const QVector<QVariant>& row);
-    void updateRow(fb::Transaction& tra, int updateKey, const QVector<QVariant>& row);
+    void updateRow(fb::Transaction& tra, int updateKey, const QVector<QVariant>& row,
+                   const QVector<QVariant>& before);
     // True when both rows hold the same values; texts are compared without the blanks that
     // pad them to their column width.
     bool sameValues(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
