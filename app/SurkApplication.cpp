@@ -1,6 +1,7 @@
 #include "SurkApplication.h"
 
 #include "BuildVersion.h"
+#include "ButtonKeys.h"
 #include "DLG_About_VELK.h"
 #include "DLG_Einr_ID.h"
 #include "DLG_SURK_Export.h"
@@ -12,11 +13,11 @@
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
 #include "EndSignals.h"
-#include "ExportLog.h"
-#include "ButtonKeys.h"
 #include "ErrorApplication.h"
+#include "ExportLog.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
+#include "PrivateFile.h"
 #include "ProgramConfiguration.h"
 #include "Prompts.h"
 #include "QaMenu.h"
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSessionManager>
+#include <QThread>
 #include <QTimer>
 
 #include <ibase.h>
@@ -57,6 +59,13 @@ QString databaseMessage(const QString& path, const QString& error) {
     return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden:\r\n\r\n%2\r\n\r\n"
                           "Ohne Datenbank können keine Datensätze erfasst, angezeigt oder exportiert werden.")
         .arg(QDir::toNativeSeparators(path), error);
+}
+
+QString serverDownMessage(const QString& error) {
+    return error +
+           QStringLiteral("\r\n\r\nOhne die Datenbank kann das Programm nicht arbeiten. Ist der "
+                          "Datenbankserver wieder erreichbar, verbindet \"Erneut verbinden\" das Programm "
+                          "mit ihm; \"Beenden\" beendet das Programm.");
 }
 
 QString installationMessage(const QString& path) {
@@ -86,16 +95,17 @@ fb::ServerSettings serverSettings(const QString& wireCrypt, const QString& authC
         static const QStringList known = {QStringLiteral("Srp256"), QStringLiteral("Srp"),
                                           QStringLiteral("Legacy_Auth")};
         QStringList methods;
-        for (const QString& part : authClient.split(QRegularExpression(QStringLiteral("[,;\\s]+")),
-                                                    Qt::SkipEmptyParts)) {
+        for (const QString& part :
+             authClient.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
             const auto it = std::find_if(known.begin(), known.end(), [&](const QString& k) {
                 return k.compare(part, Qt::CaseInsensitive) == 0;
             });
             if (it == known.end())
-                throw SurkError(QStringLiteral("Der Wert \"%1\" von AuthClient im Abschnitt [DB_Parameter] der "
-                                               "Konfiguration ist ungültig.\r\nErlaubt sind \"Srp256\", "
-                                               "\"Srp\" und \"Legacy_Auth\", durch Kommas getrennt.")
-                                    .arg(authClient.trimmed()));
+                throw SurkError(
+                    QStringLiteral("Der Wert \"%1\" von AuthClient im Abschnitt [DB_Parameter] der "
+                                   "Konfiguration ist ungültig.\r\nErlaubt sind \"Srp256\", "
+                                   "\"Srp\" und \"Legacy_Auth\", durch Kommas getrennt.")
+                        .arg(authClient.trimmed()));
             if (!methods.contains(*it))
                 methods << *it;
         }
@@ -110,19 +120,21 @@ bool canBeDatabaseFile(const QString& path) {
 }
 
 QString secondStartMessage(const QString& path) {
-    return QStringLiteral("Das Programm ist bereits geöffnet.\r\n\r\n"
-                          "Die Datenbank \"%1\" wird schon von einem anderen Fenster dieses Programms benutzt "
-                          "(an diesem Arbeitsplatz oder von einem anderen Benutzer).\r\n"
-                          "Bitte arbeiten Sie in dem bereits geöffneten Fenster weiter.\r\n\r\n"
-                          "Dieses zweite Fenster wird jetzt geschlossen.")
+    return QStringLiteral(
+               "Das Programm ist bereits geöffnet.\r\n\r\n"
+               "Die Datenbank \"%1\" wird schon von einem anderen Fenster dieses Programms benutzt "
+               "(an diesem Arbeitsplatz oder von einem anderen Benutzer).\r\n"
+               "Bitte arbeiten Sie in dem bereits geöffneten Fenster weiter.\r\n\r\n"
+               "Dieses zweite Fenster wird jetzt geschlossen.")
         .arg(QDir::toNativeSeparators(path));
 }
 
 QString siteFileMessage(const QString& path, const QString& error) {
-    return QStringLiteral("Achtung:\r\nDie Standort-Konfiguration \"%1\" kann nicht gelesen werden (%2).\r\n\r\n"
-                          "Sie legt fest, mit welcher Datenbank an diesem Arbeitsplatz gearbeitet wird. Bitte "
-                          "wenden Sie sich an Ihre Systembetreuung.\r\n"
-                          "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
+    return QStringLiteral(
+               "Achtung:\r\nDie Standort-Konfiguration \"%1\" kann nicht gelesen werden (%2).\r\n\r\n"
+               "Sie legt fest, mit welcher Datenbank an diesem Arbeitsplatz gearbeitet wird. Bitte "
+               "wenden Sie sich an Ihre Systembetreuung.\r\n"
+               "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
         .arg(QDir::toNativeSeparators(path), error);
 }
 
@@ -217,11 +229,18 @@ void SurkApplication::endProgram(const QString& message) {
     // Nothing behind the message invites input the program will not keep.
     m_window->ShowWithoutDatabase();
     prompts().info(message);
+    quitProgram();
+}
+
+void SurkApplication::quitProgram() {
     m_mustQuit = true;
     m_window->lifecycle().abandon();
     QTimer::singleShot(0, m_window.get(), [this] {
         m_window->close();
-        QCoreApplication::exit(0);
+        // The start-up runs inside the event loop, which ends here; before the loop runs,
+        // exec() sees mustQuit and does not start it (and no later loop may be cut short).
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(0);
     });
 }
 
@@ -241,7 +260,8 @@ void SurkApplication::readConfigurationAndConnect() {
     TCodeDecodeIniFile& ini = config.shipped();
 
     // 2c
-    const QString version = ini.ReadIniValue(QStringLiteral("DECODER_SECTION"), QStringLiteral("INI_Version"), QString());
+    const QString version =
+        ini.ReadIniValue(QStringLiteral("DECODER_SECTION"), QStringLiteral("INI_Version"), QString());
     if (version != kRequiredIniVersion) {
         endProgram(versionMessage(iniPath, version));
         return;
@@ -250,7 +270,8 @@ void SurkApplication::readConfigurationAndConnect() {
         endProgram(siteFileMessage(config.siteFile(), config.siteError()));
         return;
     }
-    m_configurationFiles = config.hasSiteFile() ? QStringList{config.siteFile(), iniPath} : QStringList{iniPath};
+    m_configurationFiles =
+        config.hasSiteFile() ? QStringList{config.siteFile(), iniPath} : QStringList{iniPath};
 
     // 2d: a relative database path is taken relative to the program's folder (or, in a
     // system-wide installation, to the user's data folder).
@@ -273,29 +294,34 @@ void SurkApplication::readConfigurationAndConnect() {
             endProgram(installationMessage(db.templateFile));
             return;
         }
-        if (!(db.copyTemplate ? copyTemplate(db.templateFile, db.name) : QFile::rename(db.templateFile, db.name))) {
+        if (!(db.copyTemplate ? copyTemplate(db.templateFile, db.name)
+                              : QFile::rename(db.templateFile, db.name))) {
             endProgram(installationMessage(db.name));
             return;
         }
+        // The records are the user's alone, whatever mode the template came with.
+        PrivateFile::restrict(db.name);
     }
 
     // 2f, 2g, 2h. A file that is no database of the program is named in the message and left
     // as it is (the store names a database on a server itself). A file another copy of the
-    // program holds open is the second start: that copy goes on alone.
-    try {
-        m_dm->Connect(db.name, user, password);
-    } catch (const FbError& e) {
-        if (!db.onServer && e.hasCode(isc_already_opened)) {
-            endProgram(secondStartMessage(db.name));
+    // program holds open is the second start: that copy goes on alone. A database on a server
+    // that cannot be opened is offered again until it can, or the user ends the program.
+    if (db.onServer) {
+        if (!connectToServer(db.name, user, password))
             return;
+    } else {
+        try {
+            m_dm->Connect(db.name, user, password);
+        } catch (const FbError& e) {
+            if (e.hasCode(isc_already_opened)) {
+                endProgram(secondStartMessage(db.name));
+                return;
+            }
+            throw SurkError(databaseMessage(db.name, e.message()));
+        } catch (const SurkError& e) {
+            throw SurkError(databaseMessage(db.name, e.message()));
         }
-        if (db.onServer)
-            throw;
-        throw SurkError(databaseMessage(db.name, e.message()));
-    } catch (const SurkError& e) {
-        if (db.onServer)
-            throw;
-        throw SurkError(databaseMessage(db.name, e.message()));
     }
     // Firebird puts its own handlers of SIGTERM and SIGINT in place on the first attach; ours
     // end the program cleanly instead.
@@ -306,13 +332,35 @@ void SurkApplication::readConfigurationAndConnect() {
     readPresets(config);
 }
 
+bool SurkApplication::connectToServer(const QString& dbName, const QString& user, const QString& password) {
+    for (;;) {
+        QString error;
+        try {
+            m_dm->Connect(dbName, user, password);
+            return true;
+        } catch (const SurkError& e) {
+            error = e.message();
+        }
+        // Without its database the window could only wait: the user connects again (the
+        // server may be back) or ends the program. The splash must not cover the question.
+        closeSplash();
+        if (prompts().choose(serverDownMessage(error),
+                             {QStringLiteral("&Erneut verbinden"), QStringLiteral("&Beenden")}) != 0 ||
+            endRequested()) {
+            quitProgram();
+            return false;
+        }
+    }
+}
+
 void SurkApplication::readPresets(ProgramConfiguration& config) {
     // Presets that a user could not have entered are left out, so the user is asked instead.
     const QString id = config.preset(QStringLiteral("Einrichtungs-ID")).value;
     if (!id.isEmpty() && id.size() <= TEinr_ID_Dlg::kMaxLength && TEinr_ID_Dlg::isAcceptable(id))
         m_presetFacilityId = id;
     else if (!id.isEmpty())
-        std::fprintf(stderr, "Standort-Konfiguration: Einrichtungs-ID \"%s\" nicht verwendbar\n", qPrintable(id));
+        std::fprintf(stderr, "Standort-Konfiguration: Einrichtungs-ID \"%s\" nicht verwendbar\n",
+                     qPrintable(id));
 
     const QString level = config.preset(QStringLiteral("Versorgungsstufe")).value;
     m_presetCareLevel = config.presetCareLevel();
@@ -348,7 +396,8 @@ void SurkApplication::FormActivate() {
         m_regIni = m_options.settingsFile.isEmpty() ? std::make_unique<RegIniFile>()
                                                     : std::make_unique<RegIniFile>(m_options.settingsFile);
         if (!m_presetFacilityId.isEmpty())
-            m_regIni->SetPresetString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), m_presetFacilityId);
+            m_regIni->SetPresetString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"),
+                                      m_presetFacilityId);
         if (m_presetCareLevel >= 0)
             m_regIni->SetPresetInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), m_presetCareLevel);
         m_window->setRegIni(m_regIni.get());
@@ -427,7 +476,8 @@ void SurkApplication::reportInterrupted(int count) {
             "Unterbrochene Datensätze werden beim SURK-Export NICHT exportiert.\r\n"
             "Sie sollten daher den unterbrochenen Datensatz bei Gelegenheit laden und\r\n"
             "ihn abschließen bzw. löschen.\r\n\r\n"
-            "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze angezeigt."));
+            "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze "
+            "angezeigt."));
     else if (count > 1)
         prompts().info(
             QStringLiteral(
@@ -435,7 +485,8 @@ void SurkApplication::reportInterrupted(int count) {
                 "Unterbrochene Datensätze werden beim SURK-Export NICHT exportiert.\r\n"
                 "Sie sollten daher die unterbrochenen Datensätze bei Gelegenheit laden und \r\n"
                 "abschließen bzw. löschen.\r\n\r\n"
-                "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze angezeigt.")
+                "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze "
+                "angezeigt.")
                 .arg(count));
 }
 

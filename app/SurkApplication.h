@@ -95,6 +95,11 @@ private:
     void readConfigurationAndConnect();
     void readPresets(ProgramConfiguration& config);
     void endProgram(const QString& message);
+    // Ends the program once the start-up returns: nothing is left open.
+    void quitProgram();
+    // Connects to a database on a server; while that fails, says so and offers to connect
+    // again or to end the program. False when the program ends.
+    bool connectToServer(const QString& dbName, const QString& user, const QString& password);
     void closeSplash();
     void reportInterrupted(int count);
     void showStoredFacilityId();

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -27,13 +28,15 @@ QWidget* parentWindow() {
 }
 
 // Message texts carry CR LF line ends; Qt wants plain LF.
-QString forDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
-
+QString forDisplay(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 // Message boxes stay on top, so that the splash window of the start-up never hides them.
 // Once the program is ending on a signal no box is shown (it would keep the program from
 // ending); the text goes to the error output and a question counts as answered No.
-int showBox(const QString& title, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+int showBox(const QString& title, QMessageBox::Icon icon, const QString& text,
+            QMessageBox::StandardButtons buttons) {
     if (endRequested()) {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         return QMessageBox::No;
@@ -51,13 +54,39 @@ int showBox(const QString& title, QMessageBox::Icon icon, const QString& text, Q
 
 } // namespace
 
-void QtPrompts::info(const QString& text) { showBox(m_title, QMessageBox::Information, text, QMessageBox::Ok); }
-
-bool QtPrompts::ask(const QString& text) {
-    return showBox(m_title, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+void QtPrompts::info(const QString& text) {
+    showBox(m_title, QMessageBox::Information, text, QMessageBox::Ok);
 }
 
-void QtPrompts::error(const QString& text) { showBox(m_title, QMessageBox::Critical, text, QMessageBox::Ok); }
+bool QtPrompts::ask(const QString& text) {
+    return showBox(m_title, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+int QtPrompts::choose(const QString& text, const QStringList& buttons) {
+    const int last = static_cast<int>(buttons.size()) - 1;
+    if (endRequested()) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return last;
+    }
+    const BusyScope::Pause waitingForTheUser;
+    QMessageBox box(QMessageBox::Question, m_title, forDisplay(text), QMessageBox::NoButton, parentWindow());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QList<QAbstractButton*> added;
+    for (int i = 0; i <= last; ++i)
+        added << box.addButton(buttons[i], i == last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    if (!added.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+        box.setEscapeButton(added.last());
+    }
+    box.exec();
+    const int chosen = static_cast<int>(added.indexOf(box.clickedButton()));
+    return chosen < 0 ? last : chosen;
+}
+
+void QtPrompts::error(const QString& text) {
+    showBox(m_title, QMessageBox::Critical, text, QMessageBox::Ok);
+}
 
 QString QtPrompts::saveFileName(const QString& caption, const QString& preset, const QString& filters) {
     // Qt's dialog has no read-only option. Overwriting is asked by the caller when it writes,
@@ -76,7 +105,8 @@ QString QtPrompts::saveFileName(const QString& caption, const QString& preset, c
             return {};
         const QFileInfo chosen(files.first());
         if (!chosen.absoluteDir().exists()) {
-            info(QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(chosen.absolutePath())));
+            info(QStringLiteral("Der Ordner \"%1\" existiert nicht.")
+                     .arg(QDir::toNativeSeparators(chosen.absolutePath())));
             continue;
         }
         if (!chosen.exists() &&
@@ -92,4 +122,6 @@ QString QtPrompts::openFileName(const QString& caption, const QString& folder, c
     return QFileDialog::getOpenFileName(parentWindow(), caption, folder, filters);
 }
 
-void QtPrompts::beep() { QApplication::beep(); }
+void QtPrompts::beep() {
+    QApplication::beep();
+}

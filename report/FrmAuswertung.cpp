@@ -5,6 +5,7 @@
 #include "ErrorApplication.h"
 #include "ExportLog.h"
 #include "NamedWidget.h"
+#include "PrivateFile.h"
 #include "Prompts.h"
 #include "SurkError.h"
 #include "SurkExport.h"
@@ -24,8 +25,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -36,6 +37,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <optional>
 
 namespace {
 
@@ -66,7 +68,8 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
     return b;
 }
 
-QTableWidget* table(const char* name, const QString& accessible, const QStringList& headers, QWidget* parent) {
+QTableWidget* table(const char* name, const QString& accessible, const QStringList& headers,
+                    QWidget* parent) {
     auto* t = named(new QTableWidget(0, static_cast<int>(headers.size()), parent), name, accessible);
     t->setHorizontalHeaderLabels(headers);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -114,7 +117,8 @@ QChart* makeSummaryChart(const PeriodSummary& summary) {
         *notExported << static_cast<qreal>(m.notExported);
         *interrupted << static_cast<qreal>(m.interrupted);
         const QString name = SurkPeriod::monthName(m.month).left(3);
-        months << (years ? QStringLiteral("%1 %2").arg(name).arg(m.year % 100, 2, 10, QLatin1Char('0')) : name);
+        months << (years ? QStringLiteral("%1 %2").arg(name).arg(m.year % 100, 2, 10, QLatin1Char('0'))
+                         : name);
         highest = std::max(highest, m.total());
     }
     auto* series = new QStackedBarSeries;
@@ -171,7 +175,8 @@ void TFrmAuswertung::build() {
     SpinEdit_Jahr->setValue(appclock::today().year());
     CoB_Zeitraum = named(new QComboBox(periodBox), "CoB_Zeitraum");
     for (int c = 0; c < SurkPeriod::CoarseCount; ++c) {
-        QString caption = QString::fromLatin1(SurkPeriod::coarse(static_cast<SurkPeriod::CoarseChoice>(c)).display);
+        QString caption =
+            QString::fromLatin1(SurkPeriod::coarse(static_cast<SurkPeriod::CoarseChoice>(c)).display);
         CoB_Zeitraum->addItem(c == SurkPeriod::Jahr ? QStringLiteral("Gesamtjahr") : caption.trimmed());
     }
     for (int m = 1; m <= 12; ++m)
@@ -208,8 +213,8 @@ void TFrmAuswertung::build() {
     auto* summaryLayout = new QHBoxLayout(summaryPage);
     Grid_Uebersicht = table("Grid_Uebersicht", QStringLiteral("Übersicht nach Monaten"),
                             {QStringLiteral("Monat"), QStringLiteral("Abgeschl. und\nexportiert"),
-                             QStringLiteral("Abgeschl., nicht\nexportiert"), QStringLiteral("Unter-\nbrochen"),
-                             QStringLiteral("Gesamt")},
+                             QStringLiteral("Abgeschl., nicht\nexportiert"),
+                             QStringLiteral("Unter-\nbrochen"), QStringLiteral("Gesamt")},
                             summaryPage);
     Grid_Uebersicht->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Grid_Uebersicht->horizontalHeader()->setStretchLastSection(false);
@@ -227,9 +232,10 @@ void TFrmAuswertung::build() {
 
     auto* openPage = named(new QWidget(Tabs), "TabSh_Offen", QStringLiteral("Offene Datensätze"));
     auto* openLayout = new QVBoxLayout(openPage);
-    auto* openHint = new QLabel(QStringLiteral("Unterbrochene Datensätze des Zeitraums mit allen Problemen. "
-                                               "Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
-                                openPage);
+    auto* openHint =
+        new QLabel(QStringLiteral("Unterbrochene Datensätze des Zeitraums mit allen Problemen. "
+                                  "Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
+                   openPage);
     openHint->setWordWrap(true);
     Tree_Offen = named(new QTreeWidget(openPage), "Tree_Offen", QStringLiteral("Offene Datensätze"));
     Tree_Offen->setColumnCount(5);
@@ -256,14 +262,16 @@ void TFrmAuswertung::build() {
 
     auto* datePage = named(new QWidget(Tabs), "TabSh_Datum", QStringLiteral("Unplausible Datumsangaben"));
     auto* dateLayout = new QVBoxLayout(datePage);
-    auto* dateHint = new QLabel(QStringLiteral("Datensätze der ganzen Datenbank, deren Datumsangaben nicht stimmen "
-                                               "können. Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
-                                datePage);
+    auto* dateHint =
+        new QLabel(QStringLiteral("Datensätze der ganzen Datenbank, deren Datumsangaben nicht stimmen "
+                                  "können. Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
+                   datePage);
     dateHint->setWordWrap(true);
-    Grid_Datum = table("Grid_Datum", QStringLiteral("Unplausible Datumsangaben"),
-                       {QStringLiteral("Datensatz"), QStringLiteral("Name"), QStringLiteral("Geburtsdatum"),
-                        QStringLiteral("Anästhesiedatum"), QStringLiteral("Status"), QStringLiteral("Problem")},
-                       datePage);
+    Grid_Datum =
+        table("Grid_Datum", QStringLiteral("Unplausible Datumsangaben"),
+              {QStringLiteral("Datensatz"), QStringLiteral("Name"), QStringLiteral("Geburtsdatum"),
+               QStringLiteral("Anästhesiedatum"), QStringLiteral("Status"), QStringLiteral("Problem")},
+              datePage);
     Grid_Datum->installEventFilter(this);
     dateLayout->addWidget(dateHint);
     dateLayout->addWidget(Grid_Datum, 1);
@@ -471,8 +479,8 @@ void TFrmAuswertung::fillOpen() {
     Tree_Offen->clear();
     for (const OpenRecord& r : std::as_const(m_open)) {
         const QString name = r.vorname.isEmpty() ? r.name : r.name + QStringLiteral(", ") + r.vorname;
-        auto* top = new QTreeWidgetItem(Tree_Offen, {QString::number(r.id), name, r.anDatum, QString(),
-                                                     problemsText(r.findings.size())});
+        auto* top = new QTreeWidgetItem(
+            Tree_Offen, {QString::number(r.id), name, r.anDatum, QString(), problemsText(r.findings.size())});
         top->setData(0, kIdRole, r.id);
         // The record opens on the tab of its first problem.
         const CheckOutcome first = r.findings.isEmpty() ? CheckOutcome{} : r.findings.first();
@@ -480,7 +488,8 @@ void TFrmAuswertung::fillOpen() {
         top->setData(0, kFocusRole, first.focus);
         QStringList messages;
         for (const CheckOutcome& f : r.findings) {
-            auto* child = new QTreeWidgetItem(top, {QString(), QString(), QString(), pageCaption(f.page), findingText(f)});
+            auto* child = new QTreeWidgetItem(
+                top, {QString(), QString(), QString(), pageCaption(f.page), findingText(f)});
             child->setData(0, kIdRole, r.id);
             child->setData(0, kPageRole, f.page);
             child->setData(0, kFocusRole, f.focus);
@@ -489,7 +498,8 @@ void TFrmAuswertung::fillOpen() {
             child->setData(0, kMessageRole, message);
             messages << message;
         }
-        top->setData(0, kMessageRole, messages.isEmpty() ? problemsText(0) : messages.join(QStringLiteral("\n\n")));
+        top->setData(0, kMessageRole,
+                     messages.isEmpty() ? problemsText(0) : messages.join(QStringLiteral("\n\n")));
     }
     Tree_Offen->expandAll();
     for (int c = 0; c < 4; ++c)
@@ -536,14 +546,18 @@ void TFrmAuswertung::loadExportLog() {
     Label_Protokoll->setText(
         entries.isEmpty()
             ? QStringLiteral("Noch kein Export protokolliert (Protokolldatei: %1).").arg(file)
-            : QStringLiteral("Jeder Export, der eine Datei geschrieben hat, der neueste zuerst (Protokolldatei: %1).")
+            : QStringLiteral(
+                  "Jeder Export, der eine Datei geschrieben hat, der neueste zuerst (Protokolldatei: %1).")
                   .arg(file));
     for (const ExportLogEntry& e : entries) {
         const int row = Grid_Protokoll->rowCount();
         Grid_Protokoll->insertRow(row);
-        const QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), e.period,
-                                   ExportLog::modeText(e.mode), ExportLog::outcomeText(e),
-                                   QDir::toNativeSeparators(e.fileName), QString::number(e.count)};
+        const QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                                   e.period,
+                                   ExportLog::modeText(e.mode),
+                                   ExportLog::outcomeText(e),
+                                   QDir::toNativeSeparators(e.fileName),
+                                   QString::number(e.count)};
         for (int c = 0; c < cells.size(); ++c)
             Grid_Protokoll->setItem(row, c, item(cells[c], c == 5));
     }
@@ -553,7 +567,8 @@ void TFrmAuswertung::loadExportLog() {
 void TFrmAuswertung::openItem(const QTreeWidgetItem* i) {
     if (!i)
         return;
-    choose({i->data(0, kIdRole).toInt(), i->data(0, kPageRole).toString(), i->data(0, kFocusRole).toString()});
+    choose(
+        {i->data(0, kIdRole).toInt(), i->data(0, kPageRole).toString(), i->data(0, kFocusRole).toString()});
 }
 
 void TFrmAuswertung::openDateProblem(int row) {
@@ -561,8 +576,9 @@ void TFrmAuswertung::openDateProblem(int row) {
         return;
     const DateProblem& p = m_dateProblems[row];
     // The birth date when only it is wrong, otherwise the anaesthesia date.
-    const bool birthOnly = std::all_of(p.problems.begin(), p.problems.end(),
-                                       [](const QString& s) { return s.startsWith(QStringLiteral("Das Geburtsdatum")); });
+    const bool birthOnly = std::all_of(p.problems.begin(), p.problems.end(), [](const QString& s) {
+        return s.startsWith(QStringLiteral("Das Geburtsdatum"));
+    });
     choose({p.id, QStringLiteral("TabSh_Stammdaten"),
             birthOnly ? QStringLiteral("DBEdit_GebDatum") : QStringLiteral("DBEdit_An_Datum1")});
 }
@@ -597,12 +613,20 @@ void TFrmAuswertung::B_DruckenClick() {
     dialog.setWindowTitle(QStringLiteral("Auswertung drucken"));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // Printed into a file (the dialog's "print to file"), the report is the user's alone.
+    const QString file = printer.outputFileName();
+    std::optional<PrivateFile::OwnerOnlyUmask> ownerOnly;
+    if (!file.isEmpty())
+        ownerOnly.emplace();
     printReport(printer, content());
+    if (!file.isEmpty())
+        PrivateFile::restrict(file);
 }
 
 void TFrmAuswertung::B_PdfClick() {
-    const QString preset = QDir(QDir::homePath())
-                               .filePath(QStringLiteral("SURK_QZ3-Auswertung-%1.pdf").arg(SurkPeriod::fileNamePart(m_tag)));
+    const QString preset =
+        QDir(QDir::homePath())
+            .filePath(QStringLiteral("SURK_QZ3-Auswertung-%1.pdf").arg(SurkPeriod::fileNamePart(m_tag)));
     QString file = prompts().saveFileName(QStringLiteral("Auswertung als PDF speichern"), preset,
                                           QStringLiteral("PDF-Datei (*.pdf);;Alle Dateien (*)"));
     if (file.isEmpty())
@@ -614,5 +638,6 @@ void TFrmAuswertung::B_PdfClick() {
                            .arg(QDir::toNativeSeparators(file))))
         return;
     writeReportPdf(file, content());
-    prompts().info(QStringLiteral("Die Auswertung wurde gespeichert:\r\n\r\n%1").arg(QDir::toNativeSeparators(file)));
+    prompts().info(
+        QStringLiteral("Die Auswertung wurde gespeichert:\r\n\r\n%1").arg(QDir::toNativeSeparators(file)));
 }

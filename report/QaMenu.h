@@ -23,7 +23,8 @@ public:
     static QString settingsGroup() { return QStringLiteral("Datensicherung"); }
     static constexpr int kDefaultReminderDays = 7;
 
-    TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile, QObject* parent = nullptr);
+    TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile,
+            QObject* parent = nullptr);
     ~TQaMenu() override;
 
     // The connection the program made; a database on a server is backed up through the
@@ -58,6 +59,8 @@ public:
 Q_SIGNALS:
     // The database file was replaced by a restore and the program is connected to it again.
     void databaseRestored();
+    // A backup, its proof restore or a restore has come so far (as its progress box shows).
+    void progressed(qint64 done, qint64 total);
 
 private:
     void updateActions();

@@ -22,6 +22,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <utility>
 
 namespace {
@@ -225,9 +227,11 @@ private Q_SLOTS:
         TFormSURK_QZ3& w = h.window();
         const CaptureControls ui(w);
         const QString lost =
-            QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.\r\n\r\n").arg(server->host());
-        const QString retry = QStringLiteral("Ihre Eingaben sind noch da.\r\nSoll das Programm die Verbindung jetzt "
-                                             "neu aufbauen und den Datensatz speichern?");
+            QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.\r\n\r\n")
+                .arg(server->host());
+        const QString retry =
+            QStringLiteral("Ihre Eingaben sind noch da.\r\nSoll das Programm die Verbindung jetzt "
+                           "neu aufbauen und den Datensatz speichern?");
         const auto typeRecord = [&](const QString& name) {
             click(ui.B_Neuer);
             QTest::keyClicks(ui.DBEdit_Name, name);
@@ -268,7 +272,8 @@ private Q_SLOTS:
             Qt::CursorShape cursor = Qt::ArrowCursor;
             driver.then<QDialog>([&](QDialog& d) {
                 QCOMPARE(d.objectName(), QStringLiteral("ServerWaitDialog"));
-                cursor = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : cursor;
+                cursor =
+                    QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : cursor;
                 // Return typed on while the offer appears does not give the wait up.
                 auto* giveUp = d.findChild<QPushButton*>(QStringLiteral("B_Abbrechen"));
                 giveUp->setFocus();
@@ -295,9 +300,10 @@ private Q_SLOTS:
 
         fb::Attachment att = fb::Attachment::attach(db, FirebirdServer::user(), server->password());
         fb::Transaction tra(att);
-        fb::Statement names(att, tra,
-                            QStringLiteral("SELECT TRIM(S.NAME) FROM SURK_QZ3_STAMMDATA S JOIN SURK_QZ3_DATA D "
-                                           "ON D.EINTRAG_ID = S.EINTRAG_ID ORDER BY S.EINTRAG_ID"));
+        fb::Statement names(
+            att, tra,
+            QStringLiteral("SELECT TRIM(S.NAME) FROM SURK_QZ3_STAMMDATA S JOIN SURK_QZ3_DATA D "
+                           "ON D.EINTRAG_ID = S.EINTRAG_ID ORDER BY S.EINTRAG_ID"));
         names.open(tra);
         QStringList stored;
         while (names.next())
@@ -417,9 +423,10 @@ private Q_SLOTS:
         QCOMPARE(ui1.StatusPanel3->text(), QString());
         click(ui2.B_Unterbrechen);
         QCOMPARE(h2.prompts.all, QStringList());
-        QCOMPARE(ui2.StatusPanel3->text(),
-                 QStringLiteral("Gespeichert unter der Nummer 5 (statt 4: diese war inzwischen an einem anderen "
-                                "Arbeitsplatz vergeben)"));
+        QCOMPARE(
+            ui2.StatusPanel3->text(),
+            QStringLiteral("Gespeichert unter der Nummer 5 (statt 4: diese war inzwischen an einem anderen "
+                           "Arbeitsplatz vergeben)"));
         QVERIFY(h2.dm().IBTab_StammData().locate(5));
         QCOMPARE(h2.dm().GetFieldText(QStringLiteral("DATENSATZNR"), tsData), QStringLiteral("5"));
         // The next record starts with an empty panel.
@@ -451,36 +458,250 @@ private Q_SLOTS:
             if (!c.wireCrypt.isEmpty())
                 writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), db, FirebirdServer::user(),
                                     old.password(), {{QStringLiteral("WireCrypt"), c.wireCrypt}});
+            h.prompts.setNextChoice(1); // a refused connection: "Beenden"
             h.start();
             QCOMPARE(h.dm().isConnected(), c.error.isEmpty());
             if (c.error.isEmpty()) {
-                QCOMPARE(h.prompts.errors, QStringList());
+                QCOMPARE(h.prompts.all, QStringList());
             } else {
-                QCOMPARE(h.prompts.errors.size(), 1);
-                QVERIFY2(h.prompts.errors[0].startsWith(c.error), qPrintable(h.prompts.errors[0]));
+                QCOMPARE(h.prompts.all.size(), 1);
+                QVERIFY2(h.prompts.all[0].startsWith(c.error), qPrintable(h.prompts.all[0]));
             }
         }
     }
 
+    // Nobody listens on the server's port: the start says so, names server and database (not
+    // the password), and ends when the user chooses "Beenden"; nothing is put in place.
     void unreachableServerIsNamedAndNothingIsPutInPlace() {
         AppHarness h;
         QVERIFY(h.ok);
         const int port = FirebirdServer::freePort();
         const QString db = QStringLiteral("127.0.0.1/%1:/srv/surk/SURK_QZ3.FDB").arg(port);
         prepare(h, db, FirebirdServer::user(), QStringLiteral("Geheim-4711"));
+        h.prompts.setNextChoice(1);
         h.start();
-        QCOMPARE(h.prompts.errors.size(), 1);
-        const QString error = h.prompts.errors[0];
-        QVERIFY2(error.startsWith(QStringLiteral("Die Datenbank \"/srv/surk/SURK_QZ3.FDB\" auf dem Server "
-                                                 "\"127.0.0.1/%1\" konnte nicht geöffnet werden.\r\n\r\n")
-                                      .arg(port)),
-                 qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("network request")), qPrintable(error));
-        QVERIFY(!error.contains(QStringLiteral("Geheim-4711")));
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(h.prompts.choices.size(), 1);
+        const QString said = h.prompts.choices[0];
+        QVERIFY2(said.startsWith(QStringLiteral("Die Datenbank \"/srv/surk/SURK_QZ3.FDB\" auf dem Server "
+                                                "\"127.0.0.1/%1\" konnte nicht geöffnet werden.\r\n\r\n")
+                                     .arg(port)),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("network request")), qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("Geheim-4711")));
+        QVERIFY(h.app->mustQuit());
         QVERIFY(!h.dm().isConnected());
-        QVERIFY(h.window().lifecycle().mayClose());
+        QVERIFY(!h.window().isVisible());
         QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
         QVERIFY(!QFile::exists(h.path(QStringLiteral("DBs/SURK_QZ3.FDB"))));
+    }
+
+    // The server is down when the program starts (killed, or stopped so that it takes the
+    // connection but never answers): the start says so in German and offers "Erneut
+    // verbinden" and "Beenden". Connecting again while it is still down asks again; once it
+    // is back, the start-up goes on and every command works. "Beenden" ends the program: no
+    // window stays without its database.
+    void startWithTheServerDown_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("connectAgain");
+        QTest::addRow("killed, connected again") << false << true;
+        QTest::addRow("stopped, connected again") << true << true;
+        QTest::addRow("killed, ended") << false << false;
+    }
+    void startWithTheServerDown() {
+        QFETCH(bool, stopped);
+        QFETCH(bool, connectAgain);
+        static int run = 0;
+        const QString file = QStringLiteral("Start%1.FDB").arg(++run);
+        const QString db = server->createRecordDatabase(file);
+        const auto back = qScopeGuard([&] {
+            server->resume();
+            server->restart();
+        });
+        AppHarness h;
+        QVERIFY(h.ok);
+        prepare(h, db, FirebirdServer::user(), server->password());
+        if (stopped)
+            server->pause();
+        else
+            server->stop();
+        // The first offer is taken while the server is still down; during the second one it
+        // comes back.
+        h.prompts.whileShown = [&](const QString&) {
+            if (h.prompts.choices.size() == 1) {
+                server->resume();
+                server->restart();
+            }
+        };
+        if (connectAgain) {
+            h.prompts.setNextChoice(0);
+            h.prompts.setNextChoice(0);
+        } else {
+            h.prompts.setNextChoice(1);
+        }
+        h.start();
+        h.prompts.whileShown = {};
+        const QString down =
+            QStringLiteral("Die Datenbank \"%1\" auf dem Server \"%2\" konnte nicht geöffnet werden.\r\n\r\n")
+                .arg(QDir(server->root()).filePath(file), server->host());
+        const QString offer =
+            QStringLiteral("Ohne die Datenbank kann das Programm nicht arbeiten. Ist der "
+                           "Datenbankserver wieder erreichbar, verbindet \"Erneut verbinden\" das "
+                           "Programm mit ihm; \"Beenden\" beendet das Programm.");
+        QCOMPARE(h.prompts.choices.size(), connectAgain ? 2 : 1);
+        for (const QString& said : h.prompts.choices) {
+            QVERIFY2(said.startsWith(down), qPrintable(said));
+            QVERIFY2(said.endsWith(QStringLiteral("\r\n\r\n") + offer), qPrintable(said));
+        }
+        QCOMPARE(h.prompts.choiceButtons,
+                 (QStringList{QStringLiteral("&Erneut verbinden"), QStringLiteral("&Beenden")}));
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(h.prompts.unexpected, QStringList());
+        if (!connectAgain) {
+            QVERIFY(h.app->mustQuit());
+            QVERIFY(!h.dm().isConnected());
+            QVERIFY(!h.window().isVisible());
+            return;
+        }
+
+        TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
+        QVERIFY(!h.app->mustQuit());
+        QVERIFY(h.dm().isConnected());
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 260999"));
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
+        click(ui.B_Neuer);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        QTest::keyClicks(ui.DBEdit_Name, QStringLiteral("Danach"));
+        click(ui.B_Unterbrechen);
+        QCOMPARE(h.prompts.all.size(), connectAgain ? 2 : 1);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
+    }
+
+    // An export whose file cannot be written (a device that is always full, a disk that fills
+    // up) stops at the first line that does not fit, registers nothing and says so once; its
+    // transaction has ended before the message is shown, so it holds nothing back on the
+    // server while the message waits. A plain file that holds only part of the records goes.
+    void exportThatCannotWrite_data() {
+        QTest::addColumn<bool>("device");
+        QTest::addRow("/dev/full") << true;
+        QTest::addRow("disk full") << false;
+    }
+    void exportThatCannotWrite() {
+        QFETCH(bool, device);
+        appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(10, 0)));
+        const auto realClock = qScopeGuard([] { appclock::setFixed({}); });
+        const QString name = device ? QStringLiteral("Voll1.FDB") : QStringLiteral("Voll2.FDB");
+        const QString db = server->createRecordDatabase(name);
+        constexpr int kRecords = 400; // far more than one buffer of the file
+        {
+            fb::Attachment att = fb::Attachment::attach(db, FirebirdServer::user(), server->password());
+            fb::Transaction tra(att);
+            fb::Statement data(
+                att, tra,
+                QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, AN_DATUM, AN_DAUER, VERSION) "
+                               "VALUES (?, '14.06.2010', ?, '3.0')"));
+            fb::Statement master(att, tra,
+                                 QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, AN_DATUM, "
+                                                "IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
+                                                "VALUES (?, 'Voll', '14.06.2010', 1, 0, 0)"));
+            for (int id = 1; id <= kRecords; ++id) {
+                data.execute(tra, {id, id});
+                master.execute(tra, {id});
+            }
+            tra.commit();
+        }
+        AppHarness h;
+        QVERIFY(h.ok);
+        prepare(h, db, FirebirdServer::user(), server->password());
+        h.start();
+        const CaptureControls ui(h.window());
+        const QString file = device ? QStringLiteral("/dev/full") : h.path(QStringLiteral("export.Txt"));
+
+        // What the program's transactions are on the server while the message is shown.
+        fb::Attachment monitor =
+            fb::Attachment::attach(db, FirebirdServer::adminUser(), server->adminPassword());
+        QStringList whileShown;
+        h.prompts.whileShown = [&](const QString& text) {
+            if (!text.startsWith(QStringLiteral("Error \"")))
+                return;
+            fb::Transaction tra(monitor);
+            fb::Statement st(
+                monitor, tra,
+                QStringLiteral("SELECT T.MON$READ_ONLY, T.MON$ISOLATION_MODE FROM MON$TRANSACTIONS T "
+                               "JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = T.MON$ATTACHMENT_ID "
+                               "WHERE A.MON$USER = 'SURK'"));
+            st.open(tra);
+            while (st.next())
+                whileShown << QStringLiteral("read only %1, isolation %2")
+                                  .arg(st.value(0).toInt())
+                                  .arg(st.value(1).toInt());
+            tra.commit();
+            whileShown << QStringLiteral("shown");
+        };
+        struct rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto limitBack = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &before); });
+        ModalDriver driver;
+        driver.then<TSURK_Export_Dlg>([&](TSURK_Export_Dlg& d) {
+            d.CB_Testlauf->setChecked(false);
+            d.RB_Exp_AllExport->setChecked(true);
+            d.Edit_Exp_F_Name->setText(file);
+            if (!device) {
+                // The disk fills up after 8 KiB.
+                std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit full = before;
+                full.rlim_cur = 8192;
+                ::setrlimit(RLIMIT_FSIZE, &full);
+            }
+            click(d.B_Export);
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            d.close();
+        });
+        if (device)
+            h.prompts.setNextAnswer(true); // overwrite /dev/full
+        QVERIFY(ui.SURKExport1->isEnabled());
+        ui.SURKExport1->trigger();
+        QVERIFY2(driver.allUsed(), qPrintable(h.prompts.all.join(u'|')));
+        h.prompts.whileShown = {};
+
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(h.prompts.infos.size(), 1);
+        const QString said = h.prompts.infos[0];
+        const QString reason =
+            device ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+        QVERIFY2(said.startsWith(QStringLiteral("Error \"")), qPrintable(said));
+        QVERIFY2(said.contains(reason, Qt::CaseInsensitive), qPrintable(said));
+        const QString tail =
+            device ? QStringLiteral("Die Datei /dev/full ist unvollständig und darf nicht verwendet "
+                                    "werden.")
+                   : QStringLiteral("Die unvollständige Datei wurde gelöscht.");
+        QCOMPARE(said.section(QStringLiteral("\r\n\r\n"), 1),
+                 QStringLiteral(
+                     "Der Export wurde abgebrochen; kein Datensatz wurde als exportiert registriert.\r\n") +
+                     tail);
+        QVERIFY2(said.section(QStringLiteral("\r\n\r\n"), 0, 0)
+                     .endsWith(QStringLiteral("\" bei der Datei ") + file),
+                 qPrintable(said));
+        // Only the list's read-only, read-committed reading may be there, nothing that
+        // writes or holds a snapshot.
+        QVERIFY(!whileShown.isEmpty());
+        QCOMPARE(whileShown.last(), QStringLiteral("shown"));
+        for (const QString& t : whileShown.mid(0, whileShown.size() - 1))
+            QVERIFY2(t.startsWith(QStringLiteral("read only 1, isolation 2")) ||
+                         t.startsWith(QStringLiteral("read only 1, isolation 3")),
+                     qPrintable(whileShown.join(u'|')));
+        QCOMPARE(QFileInfo::exists(file), device);
+        fb::Transaction tra(monitor);
+        QCOMPARE(
+            fb::selectScalar(monitor, tra,
+                             QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA WHERE IS_EXPORTED <> 0"))
+                .toInt(),
+            0);
+        tra.commit();
+        // Nothing was logged as written.
+        QVERIFY(!QFileInfo::exists(h.exportLogFile()));
     }
 
     void twoProgramsStoreFiveHundredRecordsEachAtTheSameTime() {
