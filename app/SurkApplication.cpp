@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSessionManager>
 #include <QThread>
@@ -342,11 +343,18 @@ bool SurkApplication::connectToServer(const QString& dbName, const QString& user
             error = e.message();
         }
         // Without its database the window could only wait: the user connects again (the
-        // server may be back) or ends the program. The splash must not cover the question.
+        // server may be back) or ends the program. The splash must not cover the question,
+        // and behind it nothing takes a command (a screen reader reaches past a modal box).
         closeSplash();
-        if (prompts().choose(serverDownMessage(error),
-                             {QStringLiteral("&Erneut verbinden"), QStringLiteral("&Beenden")}) != 0 ||
-            endRequested()) {
+        m_window->ShowDataTabs(false);
+        const QList<QWidget*> parts{m_window->centralWidget(), m_window->menuBar()};
+        for (QWidget* part : parts)
+            part->setEnabled(false);
+        const int choice = prompts().choose(
+            serverDownMessage(error), {QStringLiteral("&Erneut verbinden"), QStringLiteral("&Beenden")});
+        for (QWidget* part : parts)
+            part->setEnabled(true);
+        if (choice != 0 || endRequested()) {
             quitProgram();
             return false;
         }

@@ -38,6 +38,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <memory>
@@ -73,6 +74,13 @@ struct Ledger {
     QMap<int, Identity> storedUnder; // id -> record, as StoreRecord said
     // Records whose delete may or may not have arrived: not counted as lost.
     QSet<int> maybeDeleted;
+    // What happened to the stores of a record that did not go through at once.
+    std::map<Identity, QStringList> traces;
+
+    void trace(Identity who, const QString& step) {
+        const std::lock_guard<std::mutex> lock(m);
+        traces[who] << step;
+    }
 
     void stored(int id, Identity who) {
         const std::lock_guard<std::mutex> lock(m);
@@ -107,6 +115,7 @@ struct Counts {
     std::atomic<int> numberMoved{0};
     // Faults.
     std::atomic<int> restarts{0}, pauses{0}, answersDropped{0}, waitsGivenUp{0};
+    std::atomic<int> stuckAfterGivingUp{0};
     std::mutex m;
     std::vector<double> storeMs;
     std::map<std::string, int> errorTexts;
@@ -125,6 +134,8 @@ struct Counts {
 struct Station {
     TcpProxy* proxy = nullptr;
     std::atomic<bool> dropNextCommit{false};
+    // The last call to the server that failed, for the trace of a record stored twice.
+    QString lastFailure;
 };
 thread_local Station* t_station = nullptr;
 
@@ -157,9 +168,10 @@ public:
         const bool watched = static_cast<bool>(abort);
         if (watched) {
             const std::lock_guard<std::mutex> lock(m_m);
-            entry = m_entries.insert(m_entries.end(), Entry{std::chrono::steady_clock::now() +
-                                                                std::chrono::milliseconds(m_giveUpMs),
-                                                            abort, false});
+            entry = m_entries.insert(
+                m_entries.end(),
+                Entry{std::chrono::steady_clock::now() + std::chrono::milliseconds(m_giveUpMs), abort, false,
+                      false, what.commit ? "(a commit)" : "(not a commit)"});
         }
         struct Done {
             SoakWaiter* self;
@@ -180,7 +192,24 @@ public:
                 }
             }
         } done{this, watched, entry, st, dropping, droppedBefore};
-        call();
+        try {
+            call();
+        } catch (...) {
+            if (st) {
+                bool givenUp = false;
+                if (watched) {
+                    const std::lock_guard<std::mutex> lock(m_m);
+                    givenUp = entry->fired;
+                }
+                st->lastFailure = QStringLiteral("%1%2%3")
+                                      .arg(what.commit ? QStringLiteral("commit") : QStringLiteral("call"))
+                                      .arg(dropping && st->proxy->repliesDropped() > droppedBefore
+                                               ? QStringLiteral(", its answer dropped")
+                                               : QString())
+                                      .arg(givenUp ? QStringLiteral(", wait given up") : QString());
+            }
+            throw;
+        }
     }
 
 private:
@@ -188,6 +217,8 @@ private:
         std::chrono::steady_clock::time_point deadline;
         std::function<void()> abort;
         bool fired;
+        bool reported;
+        const char* what;
     };
 
     void watch() {
@@ -195,12 +226,18 @@ private:
         while (!m_stop) {
             m_cv.wait_for(lock, std::chrono::milliseconds(20));
             const auto now = std::chrono::steady_clock::now();
-            for (Entry& e : m_entries)
+            for (Entry& e : m_entries) {
                 if (!e.fired && now >= e.deadline) {
                     e.fired = true;
                     ++m_counts.waitsGivenUp;
                     e.abort(); // safe from any thread; the waiting call returns at once
+                } else if (e.fired && !e.reported && now >= e.deadline + std::chrono::seconds(5)) {
+                    // A call that giving up did not end: the program's window would wait too.
+                    e.reported = true;
+                    ++m_counts.stuckAfterGivingUp;
+                    std::fprintf(stderr, "a call given up %s still waits after 5 s\n", e.what);
                 }
+            }
         }
     }
 
@@ -217,7 +254,8 @@ class Workstation {
 public:
     Workstation(int ws, const QString& db, const QString& password, Ledger& ledger, Counts& counts,
                 std::atomic<bool>& stop, int pauseMs, Station& station)
-        : m_ws(ws), m_ledger(ledger), m_counts(counts), m_stop(stop), m_pauseMs(pauseMs), m_rng(1000u + ws) {
+        : m_ws(ws), m_ledger(ledger), m_counts(counts), m_stop(stop), m_pauseMs(pauseMs), m_rng(1000u + ws),
+          m_station(station) {
         t_station = &station;
         for (int attempt = 1;; ++attempt) {
             try {
@@ -306,10 +344,16 @@ private:
         } catch (const ConnectionLostError&) {
             // The input stays; the user tries again once the server answers.
             ++m_counts.connectionLost;
+            if (m_pending && m_pending->kind == Pending::NewStore)
+                m_ledger.trace(m_pending->who,
+                               QStringLiteral("connection lost (%1)").arg(m_station.lastFailure));
             pause(m_pauseMs / 2);
         } catch (const SurkError& e) {
             ++m_counts.otherErrors;
             m_counts.error(e.message());
+            if (m_pending && m_pending->kind == Pending::NewStore)
+                m_ledger.trace(m_pending->who,
+                               QStringLiteral("given up: %1").arg(e.message().section(u'\r', 0, 0)));
             drop();
         } catch (const std::exception& e) {
             ++m_counts.otherErrors;
@@ -365,6 +409,7 @@ private:
         if (p.kind == Pending::NewStore) {
             if (id != p.shown)
                 ++m_counts.numberMoved;
+            m_ledger.trace(p.who, QStringLiteral("stored under %1 (shown %2)").arg(id).arg(p.shown));
             m_ledger.stored(id, p.who);
             ++m_counts.stored;
         } else {
@@ -459,6 +504,7 @@ private:
     int m_pauseMs;
     std::mt19937 m_rng;
     TDataModule_QZ3 m_dm;
+    Station& m_station;
     std::optional<Pending> m_pending;
     int m_next = 0;
     int m_changes = 0;
@@ -511,6 +557,9 @@ Findings check(const QString& db, const QString& password, Ledger& ledger) {
                 list << QString::number(id);
             std::fprintf(stderr, "record W%d/%d stored %lld times: ids %s\n", who.ws, who.n,
                          static_cast<long long>(ids.size()), qPrintable(list.join(QStringLiteral(", "))));
+            if (ledger.traces.count(who))
+                std::fprintf(stderr, "    %s\n",
+                             qPrintable(ledger.traces.at(who).join(QStringLiteral("; "))));
             f.duplicates += static_cast<int>(ids.size()) - 1;
         }
     }
@@ -655,8 +704,13 @@ int main(int argc, char** argv) {
         server.resume();
         const double faultSeconds = clock.elapsed() / 1000.0;
         stop = true;
-        while (idle < count)
+        // A workstation whose call to the server never returns (not even when given up) is
+        // left behind after a while; it is counted.
+        QElapsedTimer settling;
+        settling.start();
+        while (idle < count && settling.elapsed() < 180000)
             sleepMs(20);
+        const int stuck = count - idle;
 
         // Every workstation still open, its list too.
         fb::Attachment monitor =
@@ -676,9 +730,14 @@ int main(int argc, char** argv) {
         monitor.detach();
 
         release = true;
-        for (std::thread& t : threads)
-            t.join();
-        fb::setCallWaiter(nullptr);
+        for (std::thread& t : threads) {
+            if (stuck == 0)
+                t.join();
+            else
+                t.detach();
+        }
+        if (stuck == 0)
+            fb::setCallWaiter(nullptr);
         if (failed > 0)
             throw std::runtime_error("a workstation could not start");
 
@@ -703,6 +762,7 @@ int main(int argc, char** argv) {
                     counts.held.load(), counts.busy.load());
         std::printf("connection lost, stores again:  %d, %d\n", counts.connectionLost.load(),
                     counts.storesRetried.load());
+        std::printf("calls still waiting 5 s after being given up: %d\n", counts.stuckAfterGivingUp.load());
         std::printf("other errors:                   %d\n", counts.otherErrors.load());
         for (const auto& [text, n] : counts.errorTexts)
             std::printf("    %5d  %s\n", n, text.c_str());
@@ -714,7 +774,15 @@ int main(int argc, char** argv) {
                     next - oldestSnapshot, next, oldestSnapshot, oldestActive);
         const bool enough = !faults || (counts.restarts >= faultsEach && counts.pauses >= faultsEach &&
                                         counts.answersDropped >= faultsEach);
-        return f.duplicates == 0 && f.lost == 0 && f.misplaced == 0 && enough ? 0 : 1;
+        const int rc = f.duplicates == 0 && f.lost == 0 && f.misplaced == 0 && stuck == 0 && enough ? 0 : 1;
+        if (stuck > 0) {
+            // Their threads still wait inside the client library: no clean way out.
+            std::printf("workstations that never came back: %d\n", stuck);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(rc);
+        }
+        return rc;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "soak_bench: %s\n", e.what());
         return 1;

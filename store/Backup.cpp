@@ -318,11 +318,10 @@ void backupInto(const DatabaseLogin& login, const QString& file, qint64 expected
     if (!name.isServer()) {
         Service svc(serviceManagerName(login.dbName), login.user, login.password);
         action.text(isc_spb_bkp_file, fileNameBytes(file)).number(isc_spb_verbint, reportInterval(expected));
-        {
-            // The embedded engine creates the file itself.
-            const PrivateFile::OwnerOnlyUmask ownerOnly;
-            svc.start(action);
-        }
+        // The embedded engine creates the file itself, on a thread of its own, while the
+        // service runs.
+        const PrivateFile::OwnerOnlyUmask ownerOnly;
+        svc.start(action);
         RecordProgress records(expected, progress);
         svc.readLines([&](const QByteArray& line) { records.line(line); });
         PrivateFile::restrict(file);

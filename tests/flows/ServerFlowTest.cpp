@@ -13,10 +13,12 @@
 #include "ServerConfig.h"
 #include "VELKComponents.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -527,7 +529,16 @@ private Q_SLOTS:
             server->stop();
         // The first offer is taken while the server is still down; during the second one it
         // comes back.
+        // Behind the question no command can be given, not even by a screen reader.
+        QStringList behind;
         h.prompts.whileShown = [&](const QString&) {
+            const CaptureControls ui(h.window());
+            QAccessibleInterface* neuer = QAccessible::queryAccessibleInterface(ui.B_Neuer);
+            neuer->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            behind << QStringLiteral("%1 %2 %3")
+                          .arg(ui.B_Neuer->isEnabled())
+                          .arg(ui.SURKExport1->isEnabled() && h.window().menuBar()->isEnabled())
+                          .arg(static_cast<int>(h.window().lifecycle().state()));
             if (h.prompts.choices.size() == 1) {
                 server->resume();
                 server->restart();
@@ -557,6 +568,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("&Erneut verbinden"), QStringLiteral("&Beenden")}));
         QCOMPARE(h.prompts.errors, QStringList());
         QCOMPARE(h.prompts.unexpected, QStringList());
+        const QString starting = QString::number(static_cast<int>(RecordLifecycle::State::Starting));
+        QCOMPARE(behind, QStringList(h.prompts.choices.size(), QStringLiteral("0 0 ") + starting));
         if (!connectAgain) {
             QVERIFY(h.app->mustQuit());
             QVERIFY(!h.dm().isConnected());
