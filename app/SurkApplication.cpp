@@ -1,7 +1,6 @@
 #include "SurkApplication.h"
 
 #include "BuildVersion.h"
-#include "ButtonKeys.h"
 #include "DLG_About_VELK.h"
 #include "DLG_Einr_ID.h"
 #include "DLG_SURK_Export.h"
@@ -13,8 +12,9 @@
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
 #include "EndSignals.h"
-#include "ErrorApplication.h"
 #include "ExportLog.h"
+#include "ButtonKeys.h"
+#include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
 #include "PrivateFile.h"
@@ -96,17 +96,16 @@ fb::ServerSettings serverSettings(const QString& wireCrypt, const QString& authC
         static const QStringList known = {QStringLiteral("Srp256"), QStringLiteral("Srp"),
                                           QStringLiteral("Legacy_Auth")};
         QStringList methods;
-        for (const QString& part :
-             authClient.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
+        for (const QString& part : authClient.split(QRegularExpression(QStringLiteral("[,;\\s]+")),
+                                                    Qt::SkipEmptyParts)) {
             const auto it = std::find_if(known.begin(), known.end(), [&](const QString& k) {
                 return k.compare(part, Qt::CaseInsensitive) == 0;
             });
             if (it == known.end())
-                throw SurkError(
-                    QStringLiteral("Der Wert \"%1\" von AuthClient im Abschnitt [DB_Parameter] der "
-                                   "Konfiguration ist ungültig.\r\nErlaubt sind \"Srp256\", "
-                                   "\"Srp\" und \"Legacy_Auth\", durch Kommas getrennt.")
-                        .arg(authClient.trimmed()));
+                throw SurkError(QStringLiteral("Der Wert \"%1\" von AuthClient im Abschnitt [DB_Parameter] der "
+                                               "Konfiguration ist ungültig.\r\nErlaubt sind \"Srp256\", "
+                                               "\"Srp\" und \"Legacy_Auth\", durch Kommas getrennt.")
+                                    .arg(authClient.trimmed()));
             if (!methods.contains(*it))
                 methods << *it;
         }
@@ -121,21 +120,19 @@ bool canBeDatabaseFile(const QString& path) {
 }
 
 QString secondStartMessage(const QString& path) {
-    return QStringLiteral(
-               "Das Programm ist bereits geöffnet.\r\n\r\n"
-               "Die Datenbank \"%1\" wird schon von einem anderen Fenster dieses Programms benutzt "
-               "(an diesem Arbeitsplatz oder von einem anderen Benutzer).\r\n"
-               "Bitte arbeiten Sie in dem bereits geöffneten Fenster weiter.\r\n\r\n"
-               "Dieses zweite Fenster wird jetzt geschlossen.")
+    return QStringLiteral("Das Programm ist bereits geöffnet.\r\n\r\n"
+                          "Die Datenbank \"%1\" wird schon von einem anderen Fenster dieses Programms benutzt "
+                          "(an diesem Arbeitsplatz oder von einem anderen Benutzer).\r\n"
+                          "Bitte arbeiten Sie in dem bereits geöffneten Fenster weiter.\r\n\r\n"
+                          "Dieses zweite Fenster wird jetzt geschlossen.")
         .arg(QDir::toNativeSeparators(path));
 }
 
 QString siteFileMessage(const QString& path, const QString& error) {
-    return QStringLiteral(
-               "Achtung:\r\nDie Standort-Konfiguration \"%1\" kann nicht gelesen werden (%2).\r\n\r\n"
-               "Sie legt fest, mit welcher Datenbank an diesem Arbeitsplatz gearbeitet wird. Bitte "
-               "wenden Sie sich an Ihre Systembetreuung.\r\n"
-               "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
+    return QStringLiteral("Achtung:\r\nDie Standort-Konfiguration \"%1\" kann nicht gelesen werden (%2).\r\n\r\n"
+                          "Sie legt fest, mit welcher Datenbank an diesem Arbeitsplatz gearbeitet wird. Bitte "
+                          "wenden Sie sich an Ihre Systembetreuung.\r\n"
+                          "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
         .arg(QDir::toNativeSeparators(path), error);
 }
 
@@ -261,8 +258,7 @@ void SurkApplication::readConfigurationAndConnect() {
     TCodeDecodeIniFile& ini = config.shipped();
 
     // 2c
-    const QString version =
-        ini.ReadIniValue(QStringLiteral("DECODER_SECTION"), QStringLiteral("INI_Version"), QString());
+    const QString version = ini.ReadIniValue(QStringLiteral("DECODER_SECTION"), QStringLiteral("INI_Version"), QString());
     if (version != kRequiredIniVersion) {
         endProgram(versionMessage(iniPath, version));
         return;
@@ -271,8 +267,7 @@ void SurkApplication::readConfigurationAndConnect() {
         endProgram(siteFileMessage(config.siteFile(), config.siteError()));
         return;
     }
-    m_configurationFiles =
-        config.hasSiteFile() ? QStringList{config.siteFile(), iniPath} : QStringList{iniPath};
+    m_configurationFiles = config.hasSiteFile() ? QStringList{config.siteFile(), iniPath} : QStringList{iniPath};
 
     // 2d: a relative database path is taken relative to the program's folder (or, in a
     // system-wide installation, to the user's data folder).
@@ -295,8 +290,7 @@ void SurkApplication::readConfigurationAndConnect() {
             endProgram(installationMessage(db.templateFile));
             return;
         }
-        if (!(db.copyTemplate ? copyTemplate(db.templateFile, db.name)
-                              : QFile::rename(db.templateFile, db.name))) {
+        if (!(db.copyTemplate ? copyTemplate(db.templateFile, db.name) : QFile::rename(db.templateFile, db.name))) {
             endProgram(installationMessage(db.name));
             return;
         }
@@ -367,8 +361,7 @@ void SurkApplication::readPresets(ProgramConfiguration& config) {
     if (!id.isEmpty() && id.size() <= TEinr_ID_Dlg::kMaxLength && TEinr_ID_Dlg::isAcceptable(id))
         m_presetFacilityId = id;
     else if (!id.isEmpty())
-        std::fprintf(stderr, "Standort-Konfiguration: Einrichtungs-ID \"%s\" nicht verwendbar\n",
-                     qPrintable(id));
+        std::fprintf(stderr, "Standort-Konfiguration: Einrichtungs-ID \"%s\" nicht verwendbar\n", qPrintable(id));
 
     const QString level = config.preset(QStringLiteral("Versorgungsstufe")).value;
     m_presetCareLevel = config.presetCareLevel();
@@ -404,8 +397,7 @@ void SurkApplication::FormActivate() {
         m_regIni = m_options.settingsFile.isEmpty() ? std::make_unique<RegIniFile>()
                                                     : std::make_unique<RegIniFile>(m_options.settingsFile);
         if (!m_presetFacilityId.isEmpty())
-            m_regIni->SetPresetString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"),
-                                      m_presetFacilityId);
+            m_regIni->SetPresetString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), m_presetFacilityId);
         if (m_presetCareLevel >= 0)
             m_regIni->SetPresetInteger(QStringLiteral("VersStufe"), QStringLiteral("ID"), m_presetCareLevel);
         m_window->setRegIni(m_regIni.get());
@@ -484,8 +476,7 @@ void SurkApplication::reportInterrupted(int count) {
             "Unterbrochene Datensätze werden beim SURK-Export NICHT exportiert.\r\n"
             "Sie sollten daher den unterbrochenen Datensatz bei Gelegenheit laden und\r\n"
             "ihn abschließen bzw. löschen.\r\n\r\n"
-            "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze "
-            "angezeigt."));
+            "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze angezeigt."));
     else if (count > 1)
         prompts().info(
             QStringLiteral(
@@ -493,8 +484,7 @@ void SurkApplication::reportInterrupted(int count) {
                 "Unterbrochene Datensätze werden beim SURK-Export NICHT exportiert.\r\n"
                 "Sie sollten daher die unterbrochenen Datensätze bei Gelegenheit laden und \r\n"
                 "abschließen bzw. löschen.\r\n\r\n"
-                "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze "
-                "angezeigt.")
+                "Im Anzeigemodus \"Unterbr. Datensätze\" werden Ihnen alle unterbrochenen\r\nDatensätze angezeigt.")
                 .arg(count));
 }
 

@@ -28,15 +28,13 @@ QWidget* parentWindow() {
 }
 
 // Message texts carry CR LF line ends; Qt wants plain LF.
-QString forDisplay(QString text) {
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
+QString forDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
 
 // Message boxes stay on top, so that the splash window of the start-up never hides them.
 // Once the program is ending on a signal no box is shown (it would keep the program from
 // ending); the text goes to the error output and a question counts as answered No.
-int showBox(const QString& title, QMessageBox::Icon icon, const QString& text,
-            QMessageBox::StandardButtons buttons) {
+int showBox(const QString& title, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
     if (endRequested()) {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         return QMessageBox::No;
@@ -54,13 +52,10 @@ int showBox(const QString& title, QMessageBox::Icon icon, const QString& text,
 
 } // namespace
 
-void QtPrompts::info(const QString& text) {
-    showBox(m_title, QMessageBox::Information, text, QMessageBox::Ok);
-}
+void QtPrompts::info(const QString& text) { showBox(m_title, QMessageBox::Information, text, QMessageBox::Ok); }
 
 bool QtPrompts::ask(const QString& text) {
-    return showBox(m_title, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return showBox(m_title, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 int QtPrompts::choose(const QString& text, const QStringList& buttons) {
@@ -84,9 +79,7 @@ int QtPrompts::choose(const QString& text, const QStringList& buttons) {
     return chosen < 0 ? last : chosen;
 }
 
-void QtPrompts::error(const QString& text) {
-    showBox(m_title, QMessageBox::Critical, text, QMessageBox::Ok);
-}
+void QtPrompts::error(const QString& text) { showBox(m_title, QMessageBox::Critical, text, QMessageBox::Ok); }
 
 QString QtPrompts::saveFileName(const QString& caption, const QString& preset, const QString& filters) {
     // Qt's dialog has no read-only option. Overwriting is asked by the caller when it writes,
@@ -105,8 +98,7 @@ QString QtPrompts::saveFileName(const QString& caption, const QString& preset, c
             return {};
         const QFileInfo chosen(files.first());
         if (!chosen.absoluteDir().exists()) {
-            info(QStringLiteral("Der Ordner \"%1\" existiert nicht.")
-                     .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+            info(QStringLiteral("Der Ordner \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(chosen.absolutePath())));
             continue;
         }
         if (!chosen.exists() &&
@@ -122,6 +114,4 @@ QString QtPrompts::openFileName(const QString& caption, const QString& folder, c
     return QFileDialog::getOpenFileName(parentWindow(), caption, folder, filters);
 }
 
-void QtPrompts::beep() {
-    QApplication::beep();
-}
+void QtPrompts::beep() { QApplication::beep(); }

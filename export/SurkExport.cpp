@@ -132,6 +132,7 @@ QString modeFilter(TExportMode mode) {
     return QStringLiteral(" ");
 }
 
+
 QString exportSql(TExportMode mode) {
     const QString c = QStringLiteral("D.AN_DATUM");
     return QStringLiteral(

@@ -25,8 +25,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -68,8 +68,7 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
     return b;
 }
 
-QTableWidget* table(const char* name, const QString& accessible, const QStringList& headers,
-                    QWidget* parent) {
+QTableWidget* table(const char* name, const QString& accessible, const QStringList& headers, QWidget* parent) {
     auto* t = named(new QTableWidget(0, static_cast<int>(headers.size()), parent), name, accessible);
     t->setHorizontalHeaderLabels(headers);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -117,8 +116,7 @@ QChart* makeSummaryChart(const PeriodSummary& summary) {
         *notExported << static_cast<qreal>(m.notExported);
         *interrupted << static_cast<qreal>(m.interrupted);
         const QString name = SurkPeriod::monthName(m.month).left(3);
-        months << (years ? QStringLiteral("%1 %2").arg(name).arg(m.year % 100, 2, 10, QLatin1Char('0'))
-                         : name);
+        months << (years ? QStringLiteral("%1 %2").arg(name).arg(m.year % 100, 2, 10, QLatin1Char('0')) : name);
         highest = std::max(highest, m.total());
     }
     auto* series = new QStackedBarSeries;
@@ -175,8 +173,7 @@ void TFrmAuswertung::build() {
     SpinEdit_Jahr->setValue(appclock::today().year());
     CoB_Zeitraum = named(new QComboBox(periodBox), "CoB_Zeitraum");
     for (int c = 0; c < SurkPeriod::CoarseCount; ++c) {
-        QString caption =
-            QString::fromLatin1(SurkPeriod::coarse(static_cast<SurkPeriod::CoarseChoice>(c)).display);
+        QString caption = QString::fromLatin1(SurkPeriod::coarse(static_cast<SurkPeriod::CoarseChoice>(c)).display);
         CoB_Zeitraum->addItem(c == SurkPeriod::Jahr ? QStringLiteral("Gesamtjahr") : caption.trimmed());
     }
     for (int m = 1; m <= 12; ++m)
@@ -213,8 +210,8 @@ void TFrmAuswertung::build() {
     auto* summaryLayout = new QHBoxLayout(summaryPage);
     Grid_Uebersicht = table("Grid_Uebersicht", QStringLiteral("Übersicht nach Monaten"),
                             {QStringLiteral("Monat"), QStringLiteral("Abgeschl. und\nexportiert"),
-                             QStringLiteral("Abgeschl., nicht\nexportiert"),
-                             QStringLiteral("Unter-\nbrochen"), QStringLiteral("Gesamt")},
+                             QStringLiteral("Abgeschl., nicht\nexportiert"), QStringLiteral("Unter-\nbrochen"),
+                             QStringLiteral("Gesamt")},
                             summaryPage);
     Grid_Uebersicht->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Grid_Uebersicht->horizontalHeader()->setStretchLastSection(false);
@@ -232,10 +229,9 @@ void TFrmAuswertung::build() {
 
     auto* openPage = named(new QWidget(Tabs), "TabSh_Offen", QStringLiteral("Offene Datensätze"));
     auto* openLayout = new QVBoxLayout(openPage);
-    auto* openHint =
-        new QLabel(QStringLiteral("Unterbrochene Datensätze des Zeitraums mit allen Problemen. "
-                                  "Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
-                   openPage);
+    auto* openHint = new QLabel(QStringLiteral("Unterbrochene Datensätze des Zeitraums mit allen Problemen. "
+                                               "Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
+                                openPage);
     openHint->setWordWrap(true);
     Tree_Offen = named(new QTreeWidget(openPage), "Tree_Offen", QStringLiteral("Offene Datensätze"));
     Tree_Offen->setColumnCount(5);
@@ -262,16 +258,14 @@ void TFrmAuswertung::build() {
 
     auto* datePage = named(new QWidget(Tabs), "TabSh_Datum", QStringLiteral("Unplausible Datumsangaben"));
     auto* dateLayout = new QVBoxLayout(datePage);
-    auto* dateHint =
-        new QLabel(QStringLiteral("Datensätze der ganzen Datenbank, deren Datumsangaben nicht stimmen "
-                                  "können. Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
-                   datePage);
+    auto* dateHint = new QLabel(QStringLiteral("Datensätze der ganzen Datenbank, deren Datumsangaben nicht stimmen "
+                                               "können. Doppelklick oder Eingabetaste öffnet den Datensatz zum Ändern."),
+                                datePage);
     dateHint->setWordWrap(true);
-    Grid_Datum =
-        table("Grid_Datum", QStringLiteral("Unplausible Datumsangaben"),
-              {QStringLiteral("Datensatz"), QStringLiteral("Name"), QStringLiteral("Geburtsdatum"),
-               QStringLiteral("Anästhesiedatum"), QStringLiteral("Status"), QStringLiteral("Problem")},
-              datePage);
+    Grid_Datum = table("Grid_Datum", QStringLiteral("Unplausible Datumsangaben"),
+                       {QStringLiteral("Datensatz"), QStringLiteral("Name"), QStringLiteral("Geburtsdatum"),
+                        QStringLiteral("Anästhesiedatum"), QStringLiteral("Status"), QStringLiteral("Problem")},
+                       datePage);
     Grid_Datum->installEventFilter(this);
     dateLayout->addWidget(dateHint);
     dateLayout->addWidget(Grid_Datum, 1);
@@ -479,8 +473,8 @@ void TFrmAuswertung::fillOpen() {
     Tree_Offen->clear();
     for (const OpenRecord& r : std::as_const(m_open)) {
         const QString name = r.vorname.isEmpty() ? r.name : r.name + QStringLiteral(", ") + r.vorname;
-        auto* top = new QTreeWidgetItem(
-            Tree_Offen, {QString::number(r.id), name, r.anDatum, QString(), problemsText(r.findings.size())});
+        auto* top = new QTreeWidgetItem(Tree_Offen, {QString::number(r.id), name, r.anDatum, QString(),
+                                                     problemsText(r.findings.size())});
         top->setData(0, kIdRole, r.id);
         // The record opens on the tab of its first problem.
         const CheckOutcome first = r.findings.isEmpty() ? CheckOutcome{} : r.findings.first();
@@ -488,8 +482,7 @@ void TFrmAuswertung::fillOpen() {
         top->setData(0, kFocusRole, first.focus);
         QStringList messages;
         for (const CheckOutcome& f : r.findings) {
-            auto* child = new QTreeWidgetItem(
-                top, {QString(), QString(), QString(), pageCaption(f.page), findingText(f)});
+            auto* child = new QTreeWidgetItem(top, {QString(), QString(), QString(), pageCaption(f.page), findingText(f)});
             child->setData(0, kIdRole, r.id);
             child->setData(0, kPageRole, f.page);
             child->setData(0, kFocusRole, f.focus);
@@ -498,8 +491,7 @@ void TFrmAuswertung::fillOpen() {
             child->setData(0, kMessageRole, message);
             messages << message;
         }
-        top->setData(0, kMessageRole,
-                     messages.isEmpty() ? problemsText(0) : messages.join(QStringLiteral("\n\n")));
+        top->setData(0, kMessageRole, messages.isEmpty() ? problemsText(0) : messages.join(QStringLiteral("\n\n")));
     }
     Tree_Offen->expandAll();
     for (int c = 0; c < 4; ++c)
@@ -546,18 +538,14 @@ void TFrmAuswertung::loadExportLog() {
     Label_Protokoll->setText(
         entries.isEmpty()
             ? QStringLiteral("Noch kein Export protokolliert (Protokolldatei: %1).").arg(file)
-            : QStringLiteral(
-                  "Jeder Export, der eine Datei geschrieben hat, der neueste zuerst (Protokolldatei: %1).")
+            : QStringLiteral("Jeder Export, der eine Datei geschrieben hat, der neueste zuerst (Protokolldatei: %1).")
                   .arg(file));
     for (const ExportLogEntry& e : entries) {
         const int row = Grid_Protokoll->rowCount();
         Grid_Protokoll->insertRow(row);
-        const QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
-                                   e.period,
-                                   ExportLog::modeText(e.mode),
-                                   ExportLog::outcomeText(e),
-                                   QDir::toNativeSeparators(e.fileName),
-                                   QString::number(e.count)};
+        const QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), e.period,
+                                   ExportLog::modeText(e.mode), ExportLog::outcomeText(e),
+                                   QDir::toNativeSeparators(e.fileName), QString::number(e.count)};
         for (int c = 0; c < cells.size(); ++c)
             Grid_Protokoll->setItem(row, c, item(cells[c], c == 5));
     }
@@ -567,8 +555,7 @@ void TFrmAuswertung::loadExportLog() {
 void TFrmAuswertung::openItem(const QTreeWidgetItem* i) {
     if (!i)
         return;
-    choose(
-        {i->data(0, kIdRole).toInt(), i->data(0, kPageRole).toString(), i->data(0, kFocusRole).toString()});
+    choose({i->data(0, kIdRole).toInt(), i->data(0, kPageRole).toString(), i->data(0, kFocusRole).toString()});
 }
 
 void TFrmAuswertung::openDateProblem(int row) {
@@ -576,9 +563,8 @@ void TFrmAuswertung::openDateProblem(int row) {
         return;
     const DateProblem& p = m_dateProblems[row];
     // The birth date when only it is wrong, otherwise the anaesthesia date.
-    const bool birthOnly = std::all_of(p.problems.begin(), p.problems.end(), [](const QString& s) {
-        return s.startsWith(QStringLiteral("Das Geburtsdatum"));
-    });
+    const bool birthOnly = std::all_of(p.problems.begin(), p.problems.end(),
+                                       [](const QString& s) { return s.startsWith(QStringLiteral("Das Geburtsdatum")); });
     choose({p.id, QStringLiteral("TabSh_Stammdaten"),
             birthOnly ? QStringLiteral("DBEdit_GebDatum") : QStringLiteral("DBEdit_An_Datum1")});
 }
@@ -624,9 +610,8 @@ void TFrmAuswertung::B_DruckenClick() {
 }
 
 void TFrmAuswertung::B_PdfClick() {
-    const QString preset =
-        QDir(QDir::homePath())
-            .filePath(QStringLiteral("SURK_QZ3-Auswertung-%1.pdf").arg(SurkPeriod::fileNamePart(m_tag)));
+    const QString preset = QDir(QDir::homePath())
+                               .filePath(QStringLiteral("SURK_QZ3-Auswertung-%1.pdf").arg(SurkPeriod::fileNamePart(m_tag)));
     QString file = prompts().saveFileName(QStringLiteral("Auswertung als PDF speichern"), preset,
                                           QStringLiteral("PDF-Datei (*.pdf);;Alle Dateien (*)"));
     if (file.isEmpty())
@@ -638,6 +623,5 @@ void TFrmAuswertung::B_PdfClick() {
                            .arg(QDir::toNativeSeparators(file))))
         return;
     writeReportPdf(file, content());
-    prompts().info(
-        QStringLiteral("Die Auswertung wurde gespeichert:\r\n\r\n%1").arg(QDir::toNativeSeparators(file)));
+    prompts().info(QStringLiteral("Die Auswertung wurde gespeichert:\r\n\r\n%1").arg(QDir::toNativeSeparators(file)));
 }

@@ -7,9 +7,9 @@
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
+#include "SiteParameters.h"
 #include "Prompts.h"
 #include "RegIniFile.h"
-#include "SiteParameters.h"
 #include "SurkError.h"
 #include "SurkExport.h"
 
@@ -84,10 +84,8 @@ TQaMenu::TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& expo
     programm->insertSeparator(before);
 
     connect(Auswertung1, &QAction::triggered, this, [this] { guarded([this] { AuswertungClick(); }); });
-    connect(Datensicherung1, &QAction::triggered, this,
-            [this] { guarded([this] { DatensicherungClick(); }); });
-    connect(Wiederherstellen1, &QAction::triggered, this,
-            [this] { guarded([this] { WiederherstellenClick(); }); });
+    connect(Datensicherung1, &QAction::triggered, this, [this] { guarded([this] { DatensicherungClick(); }); });
+    connect(Wiederherstellen1, &QAction::triggered, this, [this] { guarded([this] { WiederherstellenClick(); }); });
     connect(Erinnerung1, &QAction::triggered, this, [this] { guarded([this] { ErinnerungClick(); }); });
 
     // The export's entry is enabled exactly while no record is edited and a database is
@@ -115,9 +113,8 @@ void TQaMenu::setLogin(const DatabaseLogin& login) {
         Datensicherung1->setText(QStringLiteral("&Datensicherung: durch den Server-Administrator"));
     else
         Datensicherung1->setText(QStringLiteral("&Datensicherung..."));
-    Wiederherstellen1->setText(onServer()
-                                   ? QStringLiteral("&Wiederherstellen: durch den Server-Administrator")
-                                   : QStringLiteral("&Wiederherstellen..."));
+    Wiederherstellen1->setText(onServer() ? QStringLiteral("&Wiederherstellen: durch den Server-Administrator")
+                                          : QStringLiteral("&Wiederherstellen..."));
     updateActions();
 }
 
@@ -158,8 +155,7 @@ bool TQaMenu::openInCaptureWindow(const TFrmAuswertung::Target& target) {
         w.overview().ResetOverviewState();
         w.overview().RefreshOverview();
         if (!cursor.locate(target.id)) {
-            prompts().info(
-                QStringLiteral("Der Datensatz %1 ist nicht mehr in der Datenbank.").arg(target.id));
+            prompts().info(QStringLiteral("Der Datensatz %1 ist nicht mehr in der Datenbank.").arg(target.id));
             return false;
         }
     }
@@ -247,9 +243,8 @@ void TQaMenu::DatensicherungClick() {
         return;
     file = SurkExport::absoluteFileName(file);
     if (!onServer() && QFileInfo(file) == QFileInfo(m_login.dbName)) {
-        prompts().info(
-            QStringLiteral("Die Sicherung kann nicht in die Datenbank selbst geschrieben werden.\r\n"
-                           "Bitte einen anderen Dateinamen wählen."));
+        prompts().info(QStringLiteral("Die Sicherung kann nicht in die Datenbank selbst geschrieben werden.\r\n"
+                                      "Bitte einen anderen Dateinamen wählen."));
         return;
     }
     if (QFileInfo::exists(file) &&
@@ -270,14 +265,11 @@ void TQaMenu::DatensicherungClick() {
             before = countRecords(m_dm->attachment());
             const qint64 expected = before.master + before.data;
             DatabaseBackup::backup(m_login, part, expected, progressIn(box));
-            box.step(
-                QStringLiteral("Die Sicherung wird geprüft (Wiederherstellung in eine temporäre Datei)..."));
-            restored =
-                DatabaseBackup::verify(part, m_login.user, m_login.password, expected, progressIn(box));
+            box.step(QStringLiteral("Die Sicherung wird geprüft (Wiederherstellung in eine temporäre Datei)..."));
+            restored = DatabaseBackup::verify(part, m_login.user, m_login.password, expected, progressIn(box));
         } catch (const std::exception& e) {
             QFile::remove(part);
-            throw SurkError(
-                QStringLiteral("Die Datensicherung ist fehlgeschlagen:\r\n\r\n%1").arg(errorText(e)));
+            throw SurkError(QStringLiteral("Die Datensicherung ist fehlgeschlagen:\r\n\r\n%1").arg(errorText(e)));
         }
     }
 
@@ -286,12 +278,11 @@ void TQaMenu::DatensicherungClick() {
     const bool same = restored == before;
     if (!same && !onServer()) {
         QFile::remove(part);
-        throw SurkError(
-            QStringLiteral("Die Prüfung der Datensicherung ist fehlgeschlagen: Die Sicherung enthält "
-                           "%1 Datensätze (%2 Datenzeilen), die Datenbank aber %3 (%4).\r\n\r\n"
-                           "Die Sicherung wurde nicht gespeichert.")
-                .arg(countText(restored.master), countText(restored.data), countText(before.master),
-                     countText(before.data)));
+        throw SurkError(QStringLiteral("Die Prüfung der Datensicherung ist fehlgeschlagen: Die Sicherung enthält "
+                                       "%1 Datensätze (%2 Datenzeilen), die Datenbank aber %3 (%4).\r\n\r\n"
+                                       "Die Sicherung wurde nicht gespeichert.")
+                            .arg(countText(restored.master), countText(restored.data), countText(before.master),
+                                 countText(before.data)));
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -301,18 +292,17 @@ void TQaMenu::DatensicherungClick() {
     }
     markBackedUp();
 
-    QString message =
-        QStringLiteral("Die Datensicherung ist erstellt und geprüft:\r\n\r\n%1\r\n\r\n").arg(native(file));
+    QString message = QStringLiteral("Die Datensicherung ist erstellt und geprüft:\r\n\r\n%1\r\n\r\n")
+                          .arg(native(file));
     if (same)
         message += QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze, ebenso viele wie die "
                                   "Datenbank.")
                        .arg(countText(restored.master));
     else
-        message +=
-            QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze; vor der Sicherung waren "
-                           "es %2. Andere Arbeitsplätze haben in der Zwischenzeit Datensätze gespeichert "
-                           "oder gelöscht.")
-                .arg(countText(restored.master), countText(before.master));
+        message += QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze; vor der Sicherung waren "
+                                  "es %2. Andere Arbeitsplätze haben in der Zwischenzeit Datensätze gespeichert "
+                                  "oder gelöscht.")
+                       .arg(countText(restored.master), countText(before.master));
     prompts().info(message);
 }
 
@@ -337,17 +327,16 @@ void TQaMenu::WiederherstellenClick() {
     }
     if (!m_dm->isConnected())
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
-    const QString file =
-        prompts().openFileName(QStringLiteral("Sicherung zum Wiederherstellen wählen"), QDir::homePath(),
-                               QStringLiteral("Firebird-Sicherung (*.fbk);;Alle Dateien (*)"));
+    const QString file = prompts().openFileName(QStringLiteral("Sicherung zum Wiederherstellen wählen"),
+                                                QDir::homePath(),
+                                                QStringLiteral("Firebird-Sicherung (*.fbk);;Alle Dateien (*)"));
     if (file.isEmpty())
         return;
-    if (!prompts().ask(
-            QStringLiteral("Soll die Datenbank aus der Sicherung\r\n\r\n\"%1\"\r\n\r\nwiederhergestellt "
-                           "werden?\r\n\r\nAlles, was seit dieser Sicherung erfasst, geändert oder "
-                           "exportiert wurde, fehlt danach in der Datenbank. Die jetzige Datenbank "
-                           "wird vorher unter einem eigenen Namen in ihrem Ordner aufbewahrt:\r\n%2")
-                .arg(native(file), native(QFileInfo(m_login.dbName).absolutePath()))))
+    if (!prompts().ask(QStringLiteral("Soll die Datenbank aus der Sicherung\r\n\r\n\"%1\"\r\n\r\nwiederhergestellt "
+                                      "werden?\r\n\r\nAlles, was seit dieser Sicherung erfasst, geändert oder "
+                                      "exportiert wurde, fehlt danach in der Datenbank. Die jetzige Datenbank "
+                                      "wird vorher unter einem eigenen Namen in ihrem Ordner aufbewahrt:\r\n%2")
+                           .arg(native(file), native(QFileInfo(m_login.dbName).absolutePath()))))
         return;
 
     const RecordCounts now = countRecords(m_dm->attachment());
@@ -358,10 +347,9 @@ void TQaMenu::WiederherstellenClick() {
             restore = std::make_unique<DatabaseBackup::PreparedRestore>(
                 file, m_login.dbName, m_login.user, m_login.password, now.master + now.data, progressIn(box));
         } catch (const std::exception& e) {
-            throw SurkError(
-                QStringLiteral("Die Sicherung \"%1\" kann nicht wiederhergestellt werden:\r\n\r\n%2\r\n\r\n"
-                               "Die Datenbank ist unverändert.")
-                    .arg(native(file), errorText(e)));
+            throw SurkError(QStringLiteral("Die Sicherung \"%1\" kann nicht wiederhergestellt werden:\r\n\r\n%2\r\n\r\n"
+                                           "Die Datenbank ist unverändert.")
+                                .arg(native(file), errorText(e)));
         }
     }
 
@@ -384,10 +372,9 @@ void TQaMenu::WiederherstellenClick() {
     m_window->overview().ResetOverviewState();
     m_window->overview().RefreshOverview();
     Q_EMIT databaseRestored();
-    prompts().info(
-        QStringLiteral("Die Datenbank ist aus der Sicherung\r\n\"%1\"\r\nwiederhergestellt; sie enthält "
-                       "%2 Datensätze.\r\n\r\nDie bisherige Datenbank ist aufbewahrt als:\r\n%3")
-            .arg(native(file), countText(restore->counts().master), native(restore->keptFile())));
+    prompts().info(QStringLiteral("Die Datenbank ist aus der Sicherung\r\n\"%1\"\r\nwiederhergestellt; sie enthält "
+                                  "%2 Datensätze.\r\n\r\nDie bisherige Datenbank ist aufbewahrt als:\r\n%3")
+                       .arg(native(file), countText(restore->counts().master), native(restore->keptFile())));
 }
 
 void TQaMenu::ErinnerungClick() {
@@ -400,11 +387,10 @@ void TQaMenu::ErinnerungClick() {
     } catch (const SurkError&) {
     }
     bool ok = false;
-    const int chosen =
-        QInputDialog::getInt(m_window, QStringLiteral("Erinnerung an die Datensicherung"),
-                             QStringLiteral("Beim Start erinnern, wenn die letzte Datensicherung "
-                                            "älter ist als\n(Tage; 0: nie erinnern):"),
-                             days, 0, 3650, 1, &ok);
+    const int chosen = QInputDialog::getInt(m_window, QStringLiteral("Erinnerung an die Datensicherung"),
+                                            QStringLiteral("Beim Start erinnern, wenn die letzte Datensicherung "
+                                                           "älter ist als\n(Tage; 0: nie erinnern):"),
+                                            days, 0, 3650, 1, &ok);
     if (ok)
         WriteRegInteger(*reg, settingsGroup(), kReminderDays, chosen);
 }
@@ -439,15 +425,13 @@ void TQaMenu::remindOfBackup() {
     const QString where = QStringLiteral("\r\n\r\nBitte sichern Sie die Datenbank im Menü \"Programm\" mit "
                                          "\"Datensicherung...\".");
     if (last.isValid())
-        prompts().info(
-            QStringLiteral("Hinweis:\r\n\r\nDie letzte Datensicherung ist vom %1, also %2 Tage alt.")
-                .arg(dateText(last))
-                .arg(last.daysTo(today)) +
-            where);
+        prompts().info(QStringLiteral("Hinweis:\r\n\r\nDie letzte Datensicherung ist vom %1, also %2 Tage alt.")
+                           .arg(dateText(last))
+                           .arg(last.daysTo(today)) +
+                       where);
     else
-        prompts().info(
-            QStringLiteral("Hinweis:\r\n\r\nVon der Datenbank gibt es noch keine Datensicherung; sie "
-                           "besteht seit dem %1.")
-                .arg(dateText(since)) +
-            where);
+        prompts().info(QStringLiteral("Hinweis:\r\n\r\nVon der Datenbank gibt es noch keine Datensicherung; sie "
+                                      "besteht seit dem %1.")
+                           .arg(dateText(since)) +
+                       where);
 }

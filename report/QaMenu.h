@@ -23,8 +23,7 @@ public:
     static QString settingsGroup() { return QStringLiteral("Datensicherung"); }
     static constexpr int kDefaultReminderDays = 7;
 
-    TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile,
-            QObject* parent = nullptr);
+    TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile, QObject* parent = nullptr);
     ~TQaMenu() override;
 
     // The connection the program made; a database on a server is backed up through the

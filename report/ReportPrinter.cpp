@@ -42,9 +42,8 @@ QString headerCells(const QList<std::pair<QString, int>>& titles) {
 
 QString countRow(const QString& label, const MonthCounts& m, bool bold) {
     const auto n = [](qint64 v) { return QString::number(v); };
-    QString row = QStringLiteral("<tr>") + cell(label) + cell(n(m.exported), true) +
-                  cell(n(m.notExported), true) + cell(n(m.interrupted), true) + cell(n(m.total()), true) +
-                  QStringLiteral("</tr>");
+    QString row = QStringLiteral("<tr>") + cell(label) + cell(n(m.exported), true) + cell(n(m.notExported), true) +
+                  cell(n(m.interrupted), true) + cell(n(m.total()), true) + QStringLiteral("</tr>");
     if (bold)
         row.replace(QStringLiteral("<td"), QStringLiteral("<td style=\"font-weight:bold\""));
     return row;
@@ -58,11 +57,12 @@ const char* const kTable =
 QString reportHtml(const ReportContent& c) {
     QString h = QStringLiteral("<html><body>");
     h += QStringLiteral("<h2>Übersicht nach Monaten</h2>");
-    h += QString::fromLatin1(kTable) + headerCells({{QStringLiteral("Monat"), 24},
-                                                    {QStringLiteral("Abgeschlossen und exportiert"), 19},
-                                                    {QStringLiteral("Abgeschlossen, nicht exportiert"), 19},
-                                                    {QStringLiteral("Unterbrochen"), 19},
-                                                    {QStringLiteral("Gesamt"), 19}});
+    h += QString::fromLatin1(kTable) +
+         headerCells({{QStringLiteral("Monat"), 24},
+                      {QStringLiteral("Abgeschlossen und exportiert"), 19},
+                      {QStringLiteral("Abgeschlossen, nicht exportiert"), 19},
+                      {QStringLiteral("Unterbrochen"), 19},
+                      {QStringLiteral("Gesamt"), 19}});
     for (const MonthCounts& m : c.summary.months)
         h += countRow(SurkPeriod::monthName(m.month) + u' ' + QString::number(m.year), m, false);
     h += countRow(QStringLiteral("Summe"), c.summary.sum, true);
@@ -77,17 +77,17 @@ QString reportHtml(const ReportContent& c) {
         h += QStringLiteral("<p>%1 unterbrochene Datensätze im Zeitraum, mit allen Problemen, die die "
                             "Plausibilitätsprüfung findet.</p>")
                  .arg(c.open.size());
-        h += QString::fromLatin1(kTable) + headerCells({{QStringLiteral("Datensatz"), 10},
-                                                        {QStringLiteral("Name"), 15},
-                                                        {QStringLiteral("Anästhesiedatum"), 18},
-                                                        {QStringLiteral("Registerkarte"), 14},
-                                                        {QStringLiteral("Problem"), 43}});
+        h += QString::fromLatin1(kTable) +
+             headerCells({{QStringLiteral("Datensatz"), 10},
+                          {QStringLiteral("Name"), 15},
+                          {QStringLiteral("Anästhesiedatum"), 18},
+                          {QStringLiteral("Registerkarte"), 14},
+                          {QStringLiteral("Problem"), 43}});
         for (const OpenRecord& r : c.open) {
             const QString name = r.vorname.isEmpty() ? r.name : r.name + QStringLiteral(", ") + r.vorname;
             if (r.findings.isEmpty()) {
-                h += QStringLiteral("<tr>") + cell(QString::number(r.id)) + cell(name) + cell(r.anDatum) +
-                     cell({}) + cell(QStringLiteral("Keine Probleme: kann abgeschlossen werden.")) +
-                     QStringLiteral("</tr>");
+                h += QStringLiteral("<tr>") + cell(QString::number(r.id)) + cell(name) + cell(r.anDatum) + cell({}) +
+                     cell(QStringLiteral("Keine Probleme: kann abgeschlossen werden.")) + QStringLiteral("</tr>");
                 continue;
             }
             bool first = true;
@@ -122,8 +122,7 @@ void printReport(QPagedPaintDevice& device, const ReportContent& c) {
 
     QPainter painter;
     if (!painter.begin(&device))
-        throw SurkError(
-            QStringLiteral("Der Bericht kann nicht ausgegeben werden (Drucker oder Datei nicht bereit)."));
+        throw SurkError(QStringLiteral("Der Bericht kann nicht ausgegeben werden (Drucker oder Datei nicht bereit)."));
 
     QFont headFont(QStringLiteral("DejaVu Sans"), 9);
     QFont titleFont(QStringLiteral("DejaVu Sans"), 12, QFont::Bold);
@@ -142,9 +141,8 @@ void printReport(QPagedPaintDevice& device, const ReportContent& c) {
         painter.drawText(QRectF(0, 0, width, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("SURK QZ3 – Auswertung"));
         painter.setFont(headFont);
-        painter.drawText(
-            QRectF(0, 0, width, titleLine), Qt::AlignRight | Qt::AlignVCenter,
-            QStringLiteral("Erstellt am %1").arg(c.created.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+        painter.drawText(QRectF(0, 0, width, titleLine), Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("Erstellt am %1").arg(c.created.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
         painter.drawText(QRectF(0, titleLine, width, line), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("Einrichtungs-ID: %1").arg(c.facilityId));
         painter.drawText(QRectF(0, titleLine + line, width, line), Qt::AlignLeft | Qt::AlignVCenter,

@@ -29,8 +29,7 @@ using namespace Firebird;
 RecordCounts countRecords(fb::Attachment& att) {
     fb::Transaction tra(att);
     RecordCounts c;
-    c.master =
-        fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA")).toLongLong();
+    c.master = fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA")).toLongLong();
     c.data = fb::selectScalar(att, tra, QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_DATA")).toLongLong();
     tra.commit();
     return c;
@@ -241,8 +240,7 @@ private:
                     continue;
                 }
                 if (kind != item || end - p < 2)
-                    throw SurkError(
-                        QStringLiteral("Unerwartete Antwort des Firebird-Dienstes (%1).").arg(kind));
+                    throw SurkError(QStringLiteral("Unerwartete Antwort des Firebird-Dienstes (%1).").arg(kind));
                 const auto length = static_cast<unsigned>(isc_portable_integer(p, 2));
                 p += 2;
                 if (length > static_cast<unsigned>(end - p))
@@ -298,8 +296,7 @@ int reportInterval(qint64 expected) {
     return static_cast<int>(std::clamp<qint64>(expected / 20, 1000, 100000));
 }
 
-void checkRestoredTables(const QString& file, const QString& user, const QString& password,
-                         RecordCounts& counts) {
+void checkRestoredTables(const QString& file, const QString& user, const QString& password, RecordCounts& counts) {
     fb::Attachment att = fb::Attachment::attach(file, user, password);
     checkRecordTables(att);
     counts = countRecords(att);
@@ -406,8 +403,7 @@ RecordCounts verify(const QString& file, const QString& user, const QString& pas
                     const Progress& progress) {
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw SurkError(QStringLiteral("Kein temporärer Ordner für die Prüfung der Sicherung: %1")
-                            .arg(dir.errorString()));
+        throw SurkError(QStringLiteral("Kein temporärer Ordner für die Prüfung der Sicherung: %1").arg(dir.errorString()));
     const QString target = dir.filePath(QStringLiteral("Pruefung.FDB"));
     restore(file, target, user, password, expected, progress);
     RecordCounts counts;
@@ -432,8 +428,7 @@ PreparedRestore::PreparedRestore(const QString& backupFile, const QString& dbPat
     const QFileInfo db(dbPath);
     // Beside the database, so that putting it in place is a rename on the same file system.
     for (int n = 1; m_restored.isEmpty() || QFileInfo::exists(m_restored); ++n)
-        m_restored =
-            db.dir().filePath(QStringLiteral(".%1-Wiederherstellung-%2.tmp").arg(db.fileName()).arg(n));
+        m_restored = db.dir().filePath(QStringLiteral(".%1-Wiederherstellung-%2.tmp").arg(db.fileName()).arg(n));
     try {
         restore(backupFile, m_restored, user, password, expected, progress);
         checkRestoredTables(m_restored, user, password, m_counts);
@@ -464,10 +459,9 @@ void PreparedRestore::swapIn() {
         const QString error = restored.errorString();
         QFile::rename(m_kept, m_dbPath);
         m_kept.clear();
-        throw SurkError(
-            QStringLiteral("Die wiederhergestellte Datenbank kann nicht an ihren Platz \"%1\" gelegt "
-                           "werden:\r\n%2")
-                .arg(QDir::toNativeSeparators(m_dbPath), error));
+        throw SurkError(QStringLiteral("Die wiederhergestellte Datenbank kann nicht an ihren Platz \"%1\" gelegt "
+                                       "werden:\r\n%2")
+                            .arg(QDir::toNativeSeparators(m_dbPath), error));
     }
     m_swapped = true;
 }

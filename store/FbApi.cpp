@@ -54,8 +54,8 @@ FbError toError(const FbException& e) {
 CallWaiter* g_waiter = nullptr;
 
 ConnectionLostError lostError(const Link& link, const FbError& e) {
-    const QString text =
-        link.lostLine.isEmpty() ? e.message() : link.lostLine + QStringLiteral("\r\n\r\n") + e.message();
+    const QString text = link.lostLine.isEmpty() ? e.message()
+                                                 : link.lostLine + QStringLiteral("\r\n\r\n") + e.message();
     return ConnectionLostError(text, e.codes());
 }
 
@@ -75,13 +75,12 @@ void onLink(const std::shared_ptr<Link>& link, const std::function<void()>& call
     try {
         if (g_waiter && link && link->remote) {
             const std::weak_ptr<Link> weak = link;
-            g_waiter->run(
-                run,
-                [weak] {
-                    if (const auto l = weak.lock())
-                        l->abort();
-                },
-                CallWaiter::Call{link->server, commit});
+            g_waiter->run(run,
+                          [weak] {
+                              if (const auto l = weak.lock())
+                                  l->abort();
+                          },
+                          CallWaiter::Call{link->server, commit});
         } else {
             run();
         }
@@ -507,8 +506,7 @@ void Transaction::commit() {
     if (!m_tra)
         return;
     if (endedWithConnection(m_tra, m_link))
-        throw lostError(*m_link,
-                        FbError(QStringLiteral("Die Verbindung wurde getrennt."), isc_network_error));
+        throw lostError(*m_link, FbError(QStringLiteral("Die Verbindung wurde getrennt."), isc_network_error));
     try {
         onLink(
             m_link,
@@ -569,7 +567,8 @@ struct Statement::Buffer : AlignedBuffer {
     std::vector<unsigned> offsets, nullOffsets, types, lengths;
 };
 
-Statement::Statement(Attachment& att, Transaction& tra, const QString& sql) : m_sql(sql), m_link(att.link()) {
+Statement::Statement(Attachment& att, Transaction& tra, const QString& sql)
+    : m_sql(sql), m_link(att.link()) {
     if (!m_link || !tra.raw())
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
     Status st;
@@ -646,8 +645,8 @@ Statement::Statement(Attachment& att, Transaction& tra, const QString& sql) : m_
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_sql(std::move(other.m_sql)), m_link(std::move(other.m_link)), m_stmt(other.m_stmt), m_rs(other.m_rs),
-      m_outMeta(other.m_outMeta), m_columns(std::move(other.m_columns)), m_out(std::move(other.m_out)) {
+    : m_sql(std::move(other.m_sql)), m_link(std::move(other.m_link)), m_stmt(other.m_stmt), m_rs(other.m_rs), m_outMeta(other.m_outMeta),
+      m_columns(std::move(other.m_columns)), m_out(std::move(other.m_out)) {
     other.m_stmt = nullptr;
     other.m_rs = nullptr;
     other.m_outMeta = nullptr;

@@ -229,11 +229,9 @@ private Q_SLOTS:
         TFormSURK_QZ3& w = h.window();
         const CaptureControls ui(w);
         const QString lost =
-            QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.\r\n\r\n")
-                .arg(server->host());
-        const QString retry =
-            QStringLiteral("Ihre Eingaben sind noch da.\r\nSoll das Programm die Verbindung jetzt "
-                           "neu aufbauen und den Datensatz speichern?");
+            QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.\r\n\r\n").arg(server->host());
+        const QString retry = QStringLiteral("Ihre Eingaben sind noch da.\r\nSoll das Programm die Verbindung jetzt "
+                                             "neu aufbauen und den Datensatz speichern?");
         const auto typeRecord = [&](const QString& name) {
             click(ui.B_Neuer);
             QTest::keyClicks(ui.DBEdit_Name, name);
@@ -274,8 +272,7 @@ private Q_SLOTS:
             Qt::CursorShape cursor = Qt::ArrowCursor;
             driver.then<QDialog>([&](QDialog& d) {
                 QCOMPARE(d.objectName(), QStringLiteral("ServerWaitDialog"));
-                cursor =
-                    QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : cursor;
+                cursor = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : cursor;
                 // Return typed on while the offer appears does not give the wait up.
                 auto* giveUp = d.findChild<QPushButton*>(QStringLiteral("B_Abbrechen"));
                 giveUp->setFocus();
@@ -302,10 +299,9 @@ private Q_SLOTS:
 
         fb::Attachment att = fb::Attachment::attach(db, FirebirdServer::user(), server->password());
         fb::Transaction tra(att);
-        fb::Statement names(
-            att, tra,
-            QStringLiteral("SELECT TRIM(S.NAME) FROM SURK_QZ3_STAMMDATA S JOIN SURK_QZ3_DATA D "
-                           "ON D.EINTRAG_ID = S.EINTRAG_ID ORDER BY S.EINTRAG_ID"));
+        fb::Statement names(att, tra,
+                            QStringLiteral("SELECT TRIM(S.NAME) FROM SURK_QZ3_STAMMDATA S JOIN SURK_QZ3_DATA D "
+                                           "ON D.EINTRAG_ID = S.EINTRAG_ID ORDER BY S.EINTRAG_ID"));
         names.open(tra);
         QStringList stored;
         while (names.next())
@@ -425,10 +421,9 @@ private Q_SLOTS:
         QCOMPARE(ui1.StatusPanel3->text(), QString());
         click(ui2.B_Unterbrechen);
         QCOMPARE(h2.prompts.all, QStringList());
-        QCOMPARE(
-            ui2.StatusPanel3->text(),
-            QStringLiteral("Gespeichert unter der Nummer 5 (statt 4: diese war inzwischen an einem anderen "
-                           "Arbeitsplatz vergeben)"));
+        QCOMPARE(ui2.StatusPanel3->text(),
+                 QStringLiteral("Gespeichert unter der Nummer 5 (statt 4: diese war inzwischen an einem anderen "
+                                "Arbeitsplatz vergeben)"));
         QVERIFY(h2.dm().IBTab_StammData().locate(5));
         QCOMPARE(h2.dm().GetFieldText(QStringLiteral("DATENSATZNR"), tsData), QStringLiteral("5"));
         // The next record starts with an empty panel.

@@ -16,8 +16,7 @@ QList<QVariantList> allRows(fb::Attachment& att) {
     fb::Transaction tra(att);
     QList<QVariantList> rows;
     for (const char* table : {"SURK_QZ3_STAMMDATA", "SURK_QZ3_DATA"}) {
-        fb::Statement st(att, tra,
-                         QStringLiteral("SELECT * FROM %1 ORDER BY EINTRAG_ID").arg(QLatin1String(table)));
+        fb::Statement st(att, tra, QStringLiteral("SELECT * FROM %1 ORDER BY EINTRAG_ID").arg(QLatin1String(table)));
         st.open(tra);
         while (st.next())
             rows << st.row();
@@ -36,11 +35,8 @@ QList<QVariantList> allRows(const QString& file) {
 QList<ReportRec> someRecords(int from, int n) {
     QList<ReportRec> recs;
     for (int id = from; id < from + n; ++id)
-        recs << ReportRec{id,
-                          QByteArray("0") + QByteArray::number(1 + id % 9) + QByteArray(".03.2024"),
-                          id % 2,
-                          id % 3 == 0 ? 1 : 0,
-                          {{QStringLiteral("EINR_ID"), QByteArray("Ä-") + QByteArray::number(id)}}};
+        recs << ReportRec{id, QByteArray("0") + QByteArray::number(1 + id % 9) + QByteArray(".03.2024"), id % 2,
+                          id % 3 == 0 ? 1 : 0, {{QStringLiteral("EINR_ID"), QByteArray("Ä-") + QByteArray::number(id)}}};
     return recs;
 }
 
@@ -100,9 +96,7 @@ TEST(Backup, RestoreKeepsThePreviousFile) {
 
     ASSERT_TRUE(QFileInfo::exists(restore.keptFile()));
     EXPECT_EQ(QFileInfo(restore.keptFile()).absolutePath(), QFileInfo(db.db.path()).absolutePath());
-    EXPECT_TRUE(QFileInfo(restore.keptFile())
-                    .fileName()
-                    .startsWith(QStringLiteral("SURK_QZ3-vor-Wiederherstellung-")));
+    EXPECT_TRUE(QFileInfo(restore.keptFile()).fileName().startsWith(QStringLiteral("SURK_QZ3-vor-Wiederherstellung-")));
     EXPECT_EQ(allRows(restore.keptFile()), before);
     db.dm.Connect(db.db.path(), login.user, login.password);
     EXPECT_EQ(countRecords(db.dm.attachment()), (RecordCounts{5, 5}));
@@ -116,9 +110,8 @@ TEST(Backup, BrokenBackupLeavesTheDatabaseAlone) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("kaputt.fbk"));
     writeFile(file, QByteArray(4096, 'x'));
-    EXPECT_THROW(
-        DatabaseBackup::PreparedRestore(file, db.db.path(), ExportDb::user(), ExportDb::password(), 0, {}),
-        FbError);
+    EXPECT_THROW(DatabaseBackup::PreparedRestore(file, db.db.path(), ExportDb::user(), ExportDb::password(), 0, {}),
+                 FbError);
     EXPECT_EQ(QDir(QFileInfo(db.db.path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("SURK_QZ3.FDB")});
     EXPECT_EQ(countRecords(db.dm.attachment()), (RecordCounts{2, 2}));
@@ -133,8 +126,7 @@ TEST(Backup, ServiceManagerOfADatabaseName) {
         {"dbserver:surk", "dbserver:service_mgr"},
     };
     for (const auto& [db, svc] : cases)
-        EXPECT_EQ(DatabaseBackup::serviceManagerName(QString::fromLatin1(db)), QString::fromLatin1(svc))
-            << db;
+        EXPECT_EQ(DatabaseBackup::serviceManagerName(QString::fromLatin1(db)), QString::fromLatin1(svc)) << db;
 }
 
 // On a server only the database's owner or SYSDBA may back up; the server then sends the
@@ -155,8 +147,7 @@ TEST(Backup, OnAServerThroughTheServersServices) {
         DatabaseBackup::backup(user, file, 80, {});
         ADD_FAILURE() << "the server backed up for a user without the right";
     } catch (const FbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("SYSDBA or owner of the database")))
-            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("SYSDBA or owner of the database"))) << e.message().toStdString();
     }
 
     fb::Attachment adminAtt = fb::Attachment::attach(name, admin.user, admin.password);
@@ -168,8 +159,7 @@ TEST(Backup, OnAServerThroughTheServersServices) {
         bytes = done;
     });
     EXPECT_EQ(bytes, QFileInfo(file).size());
-    EXPECT_EQ(DatabaseBackup::verify(file, ExportDb::user(), ExportDb::password(), 80, {}),
-              (RecordCounts{40, 40}));
+    EXPECT_EQ(DatabaseBackup::verify(file, ExportDb::user(), ExportDb::password(), 80, {}), (RecordCounts{40, 40}));
 }
 
 // The services reach the server with the site's settings, as the program's own connection

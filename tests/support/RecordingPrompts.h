@@ -13,11 +13,7 @@ public:
     RecordingPrompts() { m_previous = setPrompts(this); }
     ~RecordingPrompts() override { setPrompts(m_previous); }
 
-    void info(const QString& text) override {
-        shown(text);
-        infos << text;
-        all << text;
-    }
+    void info(const QString& text) override { shown(text); infos << text; all << text; }
     bool ask(const QString& text) override {
         shown(text);
         questions << text;
@@ -44,11 +40,7 @@ public:
         choiceAnswers.pop_front();
         return a;
     }
-    void error(const QString& text) override {
-        shown(text);
-        errors << text;
-        all << text;
-    }
+    void error(const QString& text) override { shown(text); errors << text; all << text; }
     QString saveFileName(const QString&, const QString& preset, const QString&) override {
         lastSavePreset = preset;
         if (fileNames.empty())
@@ -71,16 +63,8 @@ public:
     void setNextChoice(int button) { choiceAnswers.push_back(button); }
     void setNextFileName(const QString& f) { fileNames.push_back(f); }
     void clear() {
-        infos.clear();
-        questions.clear();
-        errors.clear();
-        all.clear();
-        unexpected.clear();
-        choices.clear();
-        choiceButtons.clear();
-        answers.clear();
-        choiceAnswers.clear();
-        fileNames.clear();
+        infos.clear(); questions.clear(); errors.clear(); all.clear(); unexpected.clear();
+        choices.clear(); choiceButtons.clear(); answers.clear(); choiceAnswers.clear(); fileNames.clear();
         beeps = 0;
     }
 
