@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -14,6 +16,8 @@ class TDLGDisclosure;
 class TDLGTastatur;
 class RegIniFile;
 class TQaMenu;
+class TSURK_Export_Dlg;
+class QLabel;
 class EndSignals;
 class QSessionManager;
 class ProgramConfiguration;
@@ -94,12 +98,19 @@ Q_SIGNALS:
 private:
     void readConfigurationAndConnect();
     void readPresets(ProgramConfiguration& config);
+    // Asks for the user's own login to the server database until it connects; false when the
+    // user gave up. user holds a suggestion (the site's user) on the way in.
+    bool logIn(const QString& dbName, QString& user, QString& password);
+    // What the connection may not do: the status bar's login, the commands it disables and
+    // their place in the keyboard help.
+    void applyRights();
     void endProgram(const QString& message);
     // Ends the program once the start-up returns: nothing is left open.
     void quitProgram();
-    // Connects to a database on a server; while that fails, says so and offers to connect
-    // again or to end the program. False when the program ends.
-    bool connectToServer(const QString& dbName, const QString& user, const QString& password);
+    // Connects to a database on a server (asking for the login first when ask); while that
+    // fails, says so and offers to connect again or to end the program. False when the
+    // program ends.
+    bool connectToServer(const QString& dbName, QString& user, QString& password, bool ask);
     void closeSplash();
     void reportInterrupted(int count);
     void showStoredFacilityId();
@@ -126,6 +137,9 @@ private:
     int m_presetCareLevel = -1;
     // Holds actions of the window's menus: goes before the window.
     std::unique_ptr<TQaMenu> m_qa;
+    TSURK_Export_Dlg* m_exportDlg = nullptr;
+    QLabel* m_loginPanel = nullptr;
+    QList<QPair<QString, QString>> m_rightsNotes;
     bool m_mustQuit = false;
     bool m_started = false;
 };

@@ -153,13 +153,15 @@ private:
 // through the installed waiter and can be given up.
 class Service {
 public:
-    Service(const QString& name, const QString& user, const QString& password,
+    Service(const QString& name, const QString& user, const QString& password, const QString& role = {},
             const fb::ServerSettings* remote = nullptr, const QString& server = {})
         : m_remote(remote != nullptr), m_server(server) {
         Spb spb(IXpbBuilder::SPB_ATTACH);
         spb.text(isc_spb_user_name, user.toUtf8());
         if (!password.isEmpty())
             spb.text(isc_spb_password, password.toUtf8());
+        if (!role.isEmpty())
+            spb.text(isc_spb_sql_role_name, role.toUtf8());
         if (remote)
             spb.text(isc_spb_config, remote->configText().toLatin1());
         const std::vector<unsigned char> b = spb.bytes();
@@ -313,7 +315,7 @@ void backupInto(const DatabaseLogin& login, const QString& file, qint64 expected
     Spb action(IXpbBuilder::SPB_START);
     action.tag(isc_action_svc_backup).text(isc_spb_dbname, fileNameBytes(name.path()));
     if (!name.isServer()) {
-        Service svc(serviceManagerName(login.dbName), login.user, login.password);
+        Service svc(serviceManagerName(login.dbName), login.user, login.password, login.role);
         action.text(isc_spb_bkp_file, fileNameBytes(file)).number(isc_spb_verbint, reportInterval(expected));
         // The embedded engine creates the file itself, on a thread of its own, while the
         // service runs.
@@ -326,7 +328,8 @@ void backupInto(const DatabaseLogin& login, const QString& file, qint64 expected
     }
 
     // The server writes the backup to its standard output, which the service sends here.
-    Service svc(serviceManagerName(login.dbName), login.user, login.password, &login.settings, name.server());
+    Service svc(serviceManagerName(login.dbName), login.user, login.password, login.role, &login.settings,
+                name.server());
     QFile out(file);
     if (!PrivateFile::open(out, QIODevice::WriteOnly | QIODevice::Truncate))
         throw SurkError(notWritable(file, out.errorString()));
@@ -360,13 +363,14 @@ bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login) {
         return true;
     fb::Transaction tra(att);
     fb::Statement st(att, tra,
-                     QStringLiteral("SELECT TRIM(CURRENT_USER), TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS "
-                                    "WHERE RDB$RELATION_NAME = 'RDB$DATABASE'"));
+                     QStringLiteral("SELECT TRIM(CURRENT_USER), TRIM(RDB$OWNER_NAME), TRIM(CURRENT_ROLE) "
+                                    "FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$DATABASE'"));
     st.open(tra);
     bool may = false;
     if (st.next()) {
         const QByteArray user = st.value(0).toByteArray();
-        may = user == "SYSDBA" || user == st.value(1).toByteArray();
+        may =
+            user == "SYSDBA" || user == st.value(1).toByteArray() || st.value(2).toByteArray() == "RDB$ADMIN";
     }
     st.close();
     tra.commit();

@@ -7,12 +7,14 @@
 #include <functional>
 
 // How the program logs in to its database: the DataBaseName it connected with (a local
-// file's full path, or a database on a server), the configured user, and for a server the
-// site's connection settings (wire encryption, authentication), which the services use too.
+// file's full path, or a database on a server), the user and the role it connected with, and
+// for a server the site's connection settings (wire encryption, authentication), which the
+// services use too.
 struct DatabaseLogin {
     QString dbName;
     QString user;
     QString password;
+    QString role = {};
     fb::ServerSettings settings = {};
 };
 
@@ -39,7 +41,8 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 QString serviceManagerName(const QString& dbName);
 
 // Whether the user may back the database up through the services: on a server only the
-// database's owner and SYSDBA may; the embedded engine lets every user.
+// database's owner, SYSDBA and a connection with the role RDB$ADMIN may; the embedded engine
+// lets every user.
 bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login);
 
 // Writes the backup of the database into file, replacing it; the file is readable by its

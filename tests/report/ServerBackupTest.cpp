@@ -125,8 +125,8 @@ private:
         explicit Run(ServerBackupTest& t) : test(t) {
             if (!h.ok)
                 return;
-            writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), t.db,
-                                FirebirdServer::adminUser(), t.server->adminPassword());
+            writeServerSiteIni(h.path(QStringLiteral("SURK_QZ3_Site.Ini")), t.db, FirebirdServer::adminUser(),
+                               t.server->adminPassword());
             h.writeSite(QStringLiteral("260999"), 2);
             h.start();
             QDir(h.path(QString())).mkdir(QStringLiteral("Sicherungen"));
