@@ -301,7 +301,8 @@ void SurkApplication::readConfigurationAndConnect() {
     // that cannot be opened is offered again until it can, or the user ends the program.
     using Login = ProgramConfiguration::ServerLogin::Kind;
     if (db.onServer && serverLogin.kind == Login::Missing)
-        throw SurkError(missingLoginMessage(DatabaseName::classify(db.name), config.siteFile(), serverLogin.lacking));
+        throw SurkError(
+            missingLoginMessage(DatabaseName::classify(db.name), config.siteFile(), serverLogin.lacking));
     if (db.onServer) {
         if (!connectToServer(db.name, user, password, serverLogin.kind == Login::Ask))
             return;
