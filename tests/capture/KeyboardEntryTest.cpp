@@ -10,7 +10,7 @@
 #include "RecordTabNavigation.h"
 
 #include <QTabBar>
-#include <QTextBrowser>
+#include <QTableWidget>
 
 namespace {
 
@@ -324,7 +324,8 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i)
             driver.then<TDLGTastatur>([&](TDLGTastatur& d) {
                 shown = d.sections();
-                QVERIFY(d.Text_Tastatur->toPlainText().contains(QStringLiteral("Strg+Bild ab")));
+                QVERIFY(
+                    !d.Grid_Tastatur->findItems(QStringLiteral("Strg+Bild ab"), Qt::MatchContains).isEmpty());
                 QTest::keyClick(&d, Qt::Key_Return);
             });
         focusOn(QStringLiteral("CoB_ASA"));
