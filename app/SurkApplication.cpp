@@ -213,7 +213,7 @@ QString SurkApplication::iniPathFor(const QString& programFile) {
 }
 
 void SurkApplication::endProgram(const QString& message) {
-    closeSplash();
+    closeSplash(true);
     // Nothing behind the message invites input the program will not keep.
     m_window->ShowWithoutDatabase();
     prompts().info(message);
@@ -225,9 +225,11 @@ void SurkApplication::endProgram(const QString& message) {
     });
 }
 
-void SurkApplication::closeSplash() {
+void SurkApplication::closeSplash(bool messageFollows) {
     if (!m_splash)
         return;
+    if (messageFollows)
+        m_splash->giveWay();
     m_splash->FadeOutAndHide();
     m_splash->close(); // released (deleted on close)
     m_splash = nullptr;
@@ -360,7 +362,7 @@ void SurkApplication::FormActivate() {
     } catch (...) {
         // 7 comes first: the splash must not cover the error box. Behind the box the window
         // already shows what is left without a database.
-        closeSplash();
+        closeSplash(true);
         if (!m_dm->isConnected()) {
             m_window->ShowWithoutDatabase();
             showStoredFacilityId();
@@ -381,6 +383,15 @@ void SurkApplication::FormActivate() {
         });
     }
     Q_EMIT startupFinished();
+}
+
+void SurkApplication::start() {
+    FormActivate();
+    if (m_mustQuit || endRequested())
+        return;
+    m_window->showMaximized();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void SurkApplication::showStoredFacilityId() {
