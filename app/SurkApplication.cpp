@@ -1,6 +1,7 @@
 #include "SurkApplication.h"
 
 #include "BuildVersion.h"
+#include "ButtonKeys.h"
 #include "DLG_About_VELK.h"
 #include "DLG_Einr_ID.h"
 #include "DLG_SURK_Export.h"
@@ -12,9 +13,8 @@
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
 #include "EndSignals.h"
-#include "ExportLog.h"
-#include "ButtonKeys.h"
 #include "ErrorApplication.h"
+#include "ExportLog.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
 #include "ProgramConfiguration.h"
@@ -22,6 +22,7 @@
 #include "QaMenu.h"
 #include "RecordBinding.h"
 #include "RegIniFile.h"
+#include "ScreenFit.h"
 #include "ServerWaitDialog.h"
 #include "SiteParameters.h"
 #include "SplashVELK.h"
@@ -386,6 +387,9 @@ void SurkApplication::FormActivate() {
 }
 
 void SurkApplication::start() {
+    // The window, not yet shown, already covers the screen it will fill, so that the start-up's
+    // dialogs, centred on it, come up in the middle of the screen.
+    m_window->setGeometry(screenfit::available(m_window.get()));
     FormActivate();
     if (m_mustQuit || endRequested())
         return;

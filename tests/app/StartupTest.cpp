@@ -1,5 +1,7 @@
 #include "AppHarness.h"
+#include "DLG_Einr_ID.h"
 #include "DeCodeIni.h"
+#include "ModalDriver.h"
 #include "RegIniFile.h"
 #include "SplashVELK.h"
 #include "VELKComponents.h"
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -255,6 +258,40 @@ private Q_SLOTS:
         QVERIFY(w.isMaximized());
         w.removeEventFilter(&onShow);
         w.close();
+    }
+
+    // A dialog of the start-up (here the facility id at the first start) comes up in the
+    // middle of the screen, although the main window is not shown yet.
+    void startUpDialogsAreCentredOnTheScreen() {
+        // An earlier case that ended the program left Qt's "quit now" set, which returns every
+        // modal loop at once; an application loop of its own clears it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        AppHarness h;
+        h.prompts.setNextAnswer(true);  // enter the facility id now
+        h.prompts.setNextAnswer(false); // not the care level
+        SurkApplication::Options o;
+        o.programFile = h.path(QStringLiteral("SURK_QZ3"));
+        o.showSplash = false;
+        o.settingsFile = h.settingsFile();
+        SurkApplication app(o);
+        QPoint centre;
+        ModalDriver driver;
+        driver.then<TEinr_ID_Dlg>([&](TEinr_ID_Dlg& d) {
+            QVERIFY(!app.mainWindow()->isVisible());
+            centre = d.frameGeometry().center();
+            d.VELKEdit_Einr_ID->SetText(QStringLiteral("4711"));
+            d.OKBtn->click();
+        });
+        app.start();
+        QVERIFY(driver.allUsed());
+        const QPoint screen = app.mainWindow()->screen()->availableGeometry().center();
+        QVERIFY2((centre - screen).manhattanLength() < 20,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+        QVERIFY(app.mainWindow()->isVisible());
+        QCOMPARE(CaptureControls(*app.mainWindow()).StatusPanel1->text(),
+                 QStringLiteral("Einrichtungs-ID: 4711"));
+        app.mainWindow()->close();
     }
 
     // The splash window's wait lets events through: a record started then keeps the close
