@@ -3,10 +3,12 @@
 #include "DatabaseName.h"
 #include "DeCodeIni.h"
 #include "IntText.h"
+#include "SurkError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -31,6 +33,46 @@ QString databasePath(const QString& folder, const QString& name) {
     if (n.endsWith(u'/') && !path.endsWith(u'/'))
         path += u'/';
     return path;
+}
+
+// The connection settings for a server from the configuration's WireCrypt and AuthClient:
+// empty means the default (wire encryption required, Srp only). Only Firebird's own values
+// are taken, so that nothing else reaches the client's configuration.
+fb::ServerSettings serverSettings(const QString& wireCrypt, const QString& authClient) {
+    fb::ServerSettings s;
+    const QString crypt = wireCrypt.trimmed();
+    if (!crypt.isEmpty()) {
+        if (crypt.compare(QStringLiteral("Required"), Qt::CaseInsensitive) == 0)
+            s.wireCrypt = QStringLiteral("Required");
+        else if (crypt.compare(QStringLiteral("Enabled"), Qt::CaseInsensitive) == 0)
+            s.wireCrypt = QStringLiteral("Enabled");
+        else
+            throw SurkError(QStringLiteral("Der Wert \"%1\" von WireCrypt im Abschnitt [DB_Parameter] der "
+                                           "Konfiguration ist ungültig.\r\nErlaubt sind \"Required\" und "
+                                           "\"Enabled\".")
+                                .arg(crypt));
+    }
+    if (!authClient.trimmed().isEmpty()) {
+        static const QStringList known = {QStringLiteral("Srp256"), QStringLiteral("Srp"),
+                                          QStringLiteral("Legacy_Auth")};
+        QStringList methods;
+        for (const QString& part :
+             authClient.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
+            const auto it = std::find_if(known.begin(), known.end(), [&](const QString& k) {
+                return k.compare(part, Qt::CaseInsensitive) == 0;
+            });
+            if (it == known.end())
+                throw SurkError(
+                    QStringLiteral("Der Wert \"%1\" von AuthClient im Abschnitt [DB_Parameter] der "
+                                   "Konfiguration ist ungültig.\r\nErlaubt sind \"Srp256\", "
+                                   "\"Srp\" und \"Legacy_Auth\", durch Kommas getrennt.")
+                        .arg(authClient.trimmed()));
+            if (!methods.contains(*it))
+                methods << *it;
+        }
+        s.authClient = methods.join(QStringLiteral(", "));
+    }
+    return s;
 }
 
 std::unique_ptr<TCodeDecodeIniFile> openIni(const QString& path) {
@@ -87,6 +129,44 @@ ProgramConfiguration::Setting ProgramConfiguration::databaseParameter(const QStr
     if (m_shipped->ValueExists(kDbParameter, key))
         return {m_shipped->ReadIniValue(kDbParameter, key, QString()), Source::Shipped};
     return {};
+}
+
+fb::ServerSettings ProgramConfiguration::serverSettings() {
+    return ::serverSettings(databaseParameter(QStringLiteral("WireCrypt")).value,
+                            databaseParameter(QStringLiteral("AuthClient")).value);
+}
+
+ProgramConfiguration::ServerLogin ProgramConfiguration::serverLogin() {
+    ServerLogin login;
+    const auto siteValue = [this](const QString& key) {
+        return m_site && m_site->ValueExists(kDbParameter, key)
+                   ? m_site->ReadIniValue(kDbParameter, key, QString())
+                   : QString();
+    };
+    const QString user = siteValue(QStringLiteral("User_Name")).trimmed();
+    const QString password = siteValue(QStringLiteral("Password"));
+    if (!password.isEmpty()) {
+        if (user.isEmpty()) {
+            login.lacking =
+                QStringLiteral("Die Standort-Konfiguration nennt ein Kennwort (Password), aber keinen "
+                               "Benutzer (User_Name).");
+            return login;
+        }
+        login.kind = ServerLogin::Kind::Shared;
+        login.user = user;
+        login.password = password;
+        return login;
+    }
+    if (databaseParameter(QStringLiteral("DataBaseName")).source != Source::Site) {
+        login.lacking =
+            QStringLiteral("Die Datenbank auf dem Server ist nicht in der Standort-Konfiguration "
+                           "eingetragen; Benutzer und Kennwort für einen Server werden nie aus der "
+                           "mitgelieferten Konfiguration genommen.");
+        return login;
+    }
+    login.kind = ServerLogin::Kind::Ask;
+    login.user = user;
+    return login;
 }
 
 ProgramConfiguration::Setting ProgramConfiguration::preset(const QString& key) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FbApi.h"
+
 #include <QString>
 #include <memory>
 
@@ -53,6 +55,25 @@ public:
     };
     // A key of [DB_Parameter], site file first.
     Setting databaseParameter(const QString& key);
+
+    // How the program logs in to a database on a server. User and password never come from
+    // the shipped file there (it holds the local database's SYSDBA): either the site file
+    // gives a shared user with its password (Shared), or it names the database without a
+    // password and each user logs in with an own database user (Ask, the site's User_Name,
+    // if any, as a suggestion). Anything else is Missing, and no connection is made.
+    struct ServerLogin {
+        enum class Kind { Shared, Ask, Missing };
+        Kind kind = Kind::Missing;
+        QString user;
+        QString password;
+        // Missing: what the site file lacks, as a German line.
+        QString lacking;
+    };
+    ServerLogin serverLogin();
+    // Wire encryption and authentication for a server from WireCrypt and AuthClient: without
+    // them encryption is required and Srp offered; only Firebird's own values are taken (a
+    // SurkError names the key of any other).
+    fb::ServerSettings serverSettings();
     // A key of the site file's [Standort] (Einrichtungs-ID, Versorgungsstufe); trimmed.
     Setting preset(const QString& key);
     // The preset care level when it is a code of the shipped code list VERSSTUFE, else -1.

@@ -16,6 +16,7 @@
 #include "ErrorApplication.h"
 #include "ExportLog.h"
 #include "FrmSURK_QZ.h"
+#include "LoginDialog.h"
 #include "OverviewPage.h"
 #include "ProgramConfiguration.h"
 #include "Prompts.h"
@@ -32,8 +33,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSessionManager>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <ibase.h>
@@ -66,45 +69,6 @@ QString installationMessage(const QString& path) {
         .arg(QDir::toNativeSeparators(path));
 }
 
-// The connection settings for a server from the configuration's WireCrypt and AuthClient:
-// empty means the default (wire encryption required, Srp only). Only Firebird's own values
-// are taken, so that nothing else reaches the client's configuration.
-fb::ServerSettings serverSettings(const QString& wireCrypt, const QString& authClient) {
-    fb::ServerSettings s;
-    const QString crypt = wireCrypt.trimmed();
-    if (!crypt.isEmpty()) {
-        if (crypt.compare(QStringLiteral("Required"), Qt::CaseInsensitive) == 0)
-            s.wireCrypt = QStringLiteral("Required");
-        else if (crypt.compare(QStringLiteral("Enabled"), Qt::CaseInsensitive) == 0)
-            s.wireCrypt = QStringLiteral("Enabled");
-        else
-            throw SurkError(QStringLiteral("Der Wert \"%1\" von WireCrypt im Abschnitt [DB_Parameter] der "
-                                           "Konfiguration ist ungültig.\r\nErlaubt sind \"Required\" und "
-                                           "\"Enabled\".")
-                                .arg(crypt));
-    }
-    if (!authClient.trimmed().isEmpty()) {
-        static const QStringList known = {QStringLiteral("Srp256"), QStringLiteral("Srp"),
-                                          QStringLiteral("Legacy_Auth")};
-        QStringList methods;
-        for (const QString& part : authClient.split(QRegularExpression(QStringLiteral("[,;\\s]+")),
-                                                    Qt::SkipEmptyParts)) {
-            const auto it = std::find_if(known.begin(), known.end(), [&](const QString& k) {
-                return k.compare(part, Qt::CaseInsensitive) == 0;
-            });
-            if (it == known.end())
-                throw SurkError(QStringLiteral("Der Wert \"%1\" von AuthClient im Abschnitt [DB_Parameter] der "
-                                               "Konfiguration ist ungültig.\r\nErlaubt sind \"Srp256\", "
-                                               "\"Srp\" und \"Legacy_Auth\", durch Kommas getrennt.")
-                                    .arg(authClient.trimmed()));
-            if (!methods.contains(*it))
-                methods << *it;
-        }
-        s.authClient = methods.join(QStringLiteral(", "));
-    }
-    return s;
-}
-
 // Only a path that can be a file can hold the database: not an empty name, not a folder.
 bool canBeDatabaseFile(const QString& path) {
     return !path.isEmpty() && !path.endsWith(u'/') && !QFileInfo(path).isDir();
@@ -126,6 +90,28 @@ QString siteFileMessage(const QString& path, const QString& error) {
                           "Das Programm wird aus Sicherheitsgründen jetzt beendet!")
         .arg(QDir::toNativeSeparators(path), error);
 }
+
+QString missingLoginMessage(const DatabaseName& name, const QString& siteFile, const QString& lacking) {
+    return QStringLiteral(
+               "Die Datenbank \"%1\" auf dem Server \"%2\" wird nicht geöffnet: Es ist keine Anmeldung "
+               "eingerichtet.\r\n%3\r\n\r\n"
+               "Bitte wenden Sie sich an Ihre Systembetreuung. Sie trägt in der Standort-Konfiguration "
+               "\"%4\" im Abschnitt [DB_Parameter] DatabaseName ohne Password ein (dann meldet sich jeder "
+               "Benutzer mit seinem eigenen Datenbank-Benutzer an) oder User_Name und Password eines "
+               "gemeinsamen Datenbank-Benutzers (surk-qz3-config write).")
+        .arg(name.path(), name.server(), lacking, QDir::toNativeSeparators(siteFile));
+}
+
+// The Linux login name, the suggestion of a first login.
+QString systemUserName() {
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("LOGNAME");
+    return name;
+}
+
+const QString kLoginGroup = QStringLiteral("Anmeldung");
+const QString kLoginUser = QStringLiteral("Benutzer");
 
 // Makes a user's database from the template of a system-wide installation: a copy under a
 // temporary name, readable by the user only, renamed into place so that no half-copied file
@@ -168,6 +154,7 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
     // The window's dialogs live as long as the window, which owns them.
     auto* einrIdDlg = new TEinr_ID_Dlg(m_window.get());
     auto* exportDlg = new TSURK_Export_Dlg(m_dm.get(), m_window.get());
+    m_exportDlg = exportDlg;
     auto* searchDlg = new TSearch_Dlg(m_window.get());
     auto* sortOrderDlg = new TSortOrderDlg(m_window.get());
     auto* versStufeDlg = new TVersStufeDlg(m_window.get());
@@ -191,7 +178,10 @@ SurkApplication::SurkApplication(const Options& options, QObject* parent)
     connect(m_window.get(), &TFormSURK_QZ3::disclosureRequested, this, [this] { m_disclosure->exec(); });
     // The help lists the keys the window has now (the fields of every tab, shown or not).
     connect(m_window.get(), &TFormSURK_QZ3::keyboardHelpRequested, this, [this] {
-        m_keyboardHelp->setSections(m_window->keyboardHelp());
+        QList<TDLGTastatur::Section> sections = m_window->keyboardHelp();
+        if (!m_rightsNotes.isEmpty())
+            sections.append({QStringLiteral("Nicht freigegeben (Rechte der Datenbank)"), m_rightsNotes});
+        m_keyboardHelp->setSections(sections);
         m_keyboardHelp->exec();
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &SurkApplication::commitData);
@@ -217,7 +207,8 @@ void SurkApplication::endProgram(const QString& message) {
     closeSplash(true);
     // Nothing behind the message invites input the program will not keep.
     m_window->ShowWithoutDatabase();
-    prompts().info(message);
+    if (!message.isEmpty())
+        prompts().info(message);
     m_mustQuit = true;
     m_window->lifecycle().abandon();
     QTimer::singleShot(0, m_window.get(), [this] {
@@ -258,12 +249,18 @@ void SurkApplication::readConfigurationAndConnect() {
     // 2d: a relative database path is taken relative to the program's folder (or, in a
     // system-wide installation, to the user's data folder).
     const ProgramConfiguration::Database db = config.database();
-    const QString user = config.databaseParameter(QStringLiteral("User_Name")).value;
-    const QString password = config.databaseParameter(QStringLiteral("Password")).value;
+    QString user = config.databaseParameter(QStringLiteral("User_Name")).value;
+    QString password = config.databaseParameter(QStringLiteral("Password")).value;
+    // A server is reached as the site file says, never with the shipped file's SYSDBA.
+    ProgramConfiguration::ServerLogin serverLogin;
+    if (db.onServer) {
+        serverLogin = config.serverLogin();
+        user = serverLogin.user;
+        password = serverLogin.password;
+    }
     m_databaseInUse = db.name;
     if (db.onServer)
-        m_dm->setServerSettings(serverSettings(config.databaseParameter(QStringLiteral("WireCrypt")).value,
-                                               config.databaseParameter(QStringLiteral("AuthClient")).value));
+        m_dm->setServerSettings(config.serverSettings());
 
     // 2e: a name that cannot be a database file is as broken an installation as a missing
     // database; otherwise put the template in place when the database file is missing.
@@ -286,7 +283,18 @@ void SurkApplication::readConfigurationAndConnect() {
     // as it is (the store names a database on a server itself). A file another copy of the
     // program holds open is the second start: that copy goes on alone.
     try {
-        m_dm->Connect(db.name, user, password);
+        using Login = ProgramConfiguration::ServerLogin::Kind;
+        if (db.onServer && serverLogin.kind == Login::Missing)
+            throw SurkError(
+                missingLoginMessage(DatabaseName::classify(db.name), config.siteFile(), serverLogin.lacking));
+        if (db.onServer && serverLogin.kind == Login::Ask) {
+            if (!logIn(db.name, user, password)) {
+                endProgram({});
+                return;
+            }
+        } else {
+            m_dm->Connect(db.name, user, password);
+        }
     } catch (const FbError& e) {
         if (!db.onServer && e.hasCode(isc_already_opened)) {
             endProgram(secondStartMessage(db.name));
@@ -303,10 +311,85 @@ void SurkApplication::readConfigurationAndConnect() {
     // Firebird puts its own handlers of SIGTERM and SIGINT in place on the first attach; ours
     // end the program cleanly instead.
     m_endSignals->install();
-    m_qa->setLogin({db.name, user, password});
+    m_qa->setLogin({db.name, user, password, m_dm->rights().role});
+    applyRights();
     m_window->ShowDataTabs(false);
     m_window->binding().FillChoiceControls(ini, iniPath);
     readPresets(config);
+}
+
+bool SurkApplication::logIn(const QString& dbName, QString& user, QString& password) {
+    const DatabaseName name = DatabaseName::classify(dbName);
+    // The last login of this user, else the site's suggestion, else the login name.
+    const std::unique_ptr<RegIniFile> settings = m_options.settingsFile.isEmpty()
+                                                     ? std::make_unique<RegIniFile>()
+                                                     : std::make_unique<RegIniFile>(m_options.settingsFile);
+    QString preset;
+    try {
+        preset = settings->ReadString(kLoginGroup, kLoginUser, QString());
+    } catch (const SurkError&) {
+    }
+    if (preset.isEmpty())
+        preset = user.isEmpty() ? systemUserName() : user;
+    // The splash window has its time and fades before the login, so that nothing waits behind
+    // the dialog once the user has logged in.
+    closeSplash();
+    TLoginDlg dialog(name.server(), name.path(), m_window.get());
+    for (;;) {
+        if (!dialog.ask(preset))
+            return false;
+        user = dialog.userName();
+        password = dialog.password();
+        try {
+            m_dm->Connect(dbName, user, password);
+        } catch (const FbError& e) {
+            if (!e.hasCode(isc_login))
+                throw;
+            prompts().info(QStringLiteral("Benutzername oder Kennwort ist falsch."));
+            preset = user;
+            continue;
+        }
+        try {
+            settings->WriteString(kLoginGroup, kLoginUser, user);
+        } catch (const SurkError&) {
+            // Only the next suggestion is lost.
+        }
+        return true;
+    }
+}
+
+void SurkApplication::applyRights() {
+    const DatabaseRights& rights = m_dm->rights();
+    if (rights.server) {
+        if (!m_loginPanel) {
+            m_loginPanel = new QLabel(m_window->statusBar());
+            m_loginPanel->setObjectName(QStringLiteral("StatusPanel_Anmeldung"));
+            m_loginPanel->setFrameShape(QFrame::Panel);
+            m_loginPanel->setFrameShadow(QFrame::Sunken);
+            m_loginPanel->setAccessibleDescription(QStringLiteral("Angemeldet"));
+            m_window->statusBar()->addPermanentWidget(m_loginPanel);
+        }
+        m_loginPanel->setText(QStringLiteral("Angemeldet: ") + rights.loginText());
+    }
+    const auto refusal = [&](bool allowed, const QString& what, const QString& role) {
+        return allowed ? QString()
+                       : QStringLiteral("%1 braucht die Rolle %2; der Datenbank-Benutzer %3 hat sie nicht.")
+                             .arg(what, role, rights.loginText());
+    };
+    m_rightsNotes.clear();
+    const QString deleting = refusal(rights.remove, QStringLiteral("Löschen"), DatabaseAccess::deleteNeeds());
+    m_window->setDeleteRefused(deleting);
+    if (!deleting.isEmpty())
+        m_rightsNotes.append({QStringLiteral("Löschen"), deleting});
+    const QString registering = refusal(
+        rights.registerExport, QStringLiteral("Ein Export, der die Datensätze als exportiert registriert,"),
+        DatabaseAccess::registerNeeds());
+    m_exportDlg->refuseRealRun(
+        registering.isEmpty() ? QString() : registering + QStringLiteral(" Nur der Testlauf ist möglich."));
+    if (!registering.isEmpty())
+        m_rightsNotes.append({QStringLiteral("SURK-Export (ohne Testlauf)"), registering});
+    if (!m_qa->mayBackUp())
+        m_rightsNotes.append({QStringLiteral("Programm: Datensicherung"), m_qa->backUpRefusal()});
 }
 
 void SurkApplication::readPresets(ProgramConfiguration& config) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -14,6 +16,8 @@ class TDLGDisclosure;
 class TDLGTastatur;
 class RegIniFile;
 class TQaMenu;
+class TSURK_Export_Dlg;
+class QLabel;
 class EndSignals;
 class QSessionManager;
 class ProgramConfiguration;
@@ -98,6 +102,12 @@ Q_SIGNALS:
 private:
     void readConfigurationAndConnect();
     void readPresets(ProgramConfiguration& config);
+    // Asks for the user's own login to the server database until it connects; false when the
+    // user gave up. user holds a suggestion (the site's user) on the way in.
+    bool logIn(const QString& dbName, QString& user, QString& password);
+    // What the connection may not do: the status bar's login, the commands it disables and
+    // their place in the keyboard help.
+    void applyRights();
     void endProgram(const QString& message);
     // Closes the splash window after its minimum time; at once when a message follows.
     void closeSplash(bool messageFollows = false);
@@ -126,6 +136,9 @@ private:
     int m_presetCareLevel = -1;
     // Holds actions of the window's menus: goes before the window.
     std::unique_ptr<TQaMenu> m_qa;
+    TSURK_Export_Dlg* m_exportDlg = nullptr;
+    QLabel* m_loginPanel = nullptr;
+    QList<QPair<QString, QString>> m_rightsNotes;
     bool m_mustQuit = false;
     bool m_started = false;
 };

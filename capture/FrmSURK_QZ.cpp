@@ -323,6 +323,13 @@ void TFormSURK_QZ3::ShowWithoutDatabase() {
     m_panels[1]->setText(QStringLiteral("Keine Datenbank"));
 }
 
+void TFormSURK_QZ3::setDeleteRefused(const QString& why) {
+    m_deleteRefused = why;
+    B_Delete->setToolTip(why);
+    if (!why.isEmpty())
+        B_Delete->setEnabled(false);
+}
+
 void TFormSURK_QZ3::ShowFacilityId(const QString& id) {
     m_panels[0]->setText(QStringLiteral("Einrichtungs-ID: ") + id);
 }
@@ -330,7 +337,7 @@ void TFormSURK_QZ3::ShowFacilityId(const QString& id) {
 void TFormSURK_QZ3::showRecordCount(int count) {
     const bool editing = m_lifecycle->isEditing();
     B_Aendern->setEnabled(count > 0 && !editing);
-    B_Delete->setEnabled(count > 0 && !editing);
+    B_Delete->setEnabled(count > 0 && !editing && m_deleteRefused.isEmpty());
     m_panels[1]->setText(QStringLiteral("Anzahl: %1").arg(count));
 }
 
@@ -352,7 +359,7 @@ void TFormSURK_QZ3::setEditingControls(bool editing) {
     B_Neuer->setEnabled(!editing);
     DBNavigator1->setEnabled(!editing);
     B_Aendern->setEnabled(!editing);
-    B_Delete->setEnabled(!editing);
+    B_Delete->setEnabled(!editing && m_deleteRefused.isEmpty());
     // While a record is edited no other record can become current.
     PageControl1->setTabVisible(PageControl1->indexOf(m_overview), !editing);
     m_overview->setRecordOpen(editing);

@@ -64,6 +64,9 @@ public:
     // The keys of the window for the keyboard help: the keys that move between fields and
     // tabs, the access keys of the commands and the menus, and those of each tab's fields.
     QList<TDLGTastatur::Section> keyboardHelp() const;
+    // Without the database's right to delete, "Löschen" stays disabled and why is its
+    // tooltip; empty allows it again.
+    void setDeleteRefused(const QString& why);
     RecordTabNavigation& tabNavigation() { return *m_tabNavigation; }
 
 public Q_SLOTS:
@@ -110,6 +113,7 @@ private:
 
     TDataModule_QZ3* m_dm;
     bool m_activatedOnce = false;
+    QString m_deleteRefused;
     TSURK_Export_Dlg* m_exportDlg = nullptr;
 
     QTabWidget* PageControl1 = nullptr;

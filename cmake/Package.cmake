@@ -6,6 +6,7 @@
 #                                  configuration, Disclosure.rtf, the template DBs/Leer_SURK_QZ3.FDB
 #   /usr/bin/surk-qz3, /usr/bin/surk-qz3-config
 #   /usr/share/applications/, /usr/share/icons/hicolor/, /usr/share/man/man1/, /usr/share/doc/
+#   /usr/share/velk-surk-qz3/db/   the server's side: schema, roles.sql, protokoll.sql
 #   /etc/velk-surk-qz3/SURK_QZ3_Site.Ini   the site configuration (a conffile, empty as shipped)
 set(SURK_PACKAGE_DIR "${CMAKE_BINARY_DIR}/package")
 set(SURK_DEB_LIB "lib/velk-surk-qz3")
@@ -64,6 +65,8 @@ install(TARGETS SURK_QZ3 surk-qz3-config RUNTIME DESTINATION ${SURK_DEB_LIB} ${_
 install(FILES "${SURK_PACKAGE_DIR}/SURK_QZ3_Codex.Ini" "${PROJECT_SOURCE_DIR}/dist/Disclosure.rtf"
   DESTINATION ${SURK_DEB_LIB} ${_deb})
 install(FILES "${SURK_TEMPLATE_DB}" DESTINATION ${SURK_DEB_LIB}/DBs ${_deb})
+install(FILES "${PROJECT_SOURCE_DIR}/dist/db/SURK_QZ3.sql" "${PROJECT_SOURCE_DIR}/dist/db/roles.sql"
+  "${PROJECT_SOURCE_DIR}/dist/db/protokoll.sql" DESTINATION share/velk-surk-qz3/db ${_deb})
 install(FILES "${SURK_PACKAGE_DIR}/links/surk-qz3" "${SURK_PACKAGE_DIR}/links/surk-qz3-config" DESTINATION bin ${_deb})
 install(FILES "${PROJECT_SOURCE_DIR}/dist/velk-surk-qz3.desktop" DESTINATION share/applications ${_deb})
 install(DIRECTORY "${SURK_STAGE_DIR}/icons/hicolor" DESTINATION share/icons ${_deb})
@@ -87,7 +90,9 @@ department), lists and searches the records and exports the completed ones of
 a period for an external evaluation. The user interface is German.
 
 The site's configuration (database connection, preset facility id and care
-level) lives in /etc/velk-surk-qz3/ and is written with surk-qz3-config.")
+level) lives in /etc/velk-surk-qz3/ and is written with surk-qz3-config. The
+server's side of a department database (schema, roles, the optional log) is in
+/usr/share/velk-surk-qz3/db/.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.velk.example")

@@ -547,6 +547,16 @@ void TSURK_Export_Dlg::B_ExportClick() {
     const TSurkExporter::Result result = exporter.run(p);
     if (!exportLogFile.isEmpty())
         ExportLog::record(exportLogFile, p, result, Edit_Zeitraum->text());
+    // A database with the department log keeps the runs of every workstation.
+    if (dm->rights().keepsLog)
+        ExportLog::recordInDatabase(*dm, p, result, Edit_Zeitraum->text());
+}
+
+void TSURK_Export_Dlg::refuseRealRun(const QString& why) {
+    if (!why.isEmpty())
+        CB_Testlauf->setChecked(true);
+    CB_Testlauf->setEnabled(why.isEmpty());
+    CB_Testlauf->setToolTip(why);
 }
 
 void TSURK_Export_Dlg::start(const QString& caption, int maximum) {

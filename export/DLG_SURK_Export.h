@@ -46,6 +46,10 @@ public:
     // The export log every run that writes a file is appended to (ExportLog); empty: none.
     QString exportLogFile;
 
+    // Without the right to register exports only the test run is offered: "Testlauf" stays
+    // ticked and disabled, and why is its tooltip. Empty offers both.
+    void refuseRealRun(const QString& why);
+
     // The export run's line writer, and a hook around its statement runner (it gets the
     // statement and the runner the run would use); tests set them.
     TSurkExporter::LineWriter writeLine;

@@ -1,6 +1,8 @@
 #include "ExportLog.h"
 
 #include "Clock.h"
+#include "Cp1252.h"
+#include "DM_QZ3.h"
 #include "Prompts.h"
 #include "SurkError.h"
 
@@ -38,6 +40,21 @@ bool modeFromKey(const QString& key, TExportMode& mode) {
             return true;
         }
     return false;
+}
+
+// A text for a VARCHAR of the log: what Windows-1252 cannot hold becomes "?", and it is cut
+// to the column's width.
+QString logText(const QString& text, int width) {
+    QString out;
+    for (const QChar c : text)
+        out += cp1252::canEncode(c) ? c : QLatin1Char('?');
+    return out.left(width);
+}
+
+bool loggedRun(const TSurkExporter::Result& result) {
+    using Outcome = TSurkExporter::Outcome;
+    return result.outcome == Outcome::TestRunWritten || result.outcome == Outcome::Registered ||
+           result.outcome == Outcome::RegistrationFailed;
 }
 
 } // namespace
@@ -97,8 +114,7 @@ QList<ExportLogEntry> read(const QString& logFile) {
 void record(const QString& logFile, const TSurkExporter::Params& params, const TSurkExporter::Result& result,
             const QString& period) {
     using Outcome = TSurkExporter::Outcome;
-    if (result.outcome != Outcome::TestRunWritten && result.outcome != Outcome::Registered &&
-        result.outcome != Outcome::RegistrationFailed)
+    if (!loggedRun(result))
         return;
     ExportLogEntry e;
     e.time = appclock::now();
@@ -115,6 +131,65 @@ void record(const QString& logFile, const TSurkExporter::Params& params, const T
     } catch (const SurkError& error) {
         prompts().info(error.message());
     }
+}
+
+void recordInDatabase(TDataModule_QZ3& dm, const TSurkExporter::Params& params,
+                      const TSurkExporter::Result& result, const QString& period) {
+    using Outcome = TSurkExporter::Outcome;
+    if (!loggedRun(result))
+        return;
+    const QString date = QStringLiteral("dd.MM.yyyy");
+    try {
+        dm.ensureConnected();
+        fb::Transaction tra(dm.attachment(), dm.writeOptions());
+        fb::Statement st(
+            dm.attachment(), tra,
+            QStringLiteral("EXECUTE PROCEDURE %1 (?, ?, ?, ?, ?, ?, ?, ?)").arg(DatabaseRights::kLogExport));
+        st.execute(tra, {logText(period, 100), params.start.toString(date), params.end.toString(date),
+                         modeKey(params.mode), result.outcome == Outcome::TestRunWritten ? 1 : 0,
+                         result.outcome == Outcome::Registered ? 1 : 0,
+                         logText(SurkExport::absoluteFileName(params.fileName), 1000), result.count});
+        tra.commit();
+    } catch (const SurkError& error) {
+        prompts().info(
+            QStringLiteral("Der Export konnte nicht in das Protokoll der Datenbank eingetragen werden:"
+                           "\r\n\r\n%1")
+                .arg(error.message()));
+    }
+}
+
+QList<ExportLogEntry> readDatabase(TDataModule_QZ3& dm) {
+    dm.ensureConnected();
+    fb::Transaction tra(dm.attachment(), TDataModule_QZ3::readOptions());
+    fb::Statement st(
+        dm.attachment(), tra,
+        QStringLiteral("SELECT ZEITPUNKT, ZEITRAUM, VON, BIS, MODUS, TESTLAUF, REGISTRIERT, DATEI, "
+                       "ANZAHL, BENUTZER, ADRESSE, ARBEITSPLATZ FROM %1 WHERE AKTION = 'EXPORT' "
+                       "ORDER BY PROTOKOLL_ID DESC")
+            .arg(DatabaseRights::kLogTable));
+    st.open(tra);
+    const auto text = [&](int i) { return cp1252::decode(st.value(i).toByteArray()).trimmed(); };
+    QList<ExportLogEntry> entries;
+    while (st.next()) {
+        ExportLogEntry e;
+        e.time = st.value(0).toDateTime();
+        e.period = text(1);
+        e.start = QDate::fromString(text(2), kDate);
+        e.end = QDate::fromString(text(3), kDate);
+        modeFromKey(text(4), e.mode);
+        e.testRun = st.value(5).toInt() != 0;
+        e.registered = st.value(6).toInt() != 0;
+        e.fileName = text(7);
+        e.count = st.value(8).toInt();
+        e.user = text(9);
+        const QString address = text(10);
+        const QString host = text(11);
+        e.workstation =
+            host.isEmpty() || host == address ? address : QStringLiteral("%1 (%2)").arg(address, host);
+        entries << e;
+    }
+    tra.commit();
+    return entries;
 }
 
 QString modeText(TExportMode mode) {

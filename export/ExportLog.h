@@ -20,7 +20,12 @@ struct ExportLogEntry {
     bool registered = false;
     QString fileName; // full path
     int count = 0;
+    // From the department log of a server database only: who ran it, and where.
+    QString user;
+    QString workstation;
 };
+
+class TDataModule_QZ3;
 
 // The export log: every export run that wrote a file, one line each, appended to a text file
 // in the user's data folder so that the QA officer can see what went out when. Each line is
@@ -41,6 +46,15 @@ QList<ExportLogEntry> read(const QString& logFile);
 // be written is said in a message box; the export itself stands.
 void record(const QString& logFile, const TSurkExporter::Params& params, const TSurkExporter::Result& result,
             const QString& period);
+
+// The department log of a database on a server (DatabaseRights::keepsLog) keeps the runs
+// of every workstation. recordInDatabase adds a run that wrote a file through the log's
+// procedure (the server adds the time, the user and the workstation); a run it cannot add is
+// said in a message box, and the export itself stands.
+void recordInDatabase(TDataModule_QZ3& dm, const TSurkExporter::Params& params,
+                      const TSurkExporter::Result& result, const QString& period);
+// Every run of the department log, newest first.
+QList<ExportLogEntry> readDatabase(TDataModule_QZ3& dm);
 
 // "nicht exportierte", "alle", "bereits exportierte"
 QString modeText(TExportMode mode);

@@ -1,5 +1,6 @@
 #include "FrmAuswertung.h"
 
+#include "ChangeLogPage.h"
 #include "Clock.h"
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
@@ -283,6 +284,10 @@ void TFrmAuswertung::build() {
                            logPage);
     logLayout->addWidget(Grid_Protokoll, 1);
     Tabs->addTab(logPage, QStringLiteral("&Export-Protokoll"));
+    Page_Aenderungen = new ChangeLogPage(Tabs);
+    Tabs->addTab(Page_Aenderungen, QStringLiteral("Ä&nderungen"));
+    connect(Page_Aenderungen, &ChangeLogPage::reloadRequested, this,
+            [this] { guarded([this] { loadChanges(); }); });
     top->addWidget(Tabs, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -314,7 +319,8 @@ void TFrmAuswertung::build() {
         if (Tabs->currentWidget()->objectName() == u"TabSh_Datum" && !m_datesLoaded)
             guarded([this] { loadDateProblems(); });
         // A page chosen by its access key is worked in at once: the focus goes to its list.
-        const QList<QWidget*> lists = {Grid_Uebersicht, Tree_Offen, Grid_Datum, Grid_Protokoll};
+        const QList<QWidget*> lists = {Grid_Uebersicht, Tree_Offen, Grid_Datum, Grid_Protokoll,
+                                       Page_Aenderungen->Grid_Aenderungen};
         for (QWidget* list : lists)
             if (Tabs->currentWidget()->isAncestorOf(list) && isVisible())
                 list->setFocus(Qt::TabFocusReason);
@@ -344,12 +350,21 @@ std::optional<TFrmAuswertung::Target> TFrmAuswertung::open(const QString& einrId
     return m_chosen;
 }
 
+std::optional<TFrmAuswertung::Target> TFrmAuswertung::openHistory(const QString& einrId, int recordId) {
+    Page_Aenderungen->setRecord(recordId);
+    prepare(einrId);
+    Tabs->setCurrentWidget(Page_Aenderungen);
+    exec();
+    return m_chosen;
+}
+
 void TFrmAuswertung::prepare(const QString& einrId) {
     m_einrId = einrId;
     m_chosen.reset();
     m_datesLoaded = false;
     loadPeriod();
     loadExportLog();
+    loadChanges();
     if (Tabs->currentWidget()->objectName() == u"TabSh_Datum")
         loadDateProblems();
 }
@@ -359,6 +374,7 @@ void TFrmAuswertung::SpinEdit_JahrChange() {
         return;
     applyChoice();
     loadPeriod();
+    loadChanges();
 }
 
 void TFrmAuswertung::CoB_ZeitraumChange() {
@@ -376,6 +392,7 @@ void TFrmAuswertung::CoB_ZeitraumChange() {
     }
     applyChoice();
     loadPeriod();
+    loadChanges();
 }
 
 void TFrmAuswertung::applyChoice() {
@@ -411,6 +428,7 @@ void TFrmAuswertung::B_UebernehmenClick() {
         SurkPeriod::describeRange(start, end, VELKEdit_Von->Text(), VELKEdit_Bis->Text());
     setPeriod(start, end, d.description, d.tag);
     loadPeriod();
+    loadChanges();
 }
 
 void TFrmAuswertung::setPeriod(const QDate& start, const QDate& end, const QString& description,
@@ -531,25 +549,60 @@ void TFrmAuswertung::loadDateProblems() {
 void TFrmAuswertung::loadExportLog() {
     Grid_Protokoll->setRowCount(0);
     Label_Protokoll->clear();
-    if (exportLogFile.isEmpty())
-        return;
-    const QList<ExportLogEntry> entries = ExportLog::read(exportLogFile);
-    const QString file = QDir::toNativeSeparators(exportLogFile);
-    Label_Protokoll->setText(
-        entries.isEmpty()
-            ? QStringLiteral("Noch kein Export protokolliert (Protokolldatei: %1).").arg(file)
-            : QStringLiteral("Jeder Export, der eine Datei geschrieben hat, der neueste zuerst (Protokolldatei: %1).")
-                  .arg(file));
-    for (const ExportLogEntry& e : entries) {
+    // On a server with the department log: every workstation's runs, with their users.
+    const DatabaseRights& rights = dm().rights();
+    const bool database = rights.keepsLog && rights.readLog;
+    QStringList headers = {QStringLiteral("Zeitpunkt"), QStringLiteral("Zeitraum"), QStringLiteral("Modus"),
+                           QStringLiteral("Art"),       QStringLiteral("Datei"),    QStringLiteral("Anzahl")};
+    if (database)
+        headers << QStringLiteral("Benutzer") << QStringLiteral("Arbeitsplatz");
+    Grid_Protokoll->setColumnCount(static_cast<int>(headers.size()));
+    Grid_Protokoll->setHorizontalHeaderLabels(headers);
+    QList<ExportLogEntry> entries;
+    if (database) {
+        entries = ExportLog::readDatabase(dm());
+        Label_Protokoll->setText(
+            entries.isEmpty()
+                ? QStringLiteral("Noch kein Export im Protokoll der Datenbank.")
+                : QStringLiteral(
+                      "Jeder Export aller Arbeitsplätze, der eine Datei geschrieben hat, der neueste zuerst "
+                      "(Protokoll der Datenbank)."));
+    } else {
+        if (exportLogFile.isEmpty())
+            return;
+        entries = ExportLog::read(exportLogFile);
+        const QString file = QDir::toNativeSeparators(exportLogFile);
+        QString text = entries.isEmpty()
+                           ? QStringLiteral("Noch kein Export protokolliert (Protokolldatei: %1).").arg(file)
+                           : QStringLiteral("Jeder Export, der eine Datei geschrieben hat, der neueste "
+                                            "zuerst (Protokolldatei: %1).")
+                                 .arg(file);
+        if (rights.keepsLog)
+            text += QStringLiteral(
+                        " Die Exporte aller Arbeitsplätze im Protokoll der Datenbank lesen darf nur die "
+                        "Rolle %1.")
+                        .arg(DatabaseAccess::readLogNeeds());
+        Label_Protokoll->setText(text);
+    }
+    for (const ExportLogEntry& e : std::as_const(entries)) {
         const int row = Grid_Protokoll->rowCount();
         Grid_Protokoll->insertRow(row);
-        const QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), e.period,
-                                   ExportLog::modeText(e.mode), ExportLog::outcomeText(e),
-                                   QDir::toNativeSeparators(e.fileName), QString::number(e.count)};
+        QStringList cells = {e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                             e.period,
+                             ExportLog::modeText(e.mode),
+                             ExportLog::outcomeText(e),
+                             QDir::toNativeSeparators(e.fileName),
+                             QString::number(e.count)};
+        if (database)
+            cells << e.user << e.workstation;
         for (int c = 0; c < cells.size(); ++c)
             Grid_Protokoll->setItem(row, c, item(cells[c], c == 5));
     }
     Grid_Protokoll->resizeColumnsToContents();
+}
+
+void TFrmAuswertung::loadChanges() {
+    Page_Aenderungen->load(dm(), m_start, m_end, m_description);
 }
 
 void TFrmAuswertung::openItem(const QTreeWidgetItem* i) {
@@ -583,6 +636,11 @@ ReportContent TFrmAuswertung::content() const {
     c.created = appclock::now();
     c.summary = m_summary;
     c.open = m_open;
+    if (Page_Aenderungen->isShown()) {
+        c.changesShown = true;
+        c.changesTitle = Page_Aenderungen->title();
+        c.changes = Page_Aenderungen->entries();
+    }
     // The chart drawn anew at a size for paper, whatever the window's size.
     QChartView view(makeSummaryChart(m_summary));
     view.setRenderHint(QPainter::Antialiasing);

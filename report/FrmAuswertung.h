@@ -18,6 +18,7 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ChangeLogPage;
 class TDataModule_QZ3;
 class TVELKEdit;
 
@@ -44,6 +45,8 @@ public:
     std::optional<Target> open(const QString& einrId);
     // The same without the modal loop.
     void prepare(const QString& einrId);
+    // "Verlauf": the window on the page "Änderungen" with the log of one record.
+    std::optional<Target> openHistory(const QString& einrId, int recordId);
 
     // Where the export dialog logs its runs (ExportLog); empty: none shown.
     QString exportLogFile;
@@ -84,6 +87,7 @@ public:
     QTableWidget* Grid_Datum;
     QLabel* Label_Protokoll;
     QTableWidget* Grid_Protokoll;
+    ChangeLogPage* Page_Aenderungen;
     QPushButton* B_Drucken;
     QPushButton* B_Pdf;
     QPushButton* B_Schliessen;
@@ -99,6 +103,7 @@ private:
     void loadPeriod();
     void loadDateProblems();
     void loadExportLog();
+    void loadChanges();
     void fillSummary();
     void fillOpen();
     void choose(const Target& target);

@@ -22,8 +22,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <cerrno>
 #include <cstdio>
@@ -81,6 +83,21 @@ TQaMenu::TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& expo
     programm->insertAction(before, Wiederherstellen1);
     programm->insertAction(before, Erinnerung1);
     programm->insertSeparator(before);
+    // A disabled entry says in its tooltip why.
+    programm->setToolTipsVisible(true);
+
+    // Under the overview's search button, hidden until a database with the log is open.
+    auto& side = windowPart<QWidget>("Panel_Anzeige");
+    B_Verlauf = new QPushButton(QStringLiteral("&Verlauf..."), &side);
+    B_Verlauf->setObjectName(QStringLiteral("B_Verlauf"));
+    B_Verlauf->setAccessibleName(QStringLiteral("Verlauf"));
+    B_Verlauf->setAccessibleDescription(QStringLiteral("Die Änderungen des markierten Datensatzes"));
+    B_Verlauf->setVisible(false);
+    if (auto* column = qobject_cast<QVBoxLayout*>(side.layout())) {
+        const int search = column->indexOf(&windowPart<QWidget>("B_Search"));
+        column->insertWidget(search + 1, B_Verlauf);
+    }
+    connect(B_Verlauf, &QPushButton::clicked, this, [this] { guarded([this] { B_VerlaufClick(); }); });
 
     connect(Auswertung1, &QAction::triggered, this, [this] { guarded([this] { AuswertungClick(); }); });
     connect(Datensicherung1, &QAction::triggered, this, [this] { guarded([this] { DatensicherungClick(); }); });
@@ -98,18 +115,20 @@ TQaMenu::~TQaMenu() = default;
 
 void TQaMenu::setLogin(const DatabaseLogin& login) {
     m_login = login;
-    m_mayBackUp = true;
-    if (onServer()) {
-        try {
-            m_mayBackUp = DatabaseBackup::mayBackUp(m_dm->attachment(), login);
-        } catch (const SurkError&) {
-            m_mayBackUp = false;
-        }
-    }
+    // Read with the connection's rights: the database's owner, SYSDBA or the role RDB$ADMIN.
+    m_mayBackUp = !onServer() || m_dm->rights().backUp;
     if (onServer() && !m_mayBackUp)
         Datensicherung1->setText(QStringLiteral("&Datensicherung: durch den Server-Administrator"));
     else
         Datensicherung1->setText(QStringLiteral("&Datensicherung..."));
+    Datensicherung1->setToolTip(backUpRefusal());
+    const DatabaseRights& rights = m_dm->rights();
+    B_Verlauf->setVisible(rights.keepsLog);
+    B_Verlauf->setToolTip(rights.readLog
+                              ? QString()
+                              : QStringLiteral("Der Verlauf braucht die Rolle %1 (das Protokoll lesen); "
+                                               "der Datenbank-Benutzer %2 hat sie nicht.")
+                                    .arg(DatabaseAccess::readLogNeeds(), rights.loginText()));
     Wiederherstellen1->setText(onServer() ? QStringLiteral("&Wiederherstellen: durch den Server-Administrator")
                                           : QStringLiteral("&Wiederherstellen..."));
     updateActions();
@@ -128,7 +147,28 @@ void TQaMenu::updateActions() {
     const bool browsing = windowPart<QAction>("SURKExport1").isEnabled();
     Auswertung1->setEnabled(browsing && connected);
     Wiederherstellen1->setEnabled(browsing && connected);
-    Datensicherung1->setEnabled(connected);
+    Datensicherung1->setEnabled(connected && m_mayBackUp);
+    B_Verlauf->setEnabled(browsing && connected && m_dm->rights().readLog);
+}
+
+QString TQaMenu::backUpRefusal() const {
+    if (m_mayBackUp)
+        return {};
+    return QStringLiteral(
+               "Die Datensicherung der Datenbank auf dem Server \"%1\" macht der Administrator des "
+               "Servers: Sie braucht den Eigentümer der Datenbank, SYSDBA oder die Rolle %2; der "
+               "Datenbank-Benutzer %3 ist keiner davon.")
+        .arg(serverName(), DatabaseRights::kRoleAdmin, m_dm->rights().loginText());
+}
+
+void TQaMenu::B_VerlaufClick() {
+    MasterCursor& cursor = m_dm->IBTab_StammData();
+    if (editing() || !cursor.isActive() || !cursor.hasCurrentRow())
+        return;
+    const int id = cursor.intValue(QStringLiteral("EINTRAG_ID"));
+    const auto target = m_report->openHistory(m_window->site().Einr_ID(), id);
+    if (target)
+        openInCaptureWindow(*target);
 }
 
 bool TQaMenu::editing() const {

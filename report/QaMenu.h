@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAction;
+class QPushButton;
 class QProgressDialog;
 class TDataModule_QZ3;
 class TFormSURK_QZ3;
@@ -31,6 +32,8 @@ public:
     // administrator backs up, and a restore is always the administrator's.
     void setLogin(const DatabaseLogin& login);
     bool mayBackUp() const { return m_mayBackUp; }
+    // Why "Datensicherung" is not offered; empty when it is.
+    QString backUpRefusal() const;
     // The site settings, where the date of the last backup and the reminder are kept.
     void setRegIni(RegIniFile* regIni) { m_regIni = regIni; }
 
@@ -39,12 +42,16 @@ public:
     QAction* Datensicherung1 = nullptr;
     QAction* Wiederherstellen1 = nullptr;
     QAction* Erinnerung1 = nullptr;
+    // "Verlauf" beside the overview's list: the log of the highlighted record. Shown only
+    // for a database that keeps the department log.
+    QPushButton* B_Verlauf = nullptr;
 
     // Menu handlers.
     void AuswertungClick();
     void DatensicherungClick();
     void WiederherstellenClick();
     void ErinnerungClick();
+    void B_VerlaufClick();
 
     // Once after the start-up: when the last successful backup is older than the configured
     // number of days, says so (at most once a day).

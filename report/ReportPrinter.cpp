@@ -193,6 +193,32 @@ QString reportHtml(const ReportContent& c, const PageStarts& pageStarts, bool ev
                                          : QStringLiteral("%1 unterbrochene Datensätze").arg(c.open.size()));
         h += openRecordsTables(c.open, pageStarts, everyRowNamed);
     }
+
+    if (c.changesShown) {
+        h += QStringLiteral("<h2>Änderungen</h2>");
+        if (c.changes.isEmpty()) {
+            h += QStringLiteral("<p>%1: keine Einträge im Protokoll.</p>").arg(esc(c.changesTitle));
+        } else {
+            h += QStringLiteral("<p>%1, die neueste Änderung zuerst (%2 Einträge).</p>")
+                     .arg(esc(c.changesTitle))
+                     .arg(c.changes.size());
+            h += QString::fromLatin1(kTable) +
+                 headerCells({{QStringLiteral("Zeitpunkt"), 13},
+                              {QStringLiteral("Benutzer"), 14},
+                              {QStringLiteral("Arbeitsplatz"), 12},
+                              {QStringLiteral("Aktion"), 9},
+                              {QStringLiteral("Datensatz"), 8},
+                              {QStringLiteral("Tabelle"), 9},
+                              {QStringLiteral("Geänderte Felder (alt → neu)"), 35}});
+            for (const ChangeLog::Entry& e : c.changes)
+                h += QStringLiteral("<tr>") + cell(e.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))) +
+                     cell(ChangeLog::whoText(e)) + cell(ChangeLog::whereText(e)) +
+                     cell(ChangeLog::actionText(e.action)) + cell(QString::number(e.recordId), true) +
+                     cell(ChangeLog::tableText(e.table)) + cell(ChangeLog::valuesText(e)) +
+                     QStringLiteral("</tr>");
+            h += QStringLiteral("</table>");
+        }
+    }
     return h + QStringLiteral("</body></html>");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeLogData.h"
 #include "ReportData.h"
 
 #include <QDateTime>
@@ -17,6 +18,10 @@ struct ReportContent {
     QList<OpenRecord> open;
     QImage chart; // the summary's chart; none when null
     int chartWidth = 600; // its width on the page, in pixels of a 96 dpi screen
+    // The page "Änderungen" as shown, when the database keeps a log the user may read.
+    bool changesShown = false;
+    QString changesTitle;
+    QList<ChangeLog::Entry> changes;
 };
 
 // The document as HTML, German headings.

@@ -95,11 +95,13 @@ private:
 // One attachment to a service manager; one action is started on it and its output read.
 class Service {
 public:
-    Service(const QString& name, const QString& user, const QString& password) {
+    Service(const QString& name, const QString& user, const QString& password, const QString& role = {}) {
         Spb spb(IXpbBuilder::SPB_ATTACH);
         spb.text(isc_spb_user_name, user.toUtf8());
         if (!password.isEmpty())
             spb.text(isc_spb_password, password.toUtf8());
+        if (!role.isEmpty())
+            spb.text(isc_spb_sql_role_name, role.toUtf8());
         const std::vector<unsigned char> b = spb.bytes();
         call([&](ThrowStatusWrapper* st) {
             m_svc = fb::master()->getDispatcher()->attachServiceManager(
@@ -228,13 +230,14 @@ bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login) {
         return true;
     fb::Transaction tra(att);
     fb::Statement st(att, tra,
-                     QStringLiteral("SELECT TRIM(CURRENT_USER), TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS "
-                                    "WHERE RDB$RELATION_NAME = 'RDB$DATABASE'"));
+                     QStringLiteral("SELECT TRIM(CURRENT_USER), TRIM(RDB$OWNER_NAME), TRIM(CURRENT_ROLE) "
+                                    "FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RDB$DATABASE'"));
     st.open(tra);
     bool may = false;
     if (st.next()) {
         const QByteArray user = st.value(0).toByteArray();
-        may = user == "SYSDBA" || user == st.value(1).toByteArray();
+        may =
+            user == "SYSDBA" || user == st.value(1).toByteArray() || st.value(2).toByteArray() == "RDB$ADMIN";
     }
     st.close();
     tra.commit();
@@ -243,7 +246,7 @@ bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login) {
 
 void backup(const DatabaseLogin& login, const QString& file, qint64 expected, const Progress& progress) {
     const DatabaseName name = DatabaseName::classify(login.dbName);
-    Service svc(serviceManagerName(login.dbName), login.user, login.password);
+    Service svc(serviceManagerName(login.dbName), login.user, login.password, login.role);
     Spb action(IXpbBuilder::SPB_START);
     action.tag(isc_action_svc_backup).text(isc_spb_dbname, fileNameBytes(name.path()));
     if (!name.isServer()) {

@@ -9,11 +9,12 @@ class Attachment;
 }
 
 // How the program logs in to its database: the DataBaseName it connected with (a local
-// file's full path, or a database on a server) and the configured user.
+// file's full path, or a database on a server), the user and the role it connected with.
 struct DatabaseLogin {
     QString dbName;
     QString user;
     QString password;
+    QString role = {};
 };
 
 // Rows of the two record tables.
@@ -39,7 +40,8 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 QString serviceManagerName(const QString& dbName);
 
 // Whether the user may back the database up through the services: on a server only the
-// database's owner and SYSDBA may; the embedded engine lets every user.
+// database's owner, SYSDBA and a connection with the role RDB$ADMIN may; the embedded engine
+// lets every user.
 bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login);
 
 // Writes the backup of the database into file, replacing it. A local database is backed up by

@@ -55,8 +55,10 @@ QString TDataModule_QZ3::connectionLostLine(const QString& server) {
 fb::Attachment TDataModule_QZ3::attachTo(const DatabaseName& name) const {
     if (!name.isServer())
         return fb::Attachment::attach(m_dbName, m_userName, m_password);
+    fb::ServerSettings settings = m_serverSettings;
+    settings.role = m_role;
     fb::Attachment att =
-        fb::Attachment::attachRemote(m_dbName, m_userName, m_password, m_serverSettings, name.server());
+        fb::Attachment::attachRemote(m_dbName, m_userName, m_password, settings, name.server());
     att.setLostConnectionLine(connectionLostLine(name.server()));
     return att;
 }
@@ -68,10 +70,21 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
     m_dbName = dbName;
     m_userName = userName;
     m_password = password;
+    m_role.clear();
+    m_rights = DatabaseRights::local();
     const DatabaseName name = DatabaseName::classify(dbName);
     fb::Attachment att;
     try {
         att = attachTo(name);
+        // Firebird 3 applies a role only when the connection names it: connected again with
+        // the user's role that gives the most rights.
+        if (name.isServer()) {
+            if (QString role = DatabaseAccess::bestRole(att); !role.isEmpty()) {
+                att.detach();
+                m_role = std::move(role);
+                att = attachTo(name);
+            }
+        }
     } catch (const FbError& e) {
         if (!name.isServer())
             throw;
@@ -81,6 +94,7 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
     // and the module stays unconnected.
     try {
         checkRecordTables(att);
+        m_rights = DatabaseAccess::currentRights(att);
     } catch (const SurkError& e) {
         if (!name.isServer())
             throw;

@@ -2,6 +2,7 @@
 
 #include "AutoTransaction.h"
 #include "DatabaseName.h"
+#include "DatabaseRights.h"
 #include "FbApi.h"
 #include "ModeCounts.h"
 #include "RecordConflict.h"
@@ -65,6 +66,9 @@ public:
     bool isConnected() const { return m_att.isAttached(); }
     // True when connected to a database on a server, which other workstations may use too.
     bool isShared() const { return m_shared; }
+    // What the connection may do, read at Connect. On a server the connection takes the role
+    // granted to its user that gives the most rights (DatabaseAccess::bestRole).
+    const DatabaseRights& rights() const { return m_rights; }
 
     // Wire encryption and authentication for a database on a server; used from the next
     // Connect on.
@@ -191,6 +195,9 @@ private:
     QString m_userName;
     QString m_password;
     bool m_reconnect = false;
+    // The role the connection was made with (and is made again with); empty for none.
+    QString m_role;
+    DatabaseRights m_rights;
     // A store's commit was under way when the connection broke: it may have arrived.
     bool m_storeUncertain = false;
     // The id a new record got at "Neuer", shown while it is typed.

@@ -1,6 +1,7 @@
 #include "FbApi.h"
 
 #include "Cp1252.h"
+#include "DatabaseRights.h"
 #include "LockDirectory.h"
 
 #include <QDate>
@@ -44,7 +45,14 @@ FbError toError(const FbException& e) {
             codes.append(static_cast<long>(v[1]));
         v += v[0] == isc_arg_cstring ? 3 : 2;
     }
-    return FbError(QString::fromLocal8Bit(buf).trimmed(), codes);
+    QString text = QString::fromLocal8Bit(buf).trimmed();
+    // A refused privilege says in German which right is missing and which role has it.
+    if (codes.contains(isc_no_priv)) {
+        const QString line = DatabaseAccess::permissionRefusal(text);
+        if (!line.isEmpty())
+            text = line + QStringLiteral("\r\n\r\n") + text;
+    }
+    return FbError(text, codes);
 }
 
 [[noreturn]] void raise(const FbException& e) {
@@ -292,7 +300,7 @@ Attachment::~Attachment() {
 namespace {
 
 IAttachment* openDatabase(bool create, const QString& path, const QString& user, const QString& password,
-                          int pageSize, const QString& config = {}) {
+                          int pageSize, const QString& config = {}, const QString& role = {}) {
     Status st;
     IXpbBuilder* dpb = nullptr;
     IProvider* prov = master()->getDispatcher();
@@ -307,6 +315,11 @@ IAttachment* openDatabase(bool create, const QString& path, const QString& user,
         dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
         if (!config.isEmpty())
             dpb->insertString(&st, isc_dpb_config, config.toLatin1().constData());
+        // Quoted, so that the role's name is taken as it is written.
+        if (!role.isEmpty())
+            dpb->insertString(
+                &st, isc_dpb_sql_role_name,
+                (u'"' + QString(role).replace(u'"', QStringLiteral("\"\"")) + u'"').toUtf8().constData());
         if (create) {
             dpb->insertInt(&st, isc_dpb_page_size, pageSize);
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
@@ -350,7 +363,7 @@ Attachment Attachment::attachRemote(const QString& name, const QString& user, co
     // The attempt itself cannot be given up; ConnectionTimeout bounds it.
     IAttachment* att = nullptr;
     const QString config = settings.configText();
-    const auto attachIt = [&] { att = openDatabase(false, name, user, password, 0, config); };
+    const auto attachIt = [&] { att = openDatabase(false, name, user, password, 0, config, settings.role); };
     if (g_waiter)
         g_waiter->run(attachIt, {}, CallWaiter::Call{server, false});
     else

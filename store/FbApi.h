@@ -127,6 +127,9 @@ struct ServerSettings {
     // Seconds a connection attempt may take, also against a server that accepts the network
     // connection but does not answer.
     int connectTimeoutSeconds = 3;
+    // The SQL role the connection asks for; empty for none. Not part of configText: it goes
+    // into the attachment's parameters.
+    QString role;
 
     QString configText() const;
 };

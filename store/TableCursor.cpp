@@ -278,19 +278,30 @@ void TableCursor::writeRow(fb::Transaction& tra) {
         }
     }
     QVariantList params;
-    for (const QVariant& v : m_current)
-        params.append(v);
     QString sql;
     if (m_state == CursorState::Insert) {
         QStringList marks;
         for (int i = 0; i < m_columns.size(); ++i)
             marks << QStringLiteral("?");
+        for (const QVariant& v : m_current)
+            params.append(v);
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(m_table, selectList(), marks.join(QStringLiteral(", ")));
     } else {
+        // Only the columns that changed: a role may change some columns of a row and not
+        // others (the record id, the export registration), and the server checks every
+        // column an UPDATE names.
         QStringList sets;
-        for (const CursorColumn& c : m_columns)
-            sets << c.name + QStringLiteral(" = ?");
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (sameValue(i, m_current[i], m_original.value(i)))
+                continue;
+            sets << m_columns[i].name + QStringLiteral(" = ?");
+            params.append(m_current[i]);
+        }
+        if (sets.isEmpty()) {
+            m_written = true;
+            return;
+        }
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE EINTRAG_ID = ?")
                   .arg(m_table, sets.join(QStringLiteral(", ")));
         params.append(m_originalKey);

@@ -124,8 +124,8 @@ private Q_SLOTS:
         AppHarness h;
         QVERIFY(h.ok);
         setSiteSettings(h.settingsFile());
-        writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), db, FirebirdServer::user(),
-                            server.password());
+        writeServerSiteIni(h.path(QStringLiteral("SURK_QZ3_Site.Ini")), db, FirebirdServer::user(),
+                           server.password());
         fb::Attachment other = fb::Attachment::attach(db, FirebirdServer::user(), server.password());
         {
             TDataModule_QZ3 dm;

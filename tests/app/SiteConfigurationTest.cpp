@@ -8,12 +8,15 @@
 #include "DLG_About_VELK.h"
 #include "SiteParameters.h"
 #include "IniWriter.h"
+#include "LoginDialog.h"
+#include "ModalDriver.h"
 #include "RegIniFile.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -209,7 +212,15 @@ private Q_SLOTS:
         {
             AppHarness h;
             writePlain(siteFile(h), "[DB_Parameter]\r\nDatabaseName = 127.0.0.1/1:/daten/SURK_QZ3.FDB\r\n");
+            // A server without a password in the site file: the user logs in, and the server
+            // cannot be reached.
+            ModalDriver driver;
+            driver.then<TLoginDlg>([](TLoginDlg& d) {
+                d.Edit_Kennwort->setText(QStringLiteral("geheim"));
+                d.OKBtn->click();
+            });
             h.start();
+            QVERIFY(driver.allUsed());
             QVERIFY(!h.dm().isConnected());
             QCOMPARE(h.window().windowTitle(),
                      QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])"));

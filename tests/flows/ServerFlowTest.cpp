@@ -32,7 +32,7 @@ const QString kConflict =
 // A program folder whose configuration names the server database, with the site settings
 // in place so start-up asks nothing.
 void prepare(AppHarness& h, const QString& dbName, const QString& user, const QString& password) {
-    writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), dbName, user, password);
+    writeServerSiteIni(h.path(QStringLiteral("SURK_QZ3_Site.Ini")), dbName, user, password);
     QDir().mkpath(QFileInfo(h.settingsFile()).absolutePath());
     RegIniFile reg(h.settingsFile());
     reg.WriteString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), QStringLiteral("260999"));
@@ -449,8 +449,8 @@ private Q_SLOTS:
             QVERIFY(h.ok);
             prepare(h, db, FirebirdServer::user(), old.password());
             if (!c.wireCrypt.isEmpty())
-                writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), db, FirebirdServer::user(),
-                                    old.password(), {{QStringLiteral("WireCrypt"), c.wireCrypt}});
+                writeServerSiteIni(h.path(QStringLiteral("SURK_QZ3_Site.Ini")), db, FirebirdServer::user(),
+                                   old.password(), {{QStringLiteral("WireCrypt"), c.wireCrypt}});
             h.start();
             QCOMPARE(h.dm().isConnected(), c.error.isEmpty());
             if (c.error.isEmpty()) {

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     if (!h.ok)
         return fail(QStringLiteral("program folder not prepared"));
     try {
-        writeServerCodexIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), dbName, user, password);
+        writeServerSiteIni(h.path(QStringLiteral("SURK_QZ3_Site.Ini")), dbName, user, password);
     } catch (const std::exception& e) {
         return fail(QString::fromStdString(e.what()));
     }

@@ -120,6 +120,7 @@ check "command on the PATH" test "$(command -v surk-qz3)" = /usr/bin/surk-qz3
 check "configuration tool on the PATH" test -x /usr/bin/surk-qz3-config
 check "site configuration is a conffile" grep -q "$site" <(dpkg-query -W -f='${Conffiles}' velk-surk-qz3)
 check "menu entry valid" desktop-file-validate /usr/share/applications/velk-surk-qz3.desktop
+check "the server's scripts installed" test -f /usr/share/velk-surk-qz3/db/SURK_QZ3.sql -a -f /usr/share/velk-surk-qz3/db/roles.sql -a -f /usr/share/velk-surk-qz3/db/protokoll.sql
 
 # The administrator presets the facility id and the care level; the file holds a password.
 printf '[DB_Parameter]\n  DatabaseName = DBs/SURK_QZ3.FDB\n  User_Name = SYSDBA\n  Password = masterkey\n[Standort]\n  Einrichtungs-ID = %s\n  Versorgungsstufe = 2\n' "$facility" |

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -91,6 +92,36 @@ public:
         runIsql(script, {}, false);
         return name;
     }
+
+    // The scripts of dist/db beside the schema: "roles.sql", "protokoll.sql".
+    static QString script(const QString& name) {
+        return QFileInfo(QStringLiteral(SURK_SCHEMA_DDL)).dir().filePath(name);
+    }
+
+    // The roles SURK_ERFASSUNG and SURK_QS and, with log, the department log in a record
+    // database of this server, as the administrator adds them (README).
+    void addRoles(const QString& dbName, bool log = true) const {
+        QString sql = QStringLiteral("CONNECT '%1' USER '%2' PASSWORD '%3';\nINPUT '%4';\n")
+                          .arg(dbName, adminUser(), m_adminPassword, script(QStringLiteral("roles.sql")));
+        if (log)
+            sql += QStringLiteral("INPUT '%1';\n").arg(script(QStringLiteral("protokoll.sql")));
+        runIsql(sql);
+    }
+
+    // A user of the server with its password, granted role (if any) in the database.
+    void createUser(const QString& dbName, const QString& name, const QString& password,
+                    const QString& role = {}) const {
+        QString sql = QStringLiteral("CONNECT '%1' USER '%2' PASSWORD '%3';\n"
+                                     "CREATE OR ALTER USER %4 PASSWORD '%5' USING PLUGIN Srp;\n")
+                          .arg(dbName, adminUser(), m_adminPassword, name, password);
+        if (!role.isEmpty())
+            sql += QStringLiteral("GRANT %1 TO USER %2;\n").arg(role, name);
+        sql += QStringLiteral("COMMIT;\n");
+        runIsql(sql);
+    }
+
+    // A fresh random password, for users a test creates.
+    static QString newPassword() { return randomPassword(); }
 
     // Runs an isql-fb script (statements on standard input; passwords stay off the command
     // line). embedded: run against the files of this server's folder without the server.

@@ -6,15 +6,24 @@
 //   surk-qz3-config write [--group GRUPPE] [--mode MODUS] QUELLE [ZIEL]
 //       writes the scrambled configuration ZIEL (default: the installation's site file) from
 //       the plain QUELLE ("-": standard input);
+//   surk-qz3-config test [--program PROGRAMM] [--user BENUTZER]
+//       connects to the database as the program would (the site's shared user, or a login it
+//       asks for: the password from the terminal without echo, or from standard input) and
+//       reports the server, the wire encryption, the user, the roles, the rights and whether
+//       the department log is there;
 //   surk-qz3-config keep-connection INSTALLIERT NEU STANDORT
 //       before an update replaces INSTALLIERT by NEU: a database connection that differs
 //       from the new file's moves into the site file STANDORT (when there is none yet), so
 //       the update does not turn the workstation back to the local database.
 
 #include "BuildVersion.h"
+#include "DM_QZ3.h"
+#include "DatabaseName.h"
+#include "DatabaseRights.h"
 #include "DeCodeIni.h"
 #include "IniWriter.h"
 #include "ProgramConfiguration.h"
+#include "RegIniFile.h"
 #include "SurkError.h"
 
 #include <QCoreApplication>
@@ -28,6 +37,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,9 +59,15 @@ const char kUsage[] =
     "  surk-qz3-config show [--program PROGRAMM]\n"
     "      zeigt die Konfiguration, mit der das Programm arbeitet (Passwort verdeckt)\n"
     "  surk-qz3-config write [--group GRUPPE] [--mode MODUS] QUELLE [ZIEL]\n"
-    "      schreibt ZIEL verschlüsselt aus der Klartext-Datei QUELLE (\"-\": Standardeingabe);\n"
+    "      schreibt ZIEL verschleiert aus der Klartext-Datei QUELLE (\"-\": Standardeingabe);\n"
     "      ZIEL ist ohne Angabe die Standort-Konfiguration dieser Installation. Rechte: 0600,\n"
-    "      wenn ein Passwort darin steht, sonst 0644; mit --group 0640 für diese Gruppe\n"
+    "      wenn ein Passwort darin steht, sonst 0644; mit --group 0640 für diese Gruppe.\n"
+    "      Verschleiert heißt nicht verschlüsselt: Wer die Datei lesen kann, kann ein Passwort\n"
+    "      darin lesen. Besser: ohne Password, dann meldet sich jeder mit eigenem Benutzer an\n"
+    "  surk-qz3-config test [--program PROGRAMM] [--user BENUTZER]\n"
+    "      verbindet sich wie das Programm mit der Datenbank und zeigt Server, Verschlüsselung,\n"
+    "      Benutzer, Rollen, Rechte und ob das Protokoll eingerichtet ist; das Kennwort einer\n"
+    "      eigenen Anmeldung wird am Terminal ohne Echo gelesen (sonst von der Standardeingabe)\n"
     "  surk-qz3-config keep-connection INSTALLIERT NEU STANDORT\n"
     "      übernimmt vor einem Update eine abweichende Datenbankverbindung in die Standort-Datei\n"
     "  surk-qz3-config --version\n";
@@ -131,16 +148,38 @@ int show(const QString& program) {
                 keys.append(k);
     }
     bool sitePassword = false;
+    const ProgramConfiguration::Database db = config.database();
     out(QStringLiteral("\n[DB_Parameter]"));
     for (const QString& key : std::as_const(keys)) {
         const ProgramConfiguration::Setting s = config.databaseParameter(key);
-        out(QStringLiteral("  %1 = %2   (%3)").arg(key, masked(key, s.value), sourceName(s.source)));
+        // A server is never logged in to with the shipped file's user and password.
+        const bool unused =
+            db.onServer && s.source == ProgramConfiguration::Source::Shipped &&
+            (isPasswordKey(key) || key.compare(QLatin1String("User_Name"), Qt::CaseInsensitive) == 0);
+        out(QStringLiteral("  %1 = %2   (%3%4)")
+                .arg(key, masked(key, s.value), sourceName(s.source),
+                     unused ? QStringLiteral(", für den Server nicht verwendet") : QString()));
         sitePassword |=
             isPasswordKey(key) && !s.value.isEmpty() && s.source == ProgramConfiguration::Source::Site;
     }
-    const ProgramConfiguration::Database db = config.database();
     out(QStringLiteral("  Datenbank in Gebrauch: ") +
         (db.onServer ? QStringLiteral("%1 (auf einem Datenbankserver)").arg(db.name) : db.name));
+    if (db.onServer) {
+        const ProgramConfiguration::ServerLogin login = config.serverLogin();
+        switch (login.kind) {
+        case ProgramConfiguration::ServerLogin::Kind::Ask:
+            out(QStringLiteral("  Anmeldung: jeder Benutzer mit seinem eigenen Datenbank-Benutzer"));
+            break;
+        case ProgramConfiguration::ServerLogin::Kind::Shared:
+            out(QStringLiteral("  Anmeldung: gemeinsamer Datenbank-Benutzer %1 aus der Standort-Datei")
+                    .arg(login.user));
+            break;
+        case ProgramConfiguration::ServerLogin::Kind::Missing:
+            out(QStringLiteral("  Anmeldung: KEINE – ") + login.lacking);
+            status = 1;
+            break;
+        }
+    }
 
     out(QStringLiteral("\n[Standort]"));
     const ProgramConfiguration::Setting id = config.preset(QStringLiteral("Einrichtungs-ID"));
@@ -154,6 +193,13 @@ int show(const QString& program) {
     }
     out(QStringLiteral("  Versorgungsstufe = ") + levelText);
 
+    if (sitePassword)
+        out(QStringLiteral(
+                "\nHinweis: Das Passwort in %1 ist nur verschleiert, nicht verschlüsselt: Jeder, der die "
+                "Datei lesen kann (%2), kann es lesen und sich damit an der Datenbank anmelden. Empfohlen: "
+                "jedem Benutzer einen eigenen Datenbank-Benutzer mit Rolle geben und Password weglassen "
+                "(siehe README).")
+                .arg(config.siteFile(), fileFacts(config.siteFile())));
     if (sitePassword && readableByOthers(config.siteFile())) {
         out(QStringLiteral("\nWARNUNG: %1 enthält ein Passwort und ist für alle Benutzer lesbar "
                            "(chmod 600, oder chmod 640 mit einer Gruppe der Anwender).")
@@ -161,6 +207,119 @@ int show(const QString& program) {
         status = 1;
     }
     return status;
+}
+
+// One line from the terminal or standard input; without echo for a password on a terminal.
+QString askLine(const QString& prompt, bool hidden) {
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    termios before{};
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &before) == 0;
+    if (hidden && terminal) {
+        termios quiet = before;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QByteArray line;
+    for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
+        line += static_cast<char>(c);
+    if (hidden && terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
+        std::fputc('\n', stderr);
+    }
+    return QString::fromLocal8Bit(line);
+}
+
+QString yesNo(bool v) {
+    return v ? QStringLiteral("ja") : QStringLiteral("nein");
+}
+
+int test(const QString& program, QString user) {
+    ProgramConfiguration config(program);
+    if (!config.siteError().isEmpty()) {
+        err(QStringLiteral("Die Standort-Datei %1 ist nicht lesbar: %2")
+                .arg(config.siteFile(), config.siteError()));
+        return 1;
+    }
+    const ProgramConfiguration::Database db = config.database();
+    if (!db.onServer) {
+        out(QStringLiteral("Datenbank:        %1 (eine Datei dieses Arbeitsplatzes, kein Server)")
+                .arg(db.name));
+        return 0;
+    }
+    const DatabaseName name = DatabaseName::classify(db.name);
+    const ProgramConfiguration::ServerLogin login = config.serverLogin();
+    QString password;
+    switch (login.kind) {
+    case ProgramConfiguration::ServerLogin::Kind::Missing:
+        err(QStringLiteral("Keine Anmeldung für den Server eingerichtet: ") + login.lacking);
+        return 1;
+    case ProgramConfiguration::ServerLogin::Kind::Shared:
+        user = login.user;
+        password = login.password;
+        break;
+    case ProgramConfiguration::ServerLogin::Kind::Ask: {
+        if (user.isEmpty()) {
+            QString preset =
+                RegIniFile().ReadString(QStringLiteral("Anmeldung"), QStringLiteral("Benutzer"), QString());
+            if (preset.isEmpty())
+                preset = login.user.isEmpty() ? qEnvironmentVariable("USER") : login.user;
+            user = askLine(QStringLiteral("Benutzername [%1]: ").arg(preset), false).trimmed();
+            if (user.isEmpty())
+                user = preset;
+        }
+        password = askLine(QStringLiteral("Kennwort für %1: ").arg(user), true);
+        break;
+    }
+    }
+
+    out(QStringLiteral("Server:           ") + name.server());
+    out(QStringLiteral("Datenbank:        ") + name.path());
+    TDataModule_QZ3 dm;
+    const fb::ServerSettings settings = config.serverSettings();
+    dm.setServerSettings(settings);
+    try {
+        dm.Connect(db.name, user, password);
+    } catch (const SurkError& e) {
+        err(QStringLiteral("Keine Verbindung als %1:\n%2").arg(user, e.message()));
+        return 1;
+    }
+    const DatabaseRights& rights = dm.rights();
+    fb::Transaction tra(dm.attachment(), TDataModule_QZ3::readOptions());
+    const QString encrypted =
+        QString::fromLatin1(
+            fb::selectScalar(
+                dm.attachment(), tra,
+                QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE"))
+                .toByteArray())
+            .trimmed();
+    const QString method =
+        QString::fromLatin1(fb::selectScalar(dm.attachment(), tra,
+                                             QStringLiteral("SELECT MON$AUTH_METHOD FROM MON$ATTACHMENTS "
+                                                            "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                                .toByteArray())
+            .trimmed();
+    tra.commit();
+    const QStringList roles = DatabaseAccess::grantedRoles(dm.attachment());
+    out(QStringLiteral("Verschlüsselung:  %1 (WireCrypt = %2), Anmeldung mit %3")
+            .arg(encrypted == QLatin1String("TRUE") ? QStringLiteral("ja") : QStringLiteral("NEIN"),
+                 settings.wireCrypt, method.isEmpty() ? QStringLiteral("?") : method));
+    out(QStringLiteral("Benutzer:         ") + rights.user);
+    out(QStringLiteral("Rollen:           %1; verbunden %2")
+            .arg(roles.isEmpty() ? QStringLiteral("keine") : roles.join(QStringLiteral(", ")),
+                 rights.role.isEmpty() ? QStringLiteral("ohne Rolle")
+                                       : QStringLiteral("mit ") + rights.role));
+    out(QStringLiteral(
+            "Rechte:           lesen %1, erfassen und ändern %2, löschen %3, Export registrieren %4, "
+            "Datensicherung %5")
+            .arg(yesNo(rights.read), yesNo(rights.store), yesNo(rights.remove), yesNo(rights.registerExport),
+                 yesNo(rights.backUp)));
+    out(QStringLiteral("Protokoll:        ") +
+        (rights.keepsLog ? QStringLiteral("eingerichtet (lesen %1, Exporte eintragen %2)")
+                               .arg(yesNo(rights.readLog), yesNo(rights.writeExportLog))
+                         : QStringLiteral("nicht eingerichtet (protokoll.sql)")));
+    dm.Disconnect();
+    return encrypted == QLatin1String("TRUE") || settings.wireCrypt != QLatin1String("Required") ? 0 : 1;
 }
 
 QByteArray readSource(const QString& path) {
@@ -269,6 +428,19 @@ int main(int argc, char** argv) {
         }
         if (command == QLatin1String("write"))
             return write(args);
+        if (command == QLatin1String("test")) {
+            QString program = ownProgram();
+            QString user;
+            for (qsizetype i = 0; i < args.size(); ++i) {
+                if (args[i] == QLatin1String("--program") && i + 1 < args.size())
+                    program = args[++i];
+                else if (args[i] == QLatin1String("--user") && i + 1 < args.size())
+                    user = args[++i];
+                else
+                    return usage();
+            }
+            return test(program, user);
+        }
         if (command == QLatin1String("keep-connection") && args.size() == 3)
             return keepConnection(args[0], args[1], args[2]);
     } catch (const SurkError& e) {
