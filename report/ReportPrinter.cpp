@@ -199,9 +199,10 @@ QString reportHtml(const ReportContent& c, const PageStarts& pageStarts, bool ev
         if (c.changes.isEmpty()) {
             h += QStringLiteral("<p>%1: keine Einträge im Protokoll.</p>").arg(esc(c.changesTitle));
         } else {
-            h += QStringLiteral("<p>%1, die neueste Änderung zuerst (%2 Einträge).</p>")
-                     .arg(esc(c.changesTitle))
-                     .arg(c.changes.size());
+            h += QStringLiteral("<p>%1, die neueste Änderung zuerst (%2).</p>")
+                     .arg(esc(c.changesTitle), c.changes.size() == 1
+                                                   ? QStringLiteral("1 Eintrag")
+                                                   : QStringLiteral("%1 Einträge").arg(c.changes.size()));
             h += QString::fromLatin1(kTable) +
                  headerCells({{QStringLiteral("Zeitpunkt"), 13},
                               {QStringLiteral("Benutzer"), 14},

@@ -14,6 +14,7 @@
 #include "DLG_VersStufe.h"
 #include "DLG_disclosure.h"
 #include "FrmAuswertung.h"
+#include "LoginDialog.h"
 #include "QtPrompts.h"
 #include "RecordPages.h"
 #include "RecordTabNavigation.h"
@@ -313,6 +314,12 @@ const std::vector<std::pair<const char*, ScreenFitTest::Check>>& ScreenFitTest::
          [](CaptureFixture&) {
              TSplashScreen s(0, 0);
              checkDialog(&s, QStringLiteral("Startbild"));
+         }},
+        {"Anmeldung",
+         [](CaptureFixture& f) {
+             TLoginDlg d(QStringLiteral("datenbankserver.klinik.example"),
+                         QStringLiteral("/var/lib/firebird/3.0/data/SURK_QZ3.FDB"), &f.w());
+             checkDialog(&d, QStringLiteral("Anmeldung"));
          }},
         {"Warten auf den Server",
          [](CaptureFixture& f) {
