@@ -18,6 +18,7 @@
 #include "FrmSURK_QZ.h"
 #include "LoginDialog.h"
 #include "OverviewPage.h"
+#include "PrivateFile.h"
 #include "ProgramConfiguration.h"
 #include "Prompts.h"
 #include "QaMenu.h"
@@ -34,9 +35,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 
 #include <ibase.h>
@@ -61,6 +64,13 @@ QString databaseMessage(const QString& path, const QString& error) {
     return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden:\r\n\r\n%2\r\n\r\n"
                           "Ohne Datenbank können keine Datensätze erfasst, angezeigt oder exportiert werden.")
         .arg(QDir::toNativeSeparators(path), error);
+}
+
+QString serverDownMessage(const QString& error) {
+    return error +
+           QStringLiteral("\r\n\r\nOhne die Datenbank kann das Programm nicht arbeiten. Ist der "
+                          "Datenbankserver wieder erreichbar, verbindet \"Erneut verbinden\" das Programm "
+                          "mit ihm; \"Beenden\" beendet das Programm.");
 }
 
 QString installationMessage(const QString& path) {
@@ -209,11 +219,18 @@ void SurkApplication::endProgram(const QString& message) {
     m_window->ShowWithoutDatabase();
     if (!message.isEmpty())
         prompts().info(message);
+    quitProgram();
+}
+
+void SurkApplication::quitProgram() {
     m_mustQuit = true;
     m_window->lifecycle().abandon();
     QTimer::singleShot(0, m_window.get(), [this] {
         m_window->close();
-        QCoreApplication::exit(0);
+        // The start-up runs inside the event loop, which ends here; before the loop runs,
+        // exec() sees mustQuit and does not start it (and no later loop may be cut short).
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(0);
     });
 }
 
@@ -277,36 +294,33 @@ void SurkApplication::readConfigurationAndConnect() {
             endProgram(installationMessage(db.name));
             return;
         }
+        // The records are the user's alone, whatever mode the template came with.
+        PrivateFile::restrict(db.name);
     }
 
     // 2f, 2g, 2h. A file that is no database of the program is named in the message and left
     // as it is (the store names a database on a server itself). A file another copy of the
-    // program holds open is the second start: that copy goes on alone.
-    try {
-        using Login = ProgramConfiguration::ServerLogin::Kind;
-        if (db.onServer && serverLogin.kind == Login::Missing)
-            throw SurkError(
-                missingLoginMessage(DatabaseName::classify(db.name), config.siteFile(), serverLogin.lacking));
-        if (db.onServer && serverLogin.kind == Login::Ask) {
-            if (!logIn(db.name, user, password)) {
-                endProgram({});
+    // program holds open is the second start: that copy goes on alone. A database on a server
+    // that cannot be opened is offered again until it can, or the user ends the program.
+    using Login = ProgramConfiguration::ServerLogin::Kind;
+    if (db.onServer && serverLogin.kind == Login::Missing)
+        throw SurkError(
+            missingLoginMessage(DatabaseName::classify(db.name), config.siteFile(), serverLogin.lacking));
+    if (db.onServer) {
+        if (!connectToServer(db.name, user, password, serverLogin.kind == Login::Ask))
+            return;
+    } else {
+        try {
+            m_dm->Connect(db.name, user, password);
+        } catch (const FbError& e) {
+            if (e.hasCode(isc_already_opened)) {
+                endProgram(secondStartMessage(db.name));
                 return;
             }
-        } else {
-            m_dm->Connect(db.name, user, password);
+            throw SurkError(databaseMessage(db.name, e.message()));
+        } catch (const SurkError& e) {
+            throw SurkError(databaseMessage(db.name, e.message()));
         }
-    } catch (const FbError& e) {
-        if (!db.onServer && e.hasCode(isc_already_opened)) {
-            endProgram(secondStartMessage(db.name));
-            return;
-        }
-        if (db.onServer)
-            throw;
-        throw SurkError(databaseMessage(db.name, e.message()));
-    } catch (const SurkError& e) {
-        if (db.onServer)
-            throw;
-        throw SurkError(databaseMessage(db.name, e.message()));
     }
     // Firebird puts its own handlers of SIGTERM and SIGINT in place on the first attach; ours
     // end the program cleanly instead.
@@ -316,6 +330,42 @@ void SurkApplication::readConfigurationAndConnect() {
     m_window->ShowDataTabs(false);
     m_window->binding().FillChoiceControls(ini, iniPath);
     readPresets(config);
+}
+
+bool SurkApplication::connectToServer(const QString& dbName, QString& user, QString& password, bool ask) {
+    for (;;) {
+        QString error;
+        try {
+            if (!ask) {
+                m_dm->Connect(dbName, user, password);
+                return true;
+            }
+            // The login is asked once; connecting again uses the one given.
+            ask = false;
+            if (logIn(dbName, user, password))
+                return true;
+            endProgram({});
+            return false;
+        } catch (const SurkError& e) {
+            error = e.message();
+        }
+        // Without its database the window could only wait: the user connects again (the
+        // server may be back) or ends the program. The splash must not cover the question,
+        // and behind it nothing takes a command (a screen reader reaches past a modal box).
+        closeSplash();
+        m_window->ShowDataTabs(false);
+        const QList<QWidget*> parts{m_window->centralWidget(), m_window->menuBar()};
+        for (QWidget* part : parts)
+            part->setEnabled(false);
+        const int choice = prompts().choose(
+            serverDownMessage(error), {QStringLiteral("&Erneut verbinden"), QStringLiteral("&Beenden")});
+        for (QWidget* part : parts)
+            part->setEnabled(true);
+        if (choice != 0 || endRequested()) {
+            quitProgram();
+            return false;
+        }
+    }
 }
 
 bool SurkApplication::logIn(const QString& dbName, QString& user, QString& password) {

@@ -109,6 +109,12 @@ private:
     // their place in the keyboard help.
     void applyRights();
     void endProgram(const QString& message);
+    // Ends the program once the start-up returns: nothing is left open.
+    void quitProgram();
+    // Connects to a database on a server (asking for the login first when ask); while that
+    // fails, says so and offers to connect again or to end the program. False when the
+    // program ends.
+    bool connectToServer(const QString& dbName, QString& user, QString& password, bool ask);
     // Closes the splash window after its minimum time; at once when a message follows.
     void closeSplash(bool messageFollows = false);
     void reportInterrupted(int count);

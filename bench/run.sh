@@ -5,8 +5,10 @@
 # SURK_BENCH_DB_DIR keeps their filled databases there for the next run; SURK_BENCH_EXPORT the
 # records of the export database, half of which are exported (default 100000); SURK_BENCH_RECORDS
 # the records each writer stores in the server benchmark (default 500); SURK_BENCH_REPORT the
-# records of the "Auswertung" benchmark (default 1000000); SURK_SOAK_SECONDS the length of the
-# soak of twenty workstations (default 600; 0 leaves it out).
+# records of the "Auswertung" benchmark (default 1000000); the soak of twenty workstations with
+# server restarts, stops and lost commit answers runs until SURK_SOAK_FAULTS of each (default
+# 100, a few minutes; 0: no faults, SURK_SOAK_SECONDS long, default 600); SURK_SOAK_SECONDS=0
+# leaves it out.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-bench}
@@ -28,8 +30,8 @@ echo
 echo "== Auswertung: the summary of a year =="
 "$build/bench/report_bench" "${SURK_BENCH_REPORT:-1000000}"
 
-if [ "${SURK_SOAK_SECONDS:-600}" != 0 ]; then
+if [ "${SURK_SOAK_SECONDS:-}" != 0 ]; then
   echo
-  echo "== A department on a Firebird server (soak) =="
+  echo "== A department on a Firebird server, with faults (soak) =="
   "$build/bench/soak_bench"
 fi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every message box, question, error box, save-file dialog and warning beep of the
 // program goes through this interface. The program installs the Qt implementation;
@@ -13,6 +14,14 @@ public:
     virtual void info(const QString& text) = 0;
     // Question with the buttons Yes and No; true only for Yes.
     virtual bool ask(const QString& text) = 0;
+    // A message with buttons of their own (captions with their "&" access keys), the first
+    // one the default; returns the index of the button chosen. Closing the box, or a
+    // program that is ending, chooses the last one. Without a box of its own: Yes is the
+    // first button, No the last.
+    virtual int choose(const QString& text, const QStringList& buttons) {
+        const int last = static_cast<int>(buttons.size()) - 1;
+        return ask(text) ? 0 : last;
+    }
     // Error box of the general error display.
     virtual void error(const QString& text) = 0;
     // Save-file dialog; returns the chosen path, or an empty text when cancelled.

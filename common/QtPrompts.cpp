@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -55,6 +56,27 @@ void QtPrompts::info(const QString& text) { showBox(m_title, QMessageBox::Inform
 
 bool QtPrompts::ask(const QString& text) {
     return showBox(m_title, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+int QtPrompts::choose(const QString& text, const QStringList& buttons) {
+    const int last = static_cast<int>(buttons.size()) - 1;
+    if (endRequested()) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return last;
+    }
+    const BusyScope::Pause waitingForTheUser;
+    QMessageBox box(QMessageBox::Question, m_title, forDisplay(text), QMessageBox::NoButton, parentWindow());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QList<QAbstractButton*> added;
+    for (int i = 0; i <= last; ++i)
+        added << box.addButton(buttons[i], i == last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    if (!added.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+        box.setEscapeButton(added.last());
+    }
+    box.exec();
+    const int chosen = static_cast<int>(added.indexOf(box.clickedButton()));
+    return chosen < 0 ? last : chosen;
 }
 
 void QtPrompts::error(const QString& text) { showBox(m_title, QMessageBox::Critical, text, QMessageBox::Ok); }

@@ -10,6 +10,7 @@ public:
 
     void info(const QString& text) override;
     bool ask(const QString& text) override;
+    int choose(const QString& text, const QStringList& buttons) override;
     void error(const QString& text) override;
     QString saveFileName(const QString& caption, const QString& preset, const QString& filters) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filters) override;

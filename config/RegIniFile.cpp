@@ -1,6 +1,7 @@
 #include "RegIniFile.h"
 
 #include "IntText.h"
+#include "PrivateFile.h"
 #include "Prompts.h"
 #include "SurkError.h"
 
@@ -117,7 +118,7 @@ RegIniFile::RegIniFile(const QString& filePath) : m_fileName(filePath) {
     load();
     // Opening creates the key on a first run; a folder that cannot be created shows up as
     // an error on the first write.
-    if (!QFileInfo::exists(m_fileName) && QDir().mkpath(QFileInfo(m_fileName).absolutePath())) {
+    if (!QFileInfo::exists(m_fileName) && makeFolder()) {
         try {
             update([](QList<Group>&) {});
         } catch (const SurkError&) {
@@ -223,9 +224,14 @@ void RegIniFile::save(const QList<Group>& groups) const {
         }
     }
 
+    // The new content goes into a file of its own, readable by the user only (it holds the
+    // last search), which then takes the place of the old one.
     QSaveFile file(m_fileName);
     const QByteArray bytes = out.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw SurkError(file.errorString());
+    PrivateFile::restrict(file);
+    if (file.write(bytes) != bytes.size() || !file.commit())
         throw SurkError(file.errorString());
 }
 
@@ -238,11 +244,18 @@ QList<RegIniFile::Group> RegIniFile::readCurrent() const {
     return parse(file.readAll());
 }
 
+bool RegIniFile::makeFolder() const {
+    const PrivateFile::OwnerOnlyUmask ownerOnly;
+    return QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+}
+
 void RegIniFile::update(const std::function<void(QList<Group>&)>& change) {
     const QString folder = QFileInfo(m_fileName).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makeFolder())
         throw SurkError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
                             .arg(QDir::toNativeSeparators(folder)));
+    // The lock file and the file written in place of the settings are the user's alone.
+    const PrivateFile::OwnerOnlyUmask ownerOnly;
     QLockFile lock(m_fileName + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockTimeoutMs))
         throw SurkError(lockError(lock, m_fileName));

@@ -22,7 +22,8 @@
 // or a hand edit keeps its values; the object's copy is then the file's new content. A failed
 // write throws SurkError with the system's error text and leaves file and object as they
 // were. Lines that cannot be parsed are ignored; a value of a type this class does not know is
-// kept and makes typed reads fail.
+// kept and makes typed reads fail. The file, its lock and its folder are the user's alone
+// (0600, 0700), whatever the umask: it holds the last search.
 class RegIniFile {
 public:
     // The file under the user's configuration folder, in VELK_SURK_QZ3/.
@@ -68,6 +69,8 @@ public:
 
 private:
     void load();
+    // The settings' folder, made readable by the user only when it is made.
+    bool makeFolder() const;
     static QList<Group> parse(const QByteArray& bytes);
     QList<Group> readCurrent() const;
     void update(const std::function<void(QList<Group>&)>& change);

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Cp1252.h"
 #include "DM_QZ3.h"
+#include "PrivateFile.h"
 #include "Prompts.h"
 #include "SurkError.h"
 
@@ -77,10 +78,15 @@ void append(const QString& logFile, const ExportLogEntry& e) {
         {QStringLiteral("anzahl"), e.count},
     };
     const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-    QDir().mkpath(QFileInfo(logFile).absolutePath());
+    {
+        const PrivateFile::OwnerOnlyUmask ownerOnly;
+        QDir().mkpath(QFileInfo(logFile).absolutePath());
+    }
     QFile f(logFile);
-    // One write in append mode: a line never lands inside another program's line.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(line) != line.size() || !f.flush())
+    // One write in append mode: a line never lands inside another program's line. The log
+    // names the export files and periods: the user's alone.
+    if (!PrivateFile::open(f, QIODevice::WriteOnly | QIODevice::Append) || f.write(line) != line.size() ||
+        !f.flush())
         throw SurkError(QStringLiteral("Das Export-Protokoll \"%1\" kann nicht geschrieben werden:\r\n%2")
                             .arg(QDir::toNativeSeparators(logFile), f.errorString()));
 }

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Cp1252.h"
 #include "DM_QZ3.h"
+#include "PrivateFile.h"
 #include "Prompts.h"
 #include "SurkError.h"
 
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace SurkPeriod {
@@ -185,12 +188,38 @@ QString fileErrorMessage(const QString& error, const QString& fileName) {
     return QStringLiteral("Error \"%1\" bei der Datei %2").arg(error, fileName);
 }
 
+// Why a write failed. Qt names no reason when part of its buffer reached the file before the
+// disk was full; the system's own error of the failed call does.
+QString writeErrorText(const QFileDevice& file, int error) {
+    if (error != 0)
+        return QString::fromLocal8Bit(std::strerror(error));
+    return file.errorString();
+}
+
+// The one message of a run that could not write its file.
+QString writeFailedMessage(const QString& error, const QString& fileName, bool removed) {
+    return fileErrorMessage(error, fileName) +
+           QStringLiteral(
+               "\r\n\r\nDer Export wurde abgebrochen; kein Datensatz wurde als exportiert registriert.\r\n") +
+           (removed ? QStringLiteral("Die unvollständige Datei wurde gelöscht.")
+                    : QStringLiteral("Die Datei %1 ist unvollständig und darf nicht verwendet werden.")
+                          .arg(fileName));
+}
+
+// The file of a failed run goes, unless it is no file of its own (a device).
+bool removePartialFile(const QString& fileName) {
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    return QFile::remove(fileName);
+}
+
 } // namespace
 
 TSurkExporter::TSurkExporter(TDataModule_QZ3& dm) : m_dm(dm) {
     writeLine = [](QFileDevice& file, const QByteArray& line) {
+        errno = 0;
         if (file.write(line) != line.size())
-            throw SurkError(file.errorString());
+            throw SurkError(writeErrorText(file, errno));
     };
     executeStatement = [this](const SurkExport::RegistrationStatement& st) { executePrepared(st); };
 }
@@ -257,6 +286,8 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
 
     QList<int> ids;
     int written = 0;
+    // Why the file could not be written completely.
+    std::optional<QString> writeError;
     // Flags before the registration, for the data module's kept counts.
     int wereNotExported = 0, wereOther = 0;
     {
@@ -294,8 +325,9 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
             return {Outcome::NoData, 0};
         }
 
+        // The file holds patient data: the user's alone.
         QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!PrivateFile::open(file, QIODevice::WriteOnly | QIODevice::Truncate))
             throw SurkError(fileErrorMessage(file.errorString(), fileName));
 
         // Counting the rows first would read both tables a second time. The rows come in the
@@ -331,20 +363,20 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
                 }
             }
             line += "\r\n";
-            const qint64 lineStart = file.pos();
+            // A line that cannot be written (a full disk) ends the run: the next ones would
+            // fail the same way, and a file without some records must not go out.
             try {
                 writeLine(file, line);
-                ++written;
-                if (!p.testRun) {
-                    ids.append(static_cast<int>(id));
-                    const fb::Statement::RawValue flag = query->raw(flagColumn);
-                    wereNotExported += flag.integer == 0;
-                    wereOther += flag.integer != 0 && flag.integer != 1;
-                }
             } catch (const std::exception& e) {
-                prompts().info(fileErrorMessage(errorText(e), fileName));
-                // The next line starts where the failed one did, so no part of it stays.
-                file.seek(lineStart);
+                writeError = errorText(e);
+                break;
+            }
+            ++written;
+            if (!p.testRun) {
+                ids.append(static_cast<int>(id));
+                const fb::Statement::RawValue flag = query->raw(flagColumn);
+                wereNotExported += flag.integer == 0;
+                wereOther += flag.integer != 0 && flag.integer != 1;
             }
             if (largestId && *largestId > 0) {
                 const int now = static_cast<int>(std::clamp<qint64>(id * 100 / *largestId, 0, 100));
@@ -354,14 +386,24 @@ TSurkExporter::Result TSurkExporter::run(const Params& p) {
                 }
             }
         } while (nextInPeriod());
-        progressPosition(100);
 
-        const qint64 end = file.pos();
-        const bool complete = file.flush() && (file.size() <= end || file.resize(end));
-        const QString closeError = file.errorString();
+        if (!writeError) {
+            progressPosition(100);
+            const qint64 end = file.pos();
+            errno = 0;
+            if (!file.flush() || (file.size() > end && !file.resize(end)))
+                writeError = writeErrorText(file, errno);
+        }
         file.close();
-        if (!complete)
-            throw SurkError(fileErrorMessage(closeError, fileName));
+    }
+
+    if (writeError) {
+        // Nothing of the run stays open while the message is shown, and nothing is
+        // registered; the file that holds only a part goes.
+        own.rollback();
+        const bool removed = removePartialFile(fileName);
+        prompts().info(writeFailedMessage(*writeError, fileName, removed));
+        return {Outcome::WriteFailed, 0};
     }
 
     if (p.testRun) {

@@ -156,7 +156,17 @@ public:
         QString fileName; // as typed; see SurkExport::absoluteFileName
         bool testRun = true;
     };
-    enum class Outcome { Refused, NotOverwritten, NoData, TestRunWritten, Registered, RegistrationFailed };
+    // WriteFailed: the file could not be written completely; nothing was registered and the
+    // file was removed (or named as incomplete when it could not be).
+    enum class Outcome {
+        Refused,
+        NotOverwritten,
+        NoData,
+        TestRunWritten,
+        Registered,
+        RegistrationFailed,
+        WriteFailed
+    };
     struct Result {
         Outcome outcome = Outcome::Refused;
         int count = 0;
@@ -170,7 +180,7 @@ public:
     explicit TSurkExporter(TDataModule_QZ3& dm);
 
     // The export run. Messages go through prompts(); errors the run does not handle itself
-    // (query failed, file not created or not completely written) propagate.
+    // (query failed, file not created) propagate.
     Result run(const Params& params);
     // Marks the records exported today; false when it failed (its message was shown).
     bool registerExported(const QList<int>& ids);

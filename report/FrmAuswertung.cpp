@@ -6,6 +6,7 @@
 #include "ErrorApplication.h"
 #include "ExportLog.h"
 #include "NamedWidget.h"
+#include "PrivateFile.h"
 #include "Prompts.h"
 #include "ScreenFit.h"
 #include "SurkError.h"
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <optional>
 
 namespace {
 
@@ -657,7 +659,14 @@ void TFrmAuswertung::B_DruckenClick() {
     dialog.setWindowTitle(QStringLiteral("Auswertung drucken"));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // Printed into a file (the dialog's "print to file"), the report is the user's alone.
+    const QString file = printer.outputFileName();
+    std::optional<PrivateFile::OwnerOnlyUmask> ownerOnly;
+    if (!file.isEmpty())
+        ownerOnly.emplace();
     printReport(printer, content());
+    if (!file.isEmpty())
+        PrivateFile::restrict(file);
 }
 
 void TFrmAuswertung::B_PdfClick() {

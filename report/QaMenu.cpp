@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DM_QZ3.h"
 #include "DatabaseName.h"
+#include "EndSignals.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
@@ -115,6 +116,8 @@ TQaMenu::~TQaMenu() = default;
 
 void TQaMenu::setLogin(const DatabaseLogin& login) {
     m_login = login;
+    // The services reach the server as the program's own connection does.
+    m_login.settings = m_dm->serverSettings();
     // Read with the connection's rights: the database's owner, SYSDBA or the role RDB$ADMIN.
     m_mayBackUp = !onServer() || m_dm->rights().backUp;
     if (onServer() && !m_mayBackUp)
@@ -213,7 +216,11 @@ bool TQaMenu::openInCaptureWindow(const TFrmAuswertung::Target& target) {
 DatabaseBackup::Progress TQaMenu::progressIn(QProgressDialog& box) {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    return [&box, clock](qint64 done, qint64 total) {
+    return [this, &box, clock](qint64 done, qint64 total) {
+        // The program is asked to end: the backup or restore stops here and leaves nothing.
+        if (endRequested())
+            throw SurkError(QStringLiteral("Das Programm wird beendet."));
+        Q_EMIT progressed(done, total);
         if (total > 0) {
             box.setMaximum(100);
             box.setValue(static_cast<int>(done * 100 / total));

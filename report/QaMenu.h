@@ -65,6 +65,8 @@ public:
 Q_SIGNALS:
     // The database file was replaced by a restore and the program is connected to it again.
     void databaseRestored();
+    // A backup, its proof restore or a restore has come so far (as its progress box shows).
+    void progressed(qint64 done, qint64 total);
 
 private:
     void updateActions();

@@ -1,10 +1,13 @@
 #include "ReportPrinter.h"
 
+#include "PrivateFile.h"
 #include "SurkError.h"
 #include "SurkExport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -291,7 +294,19 @@ void printReport(QPagedPaintDevice& device, const ReportContent& c) {
 }
 
 void writeReportPdf(const QString& file, const ReportContent& c) {
-    QPdfWriter pdf(file);
+    const QString failed =
+        QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(file));
+    // The report names patients: the file is the user's alone, and goes again when it could
+    // not be written completely.
+    QFile out(file);
+    if (!PrivateFile::open(out, QIODevice::WriteOnly | QIODevice::Truncate))
+        throw SurkError(failed + QStringLiteral("\r\n") + out.errorString());
+    const auto removePartial = [&] {
+        out.close();
+        if (QFileInfo(file).isFile())
+            QFile::remove(file);
+    };
+    QPdfWriter pdf(&out);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     pdf.setResolution(300);
@@ -300,7 +315,12 @@ void writeReportPdf(const QString& file, const ReportContent& c) {
     try {
         printReport(pdf, c);
     } catch (const SurkError&) {
-        throw SurkError(
-            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(QDir::toNativeSeparators(file)));
+        removePartial();
+        throw SurkError(failed);
+    }
+    if (!out.flush() || out.error() != QFileDevice::NoError) {
+        const QString reason = out.errorString();
+        removePartial();
+        throw SurkError(failed + QStringLiteral("\r\n") + reason);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "DatabaseName.h"
 #include "FbApi.h"
+#include "PrivateFile.h"
 #include "SchemaCheck.h"
 #include "SurkError.h"
 
@@ -16,7 +17,12 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 using namespace Firebird;
 
@@ -92,37 +98,107 @@ private:
     IXpbBuilder* m_b = nullptr;
 };
 
+// The network connections of this process, by the inode of their socket.
+std::map<ino_t, int> networkSockets() {
+    std::map<ino_t, int> found;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        bool ok = false;
+        const int fd = QByteArray(entry->d_name).toInt(&ok);
+        struct stat st {};
+        if (!ok || fd == ::dirfd(dir) || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        int domain = 0;
+        socklen_t length = sizeof domain;
+        if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 &&
+            (domain == AF_INET || domain == AF_INET6))
+            found.emplace(st.st_ino, fd);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The network connection of one service attachment to a server. The services of this
+// Firebird version have no call that gives a waiting call up (an attachment has
+// cancelOperation); shutting the connection's socket down makes the call waiting on it return
+// with a network error, as a broken connection would.
+class ServiceConnection {
+public:
+    // Around the attachment: the sockets it opened are its connection.
+    void before() { m_before = networkSockets(); }
+    void after() {
+        for (const auto& [inode, fd] : networkSockets())
+            if (!m_before.count(inode))
+                m_mine.emplace_back(fd, inode);
+        m_before.clear();
+    }
+    // From any thread. A descriptor that no longer holds the same socket is left alone.
+    void cut() const {
+        for (const auto& [fd, inode] : m_mine) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == inode)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+
+private:
+    std::map<ino_t, int> m_before;
+    std::vector<std::pair<int, ino_t>> m_mine;
+};
+
 // One attachment to a service manager; one action is started on it and its output read.
+// On a server (remote given) it connects with the site's settings, and every call waits
+// through the installed waiter and can be given up.
 class Service {
 public:
-    Service(const QString& name, const QString& user, const QString& password, const QString& role = {}) {
+    Service(const QString& name, const QString& user, const QString& password, const QString& role = {},
+            const fb::ServerSettings* remote = nullptr, const QString& server = {})
+        : m_remote(remote != nullptr), m_server(server) {
         Spb spb(IXpbBuilder::SPB_ATTACH);
         spb.text(isc_spb_user_name, user.toUtf8());
         if (!password.isEmpty())
             spb.text(isc_spb_password, password.toUtf8());
         if (!role.isEmpty())
             spb.text(isc_spb_sql_role_name, role.toUtf8());
+        if (remote)
+            spb.text(isc_spb_config, remote->configText().toLatin1());
         const std::vector<unsigned char> b = spb.bytes();
-        call([&](ThrowStatusWrapper* st) {
+        const auto attach = [&](ThrowStatusWrapper* st) {
             m_svc = fb::master()->getDispatcher()->attachServiceManager(
                 st, name.toUtf8().constData(), static_cast<unsigned>(b.size()), b.data());
-        });
+        };
+        if (!m_remote) {
+            call(attach);
+            return;
+        }
+        // The attempt itself cannot be given up; ConnectionTimeout bounds it.
+        fb::runOnServer(m_server,
+                        [&] {
+                            m_connection.before();
+                            call(attach);
+                            m_connection.after();
+                        },
+                        {});
     }
     ~Service() {
         if (!m_svc)
             return;
         try {
-            call([&](ThrowStatusWrapper* st) { m_svc->detach(st); });
-        } catch (const FbError&) {
-            m_svc->release();
+            run([&](ThrowStatusWrapper* st) { m_svc->detach(st); });
+            m_svc = nullptr;
+        } catch (...) {
         }
+        if (m_svc)
+            m_svc->release();
     }
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
     void start(Spb& action) {
         const std::vector<unsigned char> b = action.bytes();
-        call([&](ThrowStatusWrapper* st) { m_svc->start(st, static_cast<unsigned>(b.size()), b.data()); });
+        run([&](ThrowStatusWrapper* st) { m_svc->start(st, static_cast<unsigned>(b.size()), b.data()); });
     }
 
     // Reads the service's text output line by line until it ends; a failure of the service
@@ -138,10 +214,21 @@ public:
     }
 
 private:
+    // One call to the service manager: on a server through the waiter, which may cut the
+    // connection.
+    template <typename F> void run(F&& f) {
+        if (!m_remote) {
+            call(f);
+            return;
+        }
+        fb::runOnServer(
+            m_server, [&] { call(f); }, [this] { m_connection.cut(); });
+    }
+
     void read(unsigned char item, const std::function<void(const unsigned char*, unsigned)>& onData) {
         std::vector<unsigned char> buf(kBufferSize);
         for (;;) {
-            call([&](ThrowStatusWrapper* st) {
+            run([&](ThrowStatusWrapper* st) {
                 m_svc->query(st, 0, nullptr, 1, &item, static_cast<unsigned>(buf.size()), buf.data());
             });
             bool more = false;
@@ -149,7 +236,8 @@ private:
             const unsigned char* const end = buf.data() + buf.size();
             while (p < end && *p != isc_info_end) {
                 const unsigned char kind = *p++;
-                if (kind == isc_info_truncated || kind == isc_info_data_not_ready) {
+                if (kind == isc_info_truncated || kind == isc_info_data_not_ready ||
+                    kind == isc_info_svc_timeout) {
                     more = true;
                     continue;
                 }
@@ -171,6 +259,9 @@ private:
     }
 
     IService* m_svc = nullptr;
+    bool m_remote = false;
+    QString m_server;
+    ServiceConnection m_connection;
 };
 
 // Follows gbak's verbose output: "writing data for table X" (or "restoring"), then every
@@ -214,6 +305,48 @@ void checkRestoredTables(const QString& file, const QString& user, const QString
     att.detach();
 }
 
+QString notWritable(const QString& file, const QString& reason) {
+    return QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden:\r\n%2")
+        .arg(QDir::toNativeSeparators(file), reason);
+}
+
+void backupInto(const DatabaseLogin& login, const QString& file, qint64 expected, const Progress& progress) {
+    const DatabaseName name = DatabaseName::classify(login.dbName);
+    Spb action(IXpbBuilder::SPB_START);
+    action.tag(isc_action_svc_backup).text(isc_spb_dbname, fileNameBytes(name.path()));
+    if (!name.isServer()) {
+        Service svc(serviceManagerName(login.dbName), login.user, login.password, login.role);
+        action.text(isc_spb_bkp_file, fileNameBytes(file)).number(isc_spb_verbint, reportInterval(expected));
+        // The embedded engine creates the file itself, on a thread of its own, while the
+        // service runs.
+        const PrivateFile::OwnerOnlyUmask ownerOnly;
+        svc.start(action);
+        RecordProgress records(expected, progress);
+        svc.readLines([&](const QByteArray& line) { records.line(line); });
+        PrivateFile::restrict(file);
+        return;
+    }
+
+    // The server writes the backup to its standard output, which the service sends here.
+    Service svc(serviceManagerName(login.dbName), login.user, login.password, login.role, &login.settings,
+                name.server());
+    QFile out(file);
+    if (!PrivateFile::open(out, QIODevice::WriteOnly | QIODevice::Truncate))
+        throw SurkError(notWritable(file, out.errorString()));
+    action.text(isc_spb_bkp_file, QByteArray("stdout"));
+    svc.start(action);
+    qint64 written = 0;
+    svc.readData([&](const unsigned char* data, unsigned length) {
+        if (out.write(reinterpret_cast<const char*>(data), length) != length)
+            throw SurkError(notWritable(file, out.errorString()));
+        written += length;
+        if (progress)
+            progress(written, 0);
+    });
+    if (!out.flush())
+        throw SurkError(notWritable(file, out.errorString()));
+}
+
 } // namespace
 
 QString serviceManagerName(const QString& dbName) {
@@ -245,37 +378,15 @@ bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login) {
 }
 
 void backup(const DatabaseLogin& login, const QString& file, qint64 expected, const Progress& progress) {
-    const DatabaseName name = DatabaseName::classify(login.dbName);
-    Service svc(serviceManagerName(login.dbName), login.user, login.password, login.role);
-    Spb action(IXpbBuilder::SPB_START);
-    action.tag(isc_action_svc_backup).text(isc_spb_dbname, fileNameBytes(name.path()));
-    if (!name.isServer()) {
-        action.text(isc_spb_bkp_file, fileNameBytes(file)).number(isc_spb_verbint, reportInterval(expected));
-        svc.start(action);
-        RecordProgress records(expected, progress);
-        svc.readLines([&](const QByteArray& line) { records.line(line); });
-        return;
+    // A backup that did not get through leaves nothing behind: a part of the database is no
+    // backup, and it holds patient data.
+    try {
+        backupInto(login, file, expected, progress);
+    } catch (...) {
+        if (QFileInfo(file).isFile())
+            QFile::remove(file);
+        throw;
     }
-
-    // The server writes the backup to its standard output, which the service sends here.
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw SurkError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden:\r\n%2")
-                            .arg(QDir::toNativeSeparators(file), out.errorString()));
-    action.text(isc_spb_bkp_file, QByteArray("stdout"));
-    svc.start(action);
-    qint64 written = 0;
-    svc.readData([&](const unsigned char* data, unsigned length) {
-        if (out.write(reinterpret_cast<const char*>(data), length) != length)
-            throw SurkError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden:\r\n%2")
-                                .arg(QDir::toNativeSeparators(file), out.errorString()));
-        written += length;
-        if (progress)
-            progress(written, 0);
-    });
-    if (!out.flush())
-        throw SurkError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden:\r\n%2")
-                            .arg(QDir::toNativeSeparators(file), out.errorString()));
 }
 
 void restore(const QString& file, const QString& target, const QString& user, const QString& password,

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "FbApi.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
 
-namespace fb {
-class Attachment;
-}
-
 // How the program logs in to its database: the DataBaseName it connected with (a local
-// file's full path, or a database on a server), the user and the role it connected with.
+// file's full path, or a database on a server), the user and the role it connected with, and
+// for a server the site's connection settings (wire encryption, authentication), which the
+// services use too.
 struct DatabaseLogin {
     QString dbName;
     QString user;
     QString password;
     QString role = {};
+    fb::ServerSettings settings = {};
 };
 
 // Rows of the two record tables.
@@ -44,10 +45,13 @@ QString serviceManagerName(const QString& dbName);
 // lets every user.
 bool mayBackUp(fb::Attachment& att, const DatabaseLogin& login);
 
-// Writes the backup of the database into file, replacing it. A local database is backed up by
-// the embedded engine; one on a server by the server, which sends the backup here. expected
-// is the number of records for the progress (0 when not known). Throws FbError with
-// Firebird's text when the service fails; a half-written file may then remain.
+// Writes the backup of the database into file, replacing it; the file is readable by its
+// owner only. A local database is backed up by the embedded engine; one on a server by the
+// server, which sends the backup here: every call to the server then runs through the
+// installed waiter (fb::runOnServer) and can be given up, which cuts the service's
+// connection. expected is the number of records for the progress (0 when not known). Throws
+// FbError with Firebird's text when the service fails (and whatever progress throws); the
+// file is then removed.
 void backup(const DatabaseLogin& login, const QString& file, qint64 expected, const Progress& progress);
 
 // Restores a backup file into a new database file target (which must not exist yet) through

@@ -243,6 +243,21 @@ CallWaiter* setCallWaiter(CallWaiter* w) {
     return before;
 }
 
+void runOnServer(const QString& server, const std::function<void()>& call,
+                 const std::function<void()>& abort) {
+    const auto run = [&call] {
+        try {
+            call();
+        } catch (const FbException& e) {
+            throw toError(e);
+        }
+    };
+    if (g_waiter)
+        g_waiter->run(run, abort, CallWaiter::Call{server, false});
+    else
+        run();
+}
+
 QString ServerSettings::configText() const {
     return QStringLiteral("WireCrypt = %1\nAuthClient = %2\nConnectionTimeout = %3\n")
         .arg(wireCrypt, authClient)

@@ -112,6 +112,12 @@ public:
 };
 // Installs w (not owned; nullptr removes it) and returns the one before.
 CallWaiter* setCallWaiter(CallWaiter* w);
+// Runs a call of the client library that goes to a server outside an attachment (the
+// services) the way every call of an attachment to a server runs: through the installed
+// waiter. abort (empty when the call cannot be given up) cuts the connection the call waits
+// on. An exception of Firebird's API becomes FbError.
+void runOnServer(const QString& server, const std::function<void()>& call,
+                 const std::function<void()>& abort);
 // True while the program's waiter waits for a call (see WaitingCalls); reading ahead is
 // then left for later.
 bool isWaitingForServer();

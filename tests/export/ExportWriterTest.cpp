@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -346,13 +347,15 @@ TEST_F(ExportRun, FailingUpdateLeavesNoRecordOfTheRunRegistered) {
     EXPECT_TRUE(x.dm.IBTab_StammData().isActive());
 }
 
-TEST_F(ExportRun, FailedLineIsReportedSkippedAndNotRegistered) {
+// A line that cannot be written (the disk is full) ends the run: no further line is tried,
+// nothing is registered, the file that holds only a part goes, and one message says so.
+TEST_F(ExportRun, FailedLineEndsTheRunRegistersNothingAndRemovesTheFile) {
     x.add({{1, QByteArray("05.03.2010")}, {2, QByteArray("06.03.2010")}, {3, QByteArray("07.03.2010")}});
     TSurkExporter ex(x.dm);
     const auto normal = ex.writeLine;
-    int line = 0;
+    int lines = 0;
     ex.writeLine = [&](QFileDevice& f, const QByteArray& bytes) {
-        if (++line == 2) {
+        if (++lines == 2) {
             f.write(bytes.left(10)); // part of it reached the file
             throw SurkError(QStringLiteral("Auf dem Gerät ist kein Speicherplatz mehr verfügbar"));
         }
@@ -361,17 +364,18 @@ TEST_F(ExportRun, FailedLineIsReportedSkippedAndNotRegistered) {
 
     const auto r = ex.run(march2010(TExportMode::NoneExport, false));
 
-    EXPECT_EQ(r.count, 2);
-    ASSERT_EQ(prompts.infos.size(), 2);
-    EXPECT_EQ(
-        prompts.infos[0],
-        qs("Error \"Auf dem Gerät ist kein Speicherplatz mehr verfügbar\" bei der Datei %1").arg(file()));
-    EXPECT_TRUE(prompts.infos[1].contains(QStringLiteral("Anzahl der Datensätze: 2\r\n")));
-    const QList<QByteArray> lines = readFile(file()).split('\n');
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0].split(';').value(63), "1");
-    EXPECT_EQ(lines[1].split(';').value(63), "3");
-    EXPECT_EQ(exportedIds(), (QList<int>{1, 3}));
+    EXPECT_EQ(r.outcome, TSurkExporter::Outcome::WriteFailed);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(prompts.all,
+              QStringList{
+                  qs("Error \"Auf dem Gerät ist kein Speicherplatz mehr verfügbar\" bei der Datei %1\r\n\r\n"
+                     "Der Export wurde abgebrochen; kein Datensatz wurde als exportiert registriert.\r\n"
+                     "Die unvollständige Datei wurde gelöscht.")
+                      .arg(file())});
+    EXPECT_FALSE(QFileInfo::exists(file()));
+    EXPECT_TRUE(exportedIds().isEmpty());
+    EXPECT_EQ(x.committedExported(), 0);
 }
 
 TEST_F(ExportRun, StopsWithoutTouchingTheFile) {

@@ -13,15 +13,19 @@
 #include "ServerConfig.h"
 #include "VELKComponents.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <utility>
 
 namespace {
@@ -451,36 +455,261 @@ private Q_SLOTS:
             if (!c.wireCrypt.isEmpty())
                 writeServerSiteIni(h.path(QStringLiteral("SURK_QZ3_Site.Ini")), db, FirebirdServer::user(),
                                    old.password(), {{QStringLiteral("WireCrypt"), c.wireCrypt}});
+            h.prompts.setNextChoice(1); // a refused connection: "Beenden"
             h.start();
             QCOMPARE(h.dm().isConnected(), c.error.isEmpty());
             if (c.error.isEmpty()) {
-                QCOMPARE(h.prompts.errors, QStringList());
+                QCOMPARE(h.prompts.all, QStringList());
             } else {
-                QCOMPARE(h.prompts.errors.size(), 1);
-                QVERIFY2(h.prompts.errors[0].startsWith(c.error), qPrintable(h.prompts.errors[0]));
+                QCOMPARE(h.prompts.all.size(), 1);
+                QVERIFY2(h.prompts.all[0].startsWith(c.error), qPrintable(h.prompts.all[0]));
             }
         }
     }
 
+    // Nobody listens on the server's port: the start says so, names server and database (not
+    // the password), and ends when the user chooses "Beenden"; nothing is put in place.
     void unreachableServerIsNamedAndNothingIsPutInPlace() {
         AppHarness h;
         QVERIFY(h.ok);
         const int port = FirebirdServer::freePort();
         const QString db = QStringLiteral("127.0.0.1/%1:/srv/surk/SURK_QZ3.FDB").arg(port);
         prepare(h, db, FirebirdServer::user(), QStringLiteral("Geheim-4711"));
+        h.prompts.setNextChoice(1);
         h.start();
-        QCOMPARE(h.prompts.errors.size(), 1);
-        const QString error = h.prompts.errors[0];
-        QVERIFY2(error.startsWith(QStringLiteral("Die Datenbank \"/srv/surk/SURK_QZ3.FDB\" auf dem Server "
-                                                 "\"127.0.0.1/%1\" konnte nicht geöffnet werden.\r\n\r\n")
-                                      .arg(port)),
-                 qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("network request")), qPrintable(error));
-        QVERIFY(!error.contains(QStringLiteral("Geheim-4711")));
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(h.prompts.choices.size(), 1);
+        const QString said = h.prompts.choices[0];
+        QVERIFY2(said.startsWith(QStringLiteral("Die Datenbank \"/srv/surk/SURK_QZ3.FDB\" auf dem Server "
+                                                "\"127.0.0.1/%1\" konnte nicht geöffnet werden.\r\n\r\n")
+                                     .arg(port)),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("network request")), qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("Geheim-4711")));
+        QVERIFY(h.app->mustQuit());
         QVERIFY(!h.dm().isConnected());
-        QVERIFY(h.window().lifecycle().mayClose());
+        QVERIFY(!h.window().isVisible());
         QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
         QVERIFY(!QFile::exists(h.path(QStringLiteral("DBs/SURK_QZ3.FDB"))));
+    }
+
+    // The server is down when the program starts (killed, or stopped so that it takes the
+    // connection but never answers): the start says so in German and offers "Erneut
+    // verbinden" and "Beenden". Connecting again while it is still down asks again; once it
+    // is back, the start-up goes on and every command works. "Beenden" ends the program: no
+    // window stays without its database.
+    void startWithTheServerDown_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("connectAgain");
+        QTest::addRow("killed, connected again") << false << true;
+        QTest::addRow("stopped, connected again") << true << true;
+        QTest::addRow("killed, ended") << false << false;
+    }
+    void startWithTheServerDown() {
+        QFETCH(bool, stopped);
+        QFETCH(bool, connectAgain);
+        static int run = 0;
+        const QString file = QStringLiteral("Start%1.FDB").arg(++run);
+        const QString db = server->createRecordDatabase(file);
+        const auto back = qScopeGuard([&] {
+            server->resume();
+            server->restart();
+        });
+        AppHarness h;
+        QVERIFY(h.ok);
+        prepare(h, db, FirebirdServer::user(), server->password());
+        if (stopped)
+            server->pause();
+        else
+            server->stop();
+        // The first offer is taken while the server is still down; during the second one it
+        // comes back.
+        // Behind the question no command can be given, not even by a screen reader.
+        QStringList behind;
+        h.prompts.whileShown = [&](const QString&) {
+            const CaptureControls ui(h.window());
+            QAccessibleInterface* neuer = QAccessible::queryAccessibleInterface(ui.B_Neuer);
+            neuer->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            behind << QStringLiteral("%1 %2 %3")
+                          .arg(ui.B_Neuer->isEnabled())
+                          .arg(ui.SURKExport1->isEnabled() && h.window().menuBar()->isEnabled())
+                          .arg(static_cast<int>(h.window().lifecycle().state()));
+            if (h.prompts.choices.size() == 1) {
+                server->resume();
+                server->restart();
+            }
+        };
+        if (connectAgain) {
+            h.prompts.setNextChoice(0);
+            h.prompts.setNextChoice(0);
+        } else {
+            h.prompts.setNextChoice(1);
+        }
+        h.start();
+        h.prompts.whileShown = {};
+        const QString down =
+            QStringLiteral("Die Datenbank \"%1\" auf dem Server \"%2\" konnte nicht geöffnet werden.\r\n\r\n")
+                .arg(QDir(server->root()).filePath(file), server->host());
+        const QString offer =
+            QStringLiteral("Ohne die Datenbank kann das Programm nicht arbeiten. Ist der "
+                           "Datenbankserver wieder erreichbar, verbindet \"Erneut verbinden\" das "
+                           "Programm mit ihm; \"Beenden\" beendet das Programm.");
+        QCOMPARE(h.prompts.choices.size(), connectAgain ? 2 : 1);
+        for (const QString& said : h.prompts.choices) {
+            QVERIFY2(said.startsWith(down), qPrintable(said));
+            QVERIFY2(said.endsWith(QStringLiteral("\r\n\r\n") + offer), qPrintable(said));
+        }
+        QCOMPARE(h.prompts.choiceButtons,
+                 (QStringList{QStringLiteral("&Erneut verbinden"), QStringLiteral("&Beenden")}));
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(h.prompts.unexpected, QStringList());
+        const QString starting = QString::number(static_cast<int>(RecordLifecycle::State::Starting));
+        QCOMPARE(behind, QStringList(h.prompts.choices.size(), QStringLiteral("0 0 ") + starting));
+        if (!connectAgain) {
+            QVERIFY(h.app->mustQuit());
+            QVERIFY(!h.dm().isConnected());
+            QVERIFY(!h.window().isVisible());
+            return;
+        }
+
+        TFormSURK_QZ3& w = h.window();
+        const CaptureControls ui(w);
+        QVERIFY(!h.app->mustQuit());
+        QVERIFY(h.dm().isConnected());
+        QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 260999"));
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
+        click(ui.B_Neuer);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        QTest::keyClicks(ui.DBEdit_Name, QStringLiteral("Danach"));
+        click(ui.B_Unterbrechen);
+        QCOMPARE(h.prompts.all.size(), connectAgain ? 2 : 1);
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+        QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
+    }
+
+    // An export whose file cannot be written (a device that is always full, a disk that fills
+    // up) stops at the first line that does not fit, registers nothing and says so once; its
+    // transaction has ended before the message is shown, so it holds nothing back on the
+    // server while the message waits. A plain file that holds only part of the records goes.
+    void exportThatCannotWrite_data() {
+        QTest::addColumn<bool>("device");
+        QTest::addRow("/dev/full") << true;
+        QTest::addRow("disk full") << false;
+    }
+    void exportThatCannotWrite() {
+        QFETCH(bool, device);
+        appclock::setFixed(QDateTime(QDate(2010, 10, 8), QTime(10, 0)));
+        const auto realClock = qScopeGuard([] { appclock::setFixed({}); });
+        const QString name = device ? QStringLiteral("Voll1.FDB") : QStringLiteral("Voll2.FDB");
+        const QString db = server->createRecordDatabase(name);
+        constexpr int kRecords = 400; // far more than one buffer of the file
+        {
+            fb::Attachment att = fb::Attachment::attach(db, FirebirdServer::user(), server->password());
+            fb::Transaction tra(att);
+            fb::Statement data(
+                att, tra,
+                QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, AN_DATUM, AN_DAUER, VERSION) "
+                               "VALUES (?, '14.06.2010', ?, '3.0')"));
+            fb::Statement master(att, tra,
+                                 QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, AN_DATUM, "
+                                                "IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
+                                                "VALUES (?, 'Voll', '14.06.2010', 1, 0, 0)"));
+            for (int id = 1; id <= kRecords; ++id) {
+                data.execute(tra, {id, id});
+                master.execute(tra, {id});
+            }
+            tra.commit();
+        }
+        AppHarness h;
+        QVERIFY(h.ok);
+        prepare(h, db, FirebirdServer::user(), server->password());
+        h.start();
+        const CaptureControls ui(h.window());
+        const QString file = device ? QStringLiteral("/dev/full") : h.path(QStringLiteral("export.Txt"));
+
+        // What the program's transactions are on the server while the message is shown.
+        fb::Attachment monitor =
+            fb::Attachment::attach(db, FirebirdServer::adminUser(), server->adminPassword());
+        QStringList whileShown;
+        h.prompts.whileShown = [&](const QString& text) {
+            if (!text.startsWith(QStringLiteral("Error \"")))
+                return;
+            fb::Transaction tra(monitor);
+            fb::Statement st(
+                monitor, tra,
+                QStringLiteral("SELECT T.MON$READ_ONLY, T.MON$ISOLATION_MODE FROM MON$TRANSACTIONS T "
+                               "JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = T.MON$ATTACHMENT_ID "
+                               "WHERE A.MON$USER = 'SURK'"));
+            st.open(tra);
+            while (st.next())
+                whileShown << QStringLiteral("read only %1, isolation %2")
+                                  .arg(st.value(0).toInt())
+                                  .arg(st.value(1).toInt());
+            tra.commit();
+            whileShown << QStringLiteral("shown");
+        };
+        struct rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto limitBack = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &before); });
+        ModalDriver driver;
+        driver.then<TSURK_Export_Dlg>([&](TSURK_Export_Dlg& d) {
+            d.CB_Testlauf->setChecked(false);
+            d.RB_Exp_AllExport->setChecked(true);
+            d.Edit_Exp_F_Name->setText(file);
+            if (!device) {
+                // The disk fills up after 8 KiB.
+                std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit full = before;
+                full.rlim_cur = 8192;
+                ::setrlimit(RLIMIT_FSIZE, &full);
+            }
+            click(d.B_Export);
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            d.close();
+        });
+        if (device)
+            h.prompts.setNextAnswer(true); // overwrite /dev/full
+        QVERIFY(ui.SURKExport1->isEnabled());
+        ui.SURKExport1->trigger();
+        QVERIFY2(driver.allUsed(), qPrintable(h.prompts.all.join(u'|')));
+        h.prompts.whileShown = {};
+
+        QCOMPARE(h.prompts.errors, QStringList());
+        QCOMPARE(h.prompts.infos.size(), 1);
+        const QString said = h.prompts.infos[0];
+        const QString reason =
+            device ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+        QVERIFY2(said.startsWith(QStringLiteral("Error \"")), qPrintable(said));
+        QVERIFY2(said.contains(reason, Qt::CaseInsensitive), qPrintable(said));
+        const QString tail =
+            device ? QStringLiteral("Die Datei /dev/full ist unvollständig und darf nicht verwendet "
+                                    "werden.")
+                   : QStringLiteral("Die unvollständige Datei wurde gelöscht.");
+        QCOMPARE(said.section(QStringLiteral("\r\n\r\n"), 1),
+                 QStringLiteral(
+                     "Der Export wurde abgebrochen; kein Datensatz wurde als exportiert registriert.\r\n") +
+                     tail);
+        QVERIFY2(said.section(QStringLiteral("\r\n\r\n"), 0, 0)
+                     .endsWith(QStringLiteral("\" bei der Datei ") + file),
+                 qPrintable(said));
+        // Only the list's read-only, read-committed reading may be there, nothing that
+        // writes or holds a snapshot.
+        QVERIFY(!whileShown.isEmpty());
+        QCOMPARE(whileShown.last(), QStringLiteral("shown"));
+        for (const QString& t : whileShown.mid(0, whileShown.size() - 1))
+            QVERIFY2(t.startsWith(QStringLiteral("read only 1, isolation 2")) ||
+                         t.startsWith(QStringLiteral("read only 1, isolation 3")),
+                     qPrintable(whileShown.join(u'|')));
+        QCOMPARE(QFileInfo::exists(file), device);
+        fb::Transaction tra(monitor);
+        QCOMPARE(
+            fb::selectScalar(monitor, tra,
+                             QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_STAMMDATA WHERE IS_EXPORTED <> 0"))
+                .toInt(),
+            0);
+        tra.commit();
+        // Nothing was logged as written.
+        QVERIFY(!QFileInfo::exists(h.exportLogFile()));
     }
 
     void twoProgramsStoreFiveHundredRecordsEachAtTheSameTime() {

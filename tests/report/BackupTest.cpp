@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every row of both tables, in key order, as the database holds it.
@@ -158,6 +160,55 @@ TEST(Backup, OnAServerThroughTheServersServices) {
     });
     EXPECT_EQ(bytes, QFileInfo(file).size());
     EXPECT_EQ(DatabaseBackup::verify(file, ExportDb::user(), ExportDb::password(), 80, {}), (RecordCounts{40, 40}));
+}
+
+// The services reach the server with the site's settings, as the program's own connection
+// does: no backup without wire encryption unless the site allows it, and no authentication
+// the site has not chosen. The backup is readable by its owner only; a refused one leaves no
+// file.
+TEST(Backup, TheServicesUseTheSitesConnectionSettings) {
+    FirebirdServer server(QStringLiteral("WireCrypt = Disabled"));
+    const QString name = server.createRecordDatabase();
+    const fb::ServerSettings defaults;
+    struct Case {
+        const char* what;
+        QString wireCrypt;
+        QString authClient;
+        QString refusal; // empty: backed up
+    };
+    const Case cases[] = {
+        {"encryption required (the default)", defaults.wireCrypt, defaults.authClient,
+         QStringLiteral("encryption")},
+        {"the site allows no encryption", QStringLiteral("Enabled"), defaults.authClient, {}},
+        {"legacy authentication only", QStringLiteral("Enabled"), QStringLiteral("Legacy_Auth"),
+         QStringLiteral("login")},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("server.fbk"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DatabaseLogin admin{name, FirebirdServer::adminUser(), server.adminPassword()};
+        admin.settings.wireCrypt = c.wireCrypt;
+        admin.settings.authClient = c.authClient;
+        if (!c.refusal.isEmpty()) {
+            try {
+                DatabaseBackup::backup(admin, file, 0, {});
+                ADD_FAILURE() << "backed up";
+            } catch (const FbError& e) {
+                EXPECT_TRUE(e.message().contains(c.refusal, Qt::CaseInsensitive))
+                    << e.message().toStdString();
+            }
+            EXPECT_FALSE(QFileInfo::exists(file));
+            continue;
+        }
+        DatabaseBackup::backup(admin, file, 0, {});
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(DatabaseBackup::verify(file, ExportDb::user(), ExportDb::password(), 0, {}),
+                  (RecordCounts{0, 0}));
+        QFile::remove(file);
+    }
 }
 
 } // namespace
