@@ -352,7 +352,7 @@ bool SurkApplication::connectToServer(const QString& dbName, QString& user, QStr
         // Without its database the window could only wait: the user connects again (the
         // server may be back) or ends the program. The splash must not cover the question,
         // and behind it nothing takes a command (a screen reader reaches past a modal box).
-        closeSplash();
+        closeSplash(true);
         m_window->ShowDataTabs(false);
         const QList<QWidget*> parts{m_window->centralWidget(), m_window->menuBar()};
         for (QWidget* part : parts)

@@ -263,10 +263,6 @@ private Q_SLOTS:
     // A dialog of the start-up (here the facility id at the first start) comes up in the
     // middle of the screen, although the main window is not shown yet.
     void startUpDialogsAreCentredOnTheScreen() {
-        // An earlier case that ended the program left Qt's "quit now" set, which returns every
-        // modal loop at once; an application loop of its own clears it.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
         AppHarness h;
         h.prompts.setNextAnswer(true);  // enter the facility id now
         h.prompts.setNextAnswer(false); // not the care level
