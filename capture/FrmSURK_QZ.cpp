@@ -4,11 +4,13 @@
 #include "DLG_SURK_Export.h"
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
+#include "FutureDateHint.h"
 #include "OverviewPage.h"
 #include "RecordBinding.h"
 #include "RecordPages.h"
 #include "RecordTabNavigation.h"
 #include "SiteParameters.h"
+#include "VELKComponents.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -95,6 +97,7 @@ TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent)
 
     m_site = new SiteParameters(*m_dm, this);
     m_binding = new RecordBinding(*m_pages, *m_dm, *m_site, this);
+    hintAtFutureDate(m_pages->control<TVELKCostomEdit>("DBEdit_An_Datum1"));
     RecordLifecycle::View& view = *this;
     m_lifecycle = std::make_unique<RecordLifecycle>(*m_dm, *m_binding, view);
     connectParts();

@@ -11,12 +11,15 @@ class AvbPage;
 class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 class TRadioGroup;
 
 // One record tab. Its controls are made from the field table and are its own; the layout of
 // the page is its subclass's code. The binding reaches a field's control through
-// RecordPages::control.
+// RecordPages::control. The controls lie on a body inside a scroll area filling the tab: a
+// screen too small for the page scrolls it instead of growing the window, and the control
+// that gets the focus is scrolled into view, however it gets it.
 class RecordPage : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +28,9 @@ public:
     const QString& caption() const { return m_caption; }
     // The control of the field; null when the field is on another page.
     QWidget* control(const RecordField& field) const { return m_controls.value(&field); }
+    // The scroll area and the body that holds the page's controls.
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* body() const { return m_body; }
 
 public Q_SLOTS:
     // Selection change of a yes/no group: its text is red while "Ja" is chosen.
@@ -46,7 +52,11 @@ protected:
     static QVBoxLayout* column(QHBoxLayout* page, int stretch);
 
 private:
+    void scrollToFocus(QWidget* focus);
+
     QString m_caption;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_body = nullptr;
     QHash<const RecordField*, QWidget*> m_controls;
 };
 

@@ -86,12 +86,15 @@ struct CheckInput {
     QString puewDauer;   // DBEdit_PUEW_DAUER
 };
 
+// What recomputeAge returns for an age that cannot be computed: the masked edits' no-value
+// marker.
+inline constexpr int kAgeNoValue = -2147483647;
+
 // What the check needs from the window besides the values.
 struct CheckEnvironment {
     // Recomputes the age from birth and anaesthesia date, writes it into both age fields when
-    // they can hold it and returns it (the no-value marker -2147483647 when it cannot be
-    // computed). Called only once every rule holds. Required; any exception it throws leaves
-    // the check unfinished and reaches the caller.
+    // they can hold it and returns it (kAgeNoValue when it cannot be computed). Called only once every rule
+    // holds. Required; any exception it throws leaves the check unfinished and reaches the caller.
     std::function<int()> recomputeAge;
 };
 
