@@ -1,6 +1,7 @@
 #include "SurkApplication.h"
 
 #include "BuildVersion.h"
+#include "ButtonKeys.h"
 #include "DLG_About_VELK.h"
 #include "DLG_Einr_ID.h"
 #include "DLG_SURK_Export.h"
@@ -12,9 +13,8 @@
 #include "DM_QZ3.h"
 #include "DeCodeIni.h"
 #include "EndSignals.h"
-#include "ExportLog.h"
-#include "ButtonKeys.h"
 #include "ErrorApplication.h"
+#include "ExportLog.h"
 #include "FrmSURK_QZ.h"
 #include "LoginDialog.h"
 #include "OverviewPage.h"
@@ -24,6 +24,7 @@
 #include "QaMenu.h"
 #include "RecordForm.h"
 #include "RegIniFile.h"
+#include "ScreenFit.h"
 #include "ServerWaitDialog.h"
 #include "SiteParameters.h"
 #include "SplashVELK.h"
@@ -213,7 +214,7 @@ QString SurkApplication::iniPathFor(const QString& programFile) {
 }
 
 void SurkApplication::endProgram(const QString& message) {
-    closeSplash();
+    closeSplash(true);
     // Nothing behind the message invites input the program will not keep.
     m_window->ShowWithoutDatabase();
     if (!message.isEmpty())
@@ -233,9 +234,11 @@ void SurkApplication::quitProgram() {
     });
 }
 
-void SurkApplication::closeSplash() {
+void SurkApplication::closeSplash(bool messageFollows) {
     if (!m_splash)
         return;
+    if (messageFollows)
+        m_splash->giveWay();
     m_splash->FadeOutAndHide();
     m_splash->close(); // released (deleted on close)
     m_splash = nullptr;
@@ -349,7 +352,7 @@ bool SurkApplication::connectToServer(const QString& dbName, QString& user, QStr
         // Without its database the window could only wait: the user connects again (the
         // server may be back) or ends the program. The splash must not cover the question,
         // and behind it nothing takes a command (a screen reader reaches past a modal box).
-        closeSplash();
+        closeSplash(true);
         m_window->ShowDataTabs(false);
         const QList<QWidget*> parts{m_window->centralWidget(), m_window->menuBar()};
         for (QWidget* part : parts)
@@ -493,7 +496,7 @@ void SurkApplication::FormActivate() {
     } catch (...) {
         // 7 comes first: the splash must not cover the error box. Behind the box the window
         // already shows what is left without a database.
-        closeSplash();
+        closeSplash(true);
         if (!m_dm->isConnected()) {
             m_window->ShowWithoutDatabase();
             showStoredFacilityId();
@@ -514,6 +517,18 @@ void SurkApplication::FormActivate() {
         });
     }
     Q_EMIT startupFinished();
+}
+
+void SurkApplication::start() {
+    // The window, not yet shown, already covers the screen it will fill, so that the start-up's
+    // dialogs, centred on it, come up in the middle of the screen.
+    m_window->setGeometry(screenfit::available(m_window.get()));
+    FormActivate();
+    if (m_mustQuit || endRequested())
+        return;
+    m_window->showMaximized();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void SurkApplication::showStoredFacilityId() {

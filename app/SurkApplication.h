@@ -77,6 +77,10 @@ public:
 
     // FormActivate: the start-up sequence.
     void FormActivate();
+    // The program's start: the start-up sequence while only the splash window (and whatever
+    // the start-up asks or tells) is on the screen, then the main window, built, maximised and
+    // in front; nothing when the start-up decided that the program ends.
+    void start();
 
     // Runs the event loop until the main window closes or SIGTERM, SIGINT or SIGHUP arrives,
     // then ends cleanly (shutDown) and returns the exit code. The signals are caught from the
@@ -111,7 +115,8 @@ private:
     // fails, says so and offers to connect again or to end the program. False when the
     // program ends.
     bool connectToServer(const QString& dbName, QString& user, QString& password, bool ask);
-    void closeSplash();
+    // Closes the splash window after its minimum time; at once when a message follows.
+    void closeSplash(bool messageFollows = false);
     void reportInterrupted(int count);
     void showStoredFacilityId();
     void commitData(QSessionManager& manager);

@@ -47,8 +47,6 @@ int main(int argc, char** argv) {
     SurkApplication::Options options;
     options.programFile = QCoreApplication::applicationFilePath();
     SurkApplication program(options);
-    program.mainWindow()->showMaximized();
-    program.mainWindow()->raise();
-    program.mainWindow()->activateWindow();
+    program.start();
     return program.exec();
 }

@@ -4,12 +4,14 @@
 #include "DLG_SURK_Export.h"
 #include "DM_QZ3.h"
 #include "ErrorApplication.h"
+#include "FutureDateHint.h"
 #include "OverviewPage.h"
 #include "Prompts.h"
 #include "RecordForm.h"
 #include "RecordPages.h"
 #include "RecordTabNavigation.h"
 #include "SiteParameters.h"
+#include "VELKComponents.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -100,6 +102,7 @@ TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent)
 
     m_site = new SiteParameters(this);
     m_form = new RecordForm(*m_pages, this);
+    hintAtFutureDate(qobject_cast<TVELKCostomEdit*>(m_pages->editor("DBEdit_An_Datum1").widget()));
     RecordLifecycle::View& view = *this;
     m_lifecycle = std::make_unique<RecordLifecycle>(*m_dm, *m_form, view, m_site->values());
     m_lifecycle->editingChanged = [this](bool editing) { Q_EMIT editingChanged(editing); };

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSearchKey = QStringLiteral("SearchParams");
@@ -60,7 +62,6 @@ OverviewPage::OverviewPage(TDataModule_QZ3& dm, QWidget* parent) : QWidget(paren
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel_Anzeige"));
-    panel->setFixedWidth(185);
     auto* side = new QVBoxLayout(panel);
     side->setContentsMargins(4, 0, 0, 0);
 
@@ -95,6 +96,8 @@ OverviewPage::OverviewPage(TDataModule_QZ3& dm, QWidget* parent) : QWidget(paren
     B_Search->setEnabled(false);
     side->addWidget(B_Search);
     side->addStretch(1);
+    // 185 pixels, or as wide as the captions of the display modes need with a larger font.
+    panel->setFixedWidth(std::max(185, panel->sizeHint().width()));
     row->addWidget(panel);
 
     // Every handler runs guarded: an error ends it and is shown in the error box.

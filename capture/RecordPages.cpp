@@ -6,6 +6,7 @@
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,6 +33,24 @@ RecordPage::RecordPage(const char* objectName, const FormState& state, QWidget* 
     : QWidget(parent), m_caption(recordPageCaption(objectName)), m_state(state) {
     setObjectName(QString::fromLatin1(objectName));
     setAccessibleName(m_caption);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("_Scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    // Tab runs through the fields; the scroll area follows the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_body = new QWidget;
+    m_body->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("_Body"));
+    m_scroll->setWidget(m_body);
+    outer->addWidget(m_scroll);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { scrollToFocus(now); });
+}
+
+void RecordPage::scrollToFocus(QWidget* focus) {
+    if (focus && m_body->isAncestorOf(focus))
+        m_scroll->ensureWidgetVisible(focus, 8, 8);
 }
 
 void RecordPage::My_RG_Click(TRadioGroup* sender) {
@@ -134,7 +154,7 @@ int RecordPage::widthForChars(const QWidget* w, int chars) {
 }
 
 QHBoxLayout* RecordPage::pageLayout() {
-    auto* h = new QHBoxLayout(this);
+    auto* h = new QHBoxLayout(body());
     h->setContentsMargins(8, 8, 8, 8);
     h->setSpacing(12);
     return h;
@@ -156,7 +176,7 @@ class StammdatenPage final : public RecordPage {
 public:
     StammdatenPage(const FormState& state, QWidget* parent) : RecordPage("TabSh_Stammdaten", state, parent) {
         auto* h = pageLayout();
-        auto* box = makeGroup(this, "GB_Stammdaten", QString());
+        auto* box = makeGroup(body(), "GB_Stammdaten", QString());
         box->setAccessibleName(QStringLiteral("Stammdaten"));
         addFieldRows(makeForm(box), box, "GB_Stammdaten");
         auto* v = column(h, 0);
@@ -173,17 +193,17 @@ public:
         auto* left = column(h, 0);
         auto* right = column(h, 1);
 
-        auto* header = makeGroup(this, "GB_Header", QStringLiteral("Header-Informationen"));
+        auto* header = makeGroup(body(), "GB_Header", QStringLiteral("Header-Informationen"));
         addFieldRows(makeForm(header), header, "GB_Header");
         left->addWidget(header);
 
-        auto* general = makeGroup(this, "GB_Allgemein", QStringLiteral("Allgemeine Daten"));
+        auto* general = makeGroup(body(), "GB_Allgemein", QStringLiteral("Allgemeine Daten"));
         addFieldRows(makeForm(general), general, "GB_Allgemein");
         left->addWidget(general);
         left->addStretch(1);
 
         // ASA above the yes/no groups of the risk factors.
-        auto* risk = makeGroup(this, "GB_Risiko", QStringLiteral("Risikobewertung"));
+        auto* risk = makeGroup(body(), "GB_Risiko", QStringLiteral("Risikobewertung"));
         auto* rv = new QVBoxLayout(risk);
         auto* asaRow = new QFormLayout;
         asaRow->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
@@ -194,7 +214,7 @@ public:
         addYesNoGrid(riskGroups, "GB_Risiko");
         right->addWidget(risk);
 
-        auto* times = makeGroup(this, "GB_Zeiten", QStringLiteral("Zeiterfassung"));
+        auto* times = makeGroup(body(), "GB_Zeiten", QStringLiteral("Zeiterfassung"));
         addFieldRows(makeForm(times), times, "GB_Zeiten");
         right->addWidget(times);
         right->addStretch(1);
@@ -208,19 +228,19 @@ public:
         auto* left = column(h, 1);
         auto* right = column(h, 1);
 
-        auto* procedures = makeGroup(this, "GB_Verfahren", QStringLiteral("Anästhesieverfahren"));
+        auto* procedures = makeGroup(body(), "GB_Verfahren", QStringLiteral("Anästhesieverfahren"));
         addYesNoGrid(procedures, "GB_Verfahren");
         left->addWidget(procedures);
 
         // Built before the right column, so that Tab reaches it right after the procedures.
-        auto* operation = makeGroup(this, "GB_Operationsart", QStringLiteral("Operationsart"));
+        auto* operation = makeGroup(body(), "GB_Operationsart", QStringLiteral("Operationsart"));
         addFieldRows(makeForm(operation), operation, "GB_Operationsart");
         left->addWidget(operation);
 
         for (const auto& [name, title] :
              {std::pair{"GB_Luftweg", "Luftweg"}, std::pair{"GB_Atmung", "Atmung/Beatmung"},
               std::pair{"GB_Monitoring", "Erweitertes Monitoring"}}) {
-            auto* box = makeGroup(this, name, QString::fromUtf8(title));
+            auto* box = makeGroup(body(), name, QString::fromUtf8(title));
             addYesNoGrid(box, name);
             right->addWidget(box);
         }
@@ -238,7 +258,7 @@ public:
         auto* right = column(h, 2);
 
         // The recovery room's yes/no group beside the form of the transfer.
-        auto* discharge = makeGroup(this, "GB_Entlassung", QStringLiteral("Entlassung"));
+        auto* discharge = makeGroup(body(), "GB_Entlassung", QStringLiteral("Entlassung"));
         auto* dv = new QHBoxLayout(discharge);
         dv->setSpacing(12);
         for (const RecordField& f : recordFields())
@@ -253,12 +273,12 @@ public:
         dv->addStretch(1);
         left->addWidget(discharge);
 
-        auto* quality = makeGroup(this, "GB_Qualitaet", QStringLiteral("Besondere Qualitätsmerkmale"));
+        auto* quality = makeGroup(body(), "GB_Qualitaet", QStringLiteral("Besondere Qualitätsmerkmale"));
         addYesNoGrid(quality, "GB_Qualitaet");
         left->addWidget(quality);
         left->addStretch(1);
 
-        auto* technical = makeGroup(this, "GB_Technisch", QStringLiteral("Datensatz technische Felder"));
+        auto* technical = makeGroup(body(), "GB_Technisch", QStringLiteral("Datensatz technische Felder"));
         addFieldRows(makeForm(technical), technical, "GB_Technisch");
         right->addWidget(technical);
         right->addStretch(1);
@@ -272,13 +292,13 @@ class AvbPage final : public RecordPage {
     Q_OBJECT
 public:
     AvbPage(const FormState& state, QWidget* parent) : RecordPage("TabSh_AVB", state, parent) {
-        auto* v = new QVBoxLayout(this);
+        auto* v = new QVBoxLayout(body());
         v->setContentsMargins(8, 8, 8, 8);
         v->setSpacing(8);
         auto* top = new QHBoxLayout;
         for (const RecordField& f : recordFields())
             if (qstrcmp(f.page, "TabSh_AVB") == 0 && !*f.group) {
-                auto* g = qobject_cast<TRadioGroup*>(makeControl(this, f));
+                auto* g = qobject_cast<TRadioGroup*>(makeControl(body(), f));
                 g->setMinimumWidth(widthForChars(this, 24));
                 top->addWidget(g);
                 m_present = g;
@@ -293,7 +313,7 @@ public:
         const int minChars[] = {38, 22, 20};
         for (int event = 1; event <= 3; ++event) {
             const QByteArray boxName = "GroupBox_AVB" + QByteArray::number(event);
-            QGroupBox* box = makeGroup(this, boxName.constData(), QStringLiteral("AVB %1").arg(event));
+            QGroupBox* box = makeGroup(body(), boxName.constData(), QStringLiteral("AVB %1").arg(event));
             auto* row = new QHBoxLayout(box);
             row->setSpacing(8);
             int i = 0;

@@ -12,12 +12,15 @@ class AvbPage;
 class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 class TRadioGroup;
 
 // One record tab. Its fields' editors are made from the field table and are its own; the
 // layout of the page is its subclass's code. The form reaches a field's editor through
-// RecordPages::editor.
+// RecordPages::editor. The editors lie on a body inside a scroll area filling the tab: a
+// screen too small for the page scrolls it instead of growing the window, and the control
+// that gets the focus is scrolled into view, however it gets it.
 class RecordPage : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +30,9 @@ public:
     // The editor of the field; null when the field is on another page.
     FieldEditor* editor(const RecordField& field) const { return m_editors.value(&field); }
     const QList<RecordEdit*>& edits() const { return m_edits; }
+    // The scroll area and the body that holds the page's editors.
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* body() const { return m_body; }
 
 public Q_SLOTS:
     // Selection change of a yes/no group: its text is red while "Ja" is chosen.
@@ -48,10 +54,14 @@ protected:
     static QVBoxLayout* column(QHBoxLayout* page, int stretch);
 
 private:
+    void scrollToFocus(QWidget* focus);
+
     QString m_caption;
     const FormState& m_state;
     QHash<const RecordField*, FieldEditor*> m_editors;
     QList<RecordEdit*> m_edits;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_body = nullptr;
 };
 
 // The five record tabs ("Stammdaten", "Daten (1)", "Daten (2)",

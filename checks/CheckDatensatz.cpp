@@ -324,17 +324,24 @@ QString hinweis(const CheckInput& in) {
            lines;
 }
 
-// The age range, judged once the age has been computed again.
+// The age range, judged once the age has been computed again. An age that could not be
+// computed is told as missing, never as the marker that stands for it.
 std::optional<CheckOutcome> checkAge(int age) {
     if (age >= kAgeMin && age <= kAgeMax)
         return std::nullopt;
+    const QString stated =
+        age == kAgeNoValue
+            ? QString::asprintf("Das Alter fehlt, es lässt sich aus den Datumsangaben nicht berechnen "
+                                "(erlaubt ist der Bereich > %d bzw. < %d)",
+                                kAgeMin, kAgeMax)
+            : QString::asprintf("Das Alter = %d liegt nicht im erlaubten Bereich > %d bzw. < %d", age,
+                                kAgeMin, kAgeMax);
     return failure(
         kLogicPrefix,
-        QString::asprintf("(Feld: \"Alter in Jahren\") \r\nDas Alter = %d liegt nicht im erlaubten "
-                          "Bereich > %d bzw. < %d\r\nKontrollieren Sie bitte die Eingaben für die "
-                          "Felder \r\n  -- Geburtsdatum  und \r\n  -- Anästhesiedatum \r\nAus "
-                          "diesen Feldern wird das Alter errechnet!",
-                          age, kAgeMin, kAgeMax),
+        QStringLiteral("(Feld: \"Alter in Jahren\") \r\n") + stated +
+            QStringLiteral("\r\nKontrollieren Sie bitte die Eingaben für die Felder \r\n  -- "
+                           "Geburtsdatum  und \r\n  -- Anästhesiedatum \r\nAus diesen Feldern wird "
+                           "das Alter errechnet!"),
         kPageStammdaten);
 }
 

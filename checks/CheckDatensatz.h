@@ -86,6 +86,10 @@ struct CheckInput {
     QString puewDauer;   // DBEdit_PUEW_DAUER
 };
 
+// What recomputeAge returns for an age that cannot be computed: the masked edits' no-value
+// marker.
+inline constexpr int kAgeNoValue = -2147483647;
+
 // A field that completion requires, as the record's field table gives it.
 struct MandatoryField {
     // When the check names it: before the two dates are judged, after them, only while
@@ -106,7 +110,7 @@ struct MandatoryField {
 // What the check needs besides the values.
 struct CheckEnvironment {
     // Recomputes the age from birth and anaesthesia date and returns it (the no-value marker
-    // -2147483647 when it cannot be computed). Called only once every rule holds. Required;
+    // kAgeNoValue when it cannot be computed). Called only once every rule holds. Required;
     // any exception it throws leaves the check unfinished and reaches the caller.
     std::function<int()> recomputeAge;
     // The mandatory fields, in the order the check names them. Required: a check without

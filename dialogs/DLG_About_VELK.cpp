@@ -1,6 +1,7 @@
 #include "DLG_About_VELK.h"
 
 #include "DLG_disclosure.h"
+#include "ScreenFit.h"
 #include "SplashVELK.h"
 
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ TFRMAboutVELK::TFRMAboutVELK(TDLGDisclosure* disclosure, QWidget* parent)
     row->addWidget(Button1);
     faceLayout->addLayout(row);
     // The face of the splash window and the three lines of what is running where.
-    setFixedSize(743, 545);
+    screenfit::fixSize(this, QSize(743, 545));
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "Prompts.h"
 #include "RecordRules.h"
+#include "ScreenFit.h"
 #include "VELKComponents.h"
 
 #include "DialogButtons.h"
@@ -95,7 +96,7 @@ QLabel* boldLabel(const QString& text, QWidget* parent, QWidget* buddy) {
     f.setBold(true);
     label->setFont(f);
     label->setBuddy(buddy);
-    buddy->setAccessibleName(QString(text).remove(QLatin1Char(':')));
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char(':')).remove(QLatin1Char('&')));
     return label;
 }
 
@@ -131,32 +132,32 @@ TSearch_Dlg::TSearch_Dlg(QWidget* parent) : QDialog(parent) {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto* layout = new QVBoxLayout(this);
-    B_ClearValues = new QPushButton(QStringLiteral("Lösche alle vorgegebenen Werte"), this);
+    B_ClearValues = new QPushButton(QStringLiteral("&Lösche alle vorgegebenen Werte"), this);
     B_ClearValues->setObjectName(QStringLiteral("B_ClearValues"));
-    B_ClearValues->setAccessibleName(B_ClearValues->text());
+    B_ClearValues->setAccessibleName(QStringLiteral("Lösche alle vorgegebenen Werte"));
     B_ClearValues->setAutoDefault(false);
     makeBold(B_ClearValues);
     layout->addWidget(B_ClearValues);
 
     auto* form = new QFormLayout();
     Edit_Nachname = plainEdit(this, "Edit_Nachname");
-    form->addRow(boldLabel(QStringLiteral("Nachname:"), this, Edit_Nachname), Edit_Nachname);
-    CB_NachName_Like = new QCheckBox(QStringLiteral("(im Namen enthalten)"), this);
+    form->addRow(boldLabel(QStringLiteral("&Nachname:"), this, Edit_Nachname), Edit_Nachname);
+    CB_NachName_Like = new QCheckBox(QStringLiteral("(&im Namen enthalten)"), this);
     CB_NachName_Like->setObjectName(QStringLiteral("CB_NachName_Like"));
-    CB_NachName_Like->setAccessibleName(CB_NachName_Like->text());
+    CB_NachName_Like->setAccessibleName(QStringLiteral("(im Namen enthalten)"));
     makeBold(CB_NachName_Like);
     form->addRow(QString(), CB_NachName_Like);
 
     Edit_Vorname = plainEdit(this, "Edit_Vorname");
-    form->addRow(boldLabel(QStringLiteral("Vorname:"), this, Edit_Vorname), Edit_Vorname);
-    CB_Vorname_Like = new QCheckBox(QStringLiteral("(im Vornamen enthalten)"), this);
+    form->addRow(boldLabel(QStringLiteral("&Vorname:"), this, Edit_Vorname), Edit_Vorname);
+    CB_Vorname_Like = new QCheckBox(QStringLiteral("(im Vornamen en&thalten)"), this);
     CB_Vorname_Like->setObjectName(QStringLiteral("CB_Vorname_Like"));
-    CB_Vorname_Like->setAccessibleName(CB_Vorname_Like->text());
+    CB_Vorname_Like->setAccessibleName(QStringLiteral("(im Vornamen enthalten)"));
     makeBold(CB_Vorname_Like);
     form->addRow(QString(), CB_Vorname_Like);
 
     Edit_VorgNr = plainEdit(this, "Edit_VorgNr");
-    form->addRow(boldLabel(QStringLiteral("Eintrags-ID:"), this, Edit_VorgNr), Edit_VorgNr);
+    form->addRow(boldLabel(QStringLiteral("&Eintrags-ID:"), this, Edit_VorgNr), Edit_VorgNr);
     layout->addLayout(form);
 
     GroupBox_AnZeitraum = new QGroupBox(QStringLiteral("Anästhesie-Zeitraum"), this);
@@ -165,20 +166,20 @@ TSearch_Dlg::TSearch_Dlg(QWidget* parent) : QDialog(parent) {
     makeBold(GroupBox_AnZeitraum);
     auto* period = new QFormLayout(GroupBox_AnZeitraum);
     Edit_An_Von = dateEdit(GroupBox_AnZeitraum, "Edit_An_Von");
-    period->addRow(boldLabel(QStringLiteral("Von:"), GroupBox_AnZeitraum, Edit_An_Von), Edit_An_Von);
+    period->addRow(boldLabel(QStringLiteral("V&on:"), GroupBox_AnZeitraum, Edit_An_Von), Edit_An_Von);
     Edit_An_Bis = dateEdit(GroupBox_AnZeitraum, "Edit_An_Bis");
-    period->addRow(boldLabel(QStringLiteral("Bis:"), GroupBox_AnZeitraum, Edit_An_Bis), Edit_An_Bis);
+    period->addRow(boldLabel(QStringLiteral("&Bis:"), GroupBox_AnZeitraum, Edit_An_Bis), Edit_An_Bis);
     layout->addWidget(GroupBox_AnZeitraum);
 
     auto* form2 = new QFormLayout();
     Edit_GebDatum = dateEdit(this, "Edit_GebDatum");
     // A birth date typed with two digits is searched as the record's field completes it.
     Edit_GebDatum->Maske().MaskeRecord().SetYearCompletion(TYearCompletion::NotAfterThisYear);
-    form2->addRow(boldLabel(QStringLiteral("Geburtsdatum:"), this, Edit_GebDatum), Edit_GebDatum);
+    form2->addRow(boldLabel(QStringLiteral("&Geburtsdatum:"), this, Edit_GebDatum), Edit_GebDatum);
     Edit_SAP_PatNummer = plainEdit(this, "Edit_SAP_PatNummer");
-    form2->addRow(boldLabel(QStringLiteral("Patnummer:"), this, Edit_SAP_PatNummer), Edit_SAP_PatNummer);
+    form2->addRow(boldLabel(QStringLiteral("&Patnummer:"), this, Edit_SAP_PatNummer), Edit_SAP_PatNummer);
     Edit_SAP_FallNummer = plainEdit(this, "Edit_SAP_FallNummer");
-    form2->addRow(boldLabel(QStringLiteral("Fallnummer:"), this, Edit_SAP_FallNummer), Edit_SAP_FallNummer);
+    form2->addRow(boldLabel(QStringLiteral("&Fallnummer:"), this, Edit_SAP_FallNummer), Edit_SAP_FallNummer);
     layout->addLayout(form2);
     layout->addStretch(1);
 
@@ -188,7 +189,7 @@ TSearch_Dlg::TSearch_Dlg(QWidget* parent) : QDialog(parent) {
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    setFixedSize(384, 503);
+    screenfit::fixSize(this, QSize(384, 503));
 
     connect(B_ClearValues, &QPushButton::clicked, this, [this] { B_ClearValuesClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
@@ -243,6 +244,13 @@ void TSearch_Dlg::OKBtnClick() {
         return;
     BuildSearchFilter();
     accept();
+}
+
+void TSearch_Dlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // Typing starts in the first criterion at every opening; Return then searches by what the
+    // fields show.
+    Edit_Nachname->setFocus(Qt::OtherFocusReason);
 }
 
 void TSearch_Dlg::done(int result) {

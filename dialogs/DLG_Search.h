@@ -69,4 +69,7 @@ public:
 
     // Confirming, however it is done, first runs the leave check of the date fields.
     void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };

@@ -1,6 +1,7 @@
 #include "DLG_SortOrder.h"
 
 #include "DialogButtons.h"
+#include "ScreenFit.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -80,7 +81,7 @@ TSortOrderDlg::TSortOrderDlg(QWidget* parent) : QDialog(parent) {
     makeBold(OKBtn);
     layout->addLayout(buttons);
 
-    setFixedSize(519, 407);
+    screenfit::fixSize(this, QSize(519, 407));
 
     // A box changed by the user or by the program updates the list alike.
     for (const Column& c : std::as_const(m_columns))

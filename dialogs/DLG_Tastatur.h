@@ -6,11 +6,12 @@
 #include <QString>
 
 class QPushButton;
-class QTextBrowser;
+class QTableWidget;
 
-// The keyboard help ("Tastatur"): the keys of the capture window in a few short tables, read
-// only. The window that owns the keys gives the tables, so the list says what the window
-// really has.
+// The keyboard help ("Tastatur"): the keys of the capture window in one table, a heading row
+// per section, read only. The window that owns the keys gives the sections, so the list says
+// what the window really has. The table takes the focus when the help opens: the arrow and
+// page keys walk and scroll it, and a screen reader reads it row by row, key and meaning.
 class TDLGTastatur : public QDialog {
     Q_OBJECT
 public:
@@ -24,9 +25,17 @@ public:
     void setSections(const QList<Section>& sections);
     const QList<Section>& sections() const { return m_sections; }
 
-    QTextBrowser* Text_Tastatur = nullptr;
+    // Columns "Taste" and "Wirkung"; a section's heading spans both.
+    QTableWidget* Grid_Tastatur = nullptr;
     QPushButton* OKBtn = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void fitKeyColumn();
+
     QList<Section> m_sections;
 };

@@ -2,6 +2,7 @@
 
 #include "ErrorApplication.h"
 #include "RtfReader.h"
+#include "ScreenFit.h"
 #include "SurkError.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ TDLGDisclosure::TDLGDisclosure(const QString& programDir, QWidget* parent)
     row->addWidget(OKBtn);
     row->addStretch(1);
     layout->addLayout(row);
-    setFixedSize(739, 476);
+    screenfit::fixSize(this, QSize(739, 476));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 

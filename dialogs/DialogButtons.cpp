@@ -1,5 +1,7 @@
 #include "DialogButtons.h"
 
+#include "ScreenFit.h"
+
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFrame>
@@ -51,5 +53,5 @@ void buildSiteValueDialog(QDialog* dialog, const QString& caption, const QString
     addOkCancelButtons(dialog, buttons, okBtn, cancelBtn);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    dialog->setFixedSize(313, 214);
+    screenfit::fixSize(dialog, QSize(313, 214));
 }

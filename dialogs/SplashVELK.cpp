@@ -1,8 +1,10 @@
 #include "SplashVELK.h"
 
 #include "EndSignals.h"
+#include "ScreenFit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLinearGradient>
@@ -114,7 +116,7 @@ TSplashScreen::TSplashScreen(int minimumMs, int fadeStepMs, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(makeVelkFace(this));
-    setFixedSize(743, 460);
+    screenfit::fixSize(this, QSize(743, 460));
     setWindowOpacity(1.0);
     // FormCreate: the minimum time runs from creation.
     MinTimeElapsed = false;
@@ -125,6 +127,23 @@ TSplashScreen::TSplashScreen(int minimumMs, int fadeStepMs, QWidget* parent)
     Timer1->start();
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
+}
+
+bool TSplashScreen::eventFilter(QObject* watched, QEvent* e) {
+    // Any dialog (message boxes are dialogs too) shown while the splash window is up.
+    if (e->type() == QEvent::Show && watched != this && isVisible() && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && (qobject_cast<QDialog*>(w) || w->isModal()))
+            giveWay();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TSplashScreen::giveWay() {
+    Timer1->stop();
+    MinTimeElapsed = true;
+    hide();
 }
 
 void TSplashScreen::showEvent(QShowEvent* e) {
@@ -139,11 +158,13 @@ void TSplashScreen::Timer1Timer() {
 
 void TSplashScreen::FadeOutAndHide() {
     // A program asked to end (SIGTERM and the like) neither waits nor fades.
-    while (!MinTimeElapsed && !endRequested()) {
+    while (!MinTimeElapsed && !endRequested() && isVisible()) {
         QThread::msleep(100);
         QApplication::processEvents(QEventLoop::AllEvents, 100);
     }
     // Platforms without window opacity (the offscreen one of the tests) only wait.
+    if (!isVisible())
+        return;
     const bool canFade = QGuiApplication::platformName() != QLatin1String("offscreen");
     // A box closed just before must disappear before the fade starts.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -9,6 +9,8 @@ class QTimer;
 QWidget* makeVelkFace(QWidget* parent);
 
 // Splash window: shown at once on start, closed by the start-up sequence with FadeOutAndHide.
+// A dialog or message box that appears while it is shown (a start-up question, an error, the
+// wait for a server) is never covered by it: the splash window goes at once.
 class TSplashScreen : public QWidget {
     Q_OBJECT
 public:
@@ -20,10 +22,14 @@ public:
     QTimer* Timer1 = nullptr;
 
     // Waits (handling window events) until the minimum time has passed, fades out, hides.
+    // A splash window already gone returns at once.
     void FadeOutAndHide();
+    // Hides at once, without waiting or fading: something the user must read comes now.
+    void giveWay();
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void Timer1Timer();

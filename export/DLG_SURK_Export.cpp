@@ -272,7 +272,8 @@ void TSURK_Export_Dlg::build() {
         {RB_Jahr, &TSURK_Export_Dlg::RB_JahrClick},
     };
     for (const auto& [button, handler] : coarse) {
-        connect(button, &QRadioButton::toggled, this, [this, handler](bool on) {
+        // Init-captures: clang before 16 cannot capture a structured binding by name.
+        connect(button, &QRadioButton::toggled, this, [this, handler = handler](bool on) {
             if (on)
                 guarded([&] { (this->*handler)(); });
         });
@@ -280,7 +281,7 @@ void TSURK_Export_Dlg::build() {
         // the default name again); a click that makes the choice has run it by the toggle.
         connect(button, &QRadioButton::pressed, this,
                 [this, b = button] { m_pressedChosen = b->isChecked() ? b : nullptr; });
-        connect(button, &QRadioButton::clicked, this, [this, handler, b = button] {
+        connect(button, &QRadioButton::clicked, this, [this, handler = handler, b = button] {
             if (m_pressedChosen != b)
                 return;
             m_pressedChosen = nullptr;
@@ -292,12 +293,12 @@ void TSURK_Export_Dlg::build() {
     // is applied by its activation (which follows a change at once, and is then passed over).
     for (const auto& [list, handler] : {std::pair{CB_Von, &TSURK_Export_Dlg::CB_VonChange},
                                         std::pair{CB_Bis, &TSURK_Export_Dlg::CB_BisChange}}) {
-        connect(list, &QComboBox::currentIndexChanged, this, [this, list, handler] {
+        connect(list, &QComboBox::currentIndexChanged, this, [this, list = list, handler = handler] {
             m_monthChanged = list;
             QTimer::singleShot(0, this, [this] { m_monthChanged = nullptr; });
             guarded([&] { (this->*handler)(); });
         });
-        connect(list, &QComboBox::activated, this, [this, list, handler] {
+        connect(list, &QComboBox::activated, this, [this, list = list, handler = handler] {
             if (m_monthChanged == list) {
                 m_monthChanged = nullptr;
                 return;

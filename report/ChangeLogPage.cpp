@@ -126,7 +126,9 @@ void ChangeLogPage::load(TDataModule_QZ3& dm, const QDate& first, const QDate& l
     tra.commit();
     m_shown = true;
     QString text =
-        QStringLiteral("%1, die neueste Änderung zuerst: %2 Einträge.").arg(m_title).arg(m_entries.size());
+        QStringLiteral("%1, die neueste Änderung zuerst: %2.")
+            .arg(m_title, m_entries.size() == 1 ? QStringLiteral("1 Eintrag")
+                                                : QStringLiteral("%1 Einträge").arg(m_entries.size()));
     if (m_entries.size() >= ChangeLog::kMaxEntries)
         text += QStringLiteral(" Angezeigt werden nur die neuesten %1; wählen Sie einen kürzeren Zeitraum.")
                     .arg(ChangeLog::kMaxEntries);

@@ -8,6 +8,7 @@
 #include "NamedWidget.h"
 #include "PrivateFile.h"
 #include "Prompts.h"
+#include "ScreenFit.h"
 #include "SurkError.h"
 #include "SurkExport.h"
 #include "VELKComponents.h"
@@ -161,7 +162,8 @@ void TFrmAuswertung::build() {
     setObjectName(QStringLiteral("FrmAuswertung"));
     setWindowTitle(QStringLiteral("Auswertung"));
     setModal(true);
-    resize(1200, 780);
+    // As large as it is useful on a large screen, never larger than the screen.
+    resize(screenfit::bounded(this, QSize(1200, 780)));
     auto* top = new QVBoxLayout(this);
 
     // The period, chosen as for the export: a year and a part of it, or two dates.

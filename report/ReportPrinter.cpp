@@ -13,8 +13,15 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -52,9 +59,118 @@ QString countRow(const QString& label, const MonthCounts& m, bool bold) {
 const char* const kTable =
     "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\" style=\"font-size:8pt\">";
 
+// Where the open records' table starts a new page: before these body rows (counted from 1
+// over every record's rows). Such a row repeats its record's number, name and date.
+using PageStarts = QSet<int>;
+
+QString openRecordsHeader() {
+    return headerCells({{QStringLiteral("Datensatz"), 10},
+                        {QStringLiteral("Name"), 15},
+                        {QStringLiteral("Anästhesiedatum"), 18},
+                        {QStringLiteral("Registerkarte"), 14},
+                        {QStringLiteral("Problem"), 43}});
+}
+
+// The table of the open records, cut into one table per page before the rows pageStarts
+// names; every row names its record when everyRowNamed is set (for measuring).
+QString openRecordsTables(const QList<OpenRecord>& open, const PageStarts& pageStarts, bool everyRowNamed) {
+    const QString table = QString::fromLatin1(kTable);
+    QString h = pageStarts.contains(1)
+                    ? QString(table).replace(QStringLiteral("<table "),
+                                             QStringLiteral("<table style=\"page-break-before: always\" "))
+                    : table;
+    h += openRecordsHeader();
+    int row = 0;
+    for (const OpenRecord& r : open) {
+        const QString name = r.vorname.isEmpty() ? r.name : r.name + QStringLiteral(", ") + r.vorname;
+        const qsizetype rows = std::max<qsizetype>(1, r.findings.size());
+        for (qsizetype i = 0; i < rows; ++i) {
+            ++row;
+            const bool newPage = row > 1 && pageStarts.contains(row);
+            if (newPage)
+                h += QStringLiteral("</table>") +
+                     QString(table).replace(QStringLiteral("<table "),
+                                            QStringLiteral("<table style=\"page-break-before: always\" ")) +
+                     openRecordsHeader();
+            const bool named = i == 0 || newPage || everyRowNamed;
+            h += QStringLiteral("<tr>") + cell(named ? QString::number(r.id) : QString()) +
+                 cell(named ? name : QString()) + cell(named ? r.anDatum : QString());
+            if (r.findings.isEmpty())
+                h += cell({}) + cell(QStringLiteral("Keine Probleme: kann abgeschlossen werden."));
+            else
+                h += cell(pageCaption(r.findings[i].page)) + cell(findingText(r.findings[i]));
+            h += QStringLiteral("</tr>");
+        }
+    }
+    return h + QStringLiteral("</table>");
+}
+
+QString reportHtml(const ReportContent& c, const PageStarts& pageStarts, bool everyRowNamed);
+
+// The table of the open records in a laid-out document: the one whose header starts with
+// "Datensatz".
+QTextTable* openRecordsTable(const QTextDocument& doc) {
+    QTextTable* found = nullptr;
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f);
+            t && t->rows() > 1 &&
+            t->cellAt(0, 0).firstCursorPosition().block().text() == QStringLiteral("Datensatz"))
+            found = t;
+    return found;
+}
+
+qreal rowTop(const QTextDocument& doc, const QTextTable* table, int row) {
+    return doc.documentLayout()->blockBoundingRect(table->cellAt(row, 0).firstCursorPosition().block()).top();
+}
+
+// The rows before which the open records' table must start a new page so that no row is cut
+// by a page break (Qt's layout would cut a row between two lines of a problem's text). The
+// rows are measured in a copy of the document with every row naming its record (a row that
+// repeats its record is never lower than that) and without pages, where one row follows the
+// other without gaps; where the table starts comes from the copy laid out on pages.
+PageStarts pageStartsOfOpenRecords(QTextDocument& measure, const ReportContent& c, const QSizeF& pageSize) {
+    measure.setHtml(reportHtml(c, {}, true));
+    measure.setPageSize(QSizeF(pageSize.width(), std::numeric_limits<qreal>::max() / 4));
+    const QTextTable* table = openRecordsTable(measure);
+    if (!table)
+        return {};
+    const int rows = table->rows();
+    QList<qreal> tops;
+    for (int r = 0; r < rows; ++r)
+        tops << rowTop(measure, table, r);
+    const QRectF whole = measure.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(table));
+    tops << whole.bottom();
+    const qreal headerHeight = tops[1] - whole.top();
+
+    measure.setPageSize(pageSize);
+    const QRectF paged = measure.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(table));
+    const qreal pageHeight = pageSize.height();
+    // A little room for rounding and the table's bottom border.
+    const qreal usable = pageHeight * 0.985;
+    qreal used = paged.top() - std::floor(paged.top() / pageHeight) * pageHeight + headerHeight;
+    PageStarts starts;
+    bool pageHasRows = false;
+    for (int r = 1; r < rows; ++r) {
+        const qreal height = tops[r + 1] - tops[r];
+        if (used + height > usable && (pageHasRows || r == 1)) {
+            starts.insert(r);
+            used = headerHeight;
+        }
+        used += height;
+        pageHasRows = true;
+    }
+    return starts;
+}
+
 } // namespace
 
 QString reportHtml(const ReportContent& c) {
+    return reportHtml(c, {}, false);
+}
+
+namespace {
+
+QString reportHtml(const ReportContent& c, const PageStarts& pageStarts, bool everyRowNamed) {
     QString h = QStringLiteral("<html><body>");
     h += QStringLiteral("<h2>Übersicht nach Monaten</h2>");
     h += QString::fromLatin1(kTable) +
@@ -74,31 +190,11 @@ QString reportHtml(const ReportContent& c) {
     if (c.open.isEmpty()) {
         h += QStringLiteral("<p>Keine unterbrochenen Datensätze im Zeitraum.</p>");
     } else {
-        h += QStringLiteral("<p>%1 unterbrochene Datensätze im Zeitraum, mit allen Problemen, die die "
-                            "Plausibilitätsprüfung findet.</p>")
-                 .arg(c.open.size());
-        h += QString::fromLatin1(kTable) +
-             headerCells({{QStringLiteral("Datensatz"), 10},
-                          {QStringLiteral("Name"), 15},
-                          {QStringLiteral("Anästhesiedatum"), 18},
-                          {QStringLiteral("Registerkarte"), 14},
-                          {QStringLiteral("Problem"), 43}});
-        for (const OpenRecord& r : c.open) {
-            const QString name = r.vorname.isEmpty() ? r.name : r.name + QStringLiteral(", ") + r.vorname;
-            if (r.findings.isEmpty()) {
-                h += QStringLiteral("<tr>") + cell(QString::number(r.id)) + cell(name) + cell(r.anDatum) + cell({}) +
-                     cell(QStringLiteral("Keine Probleme: kann abgeschlossen werden.")) + QStringLiteral("</tr>");
-                continue;
-            }
-            bool first = true;
-            for (const CheckOutcome& f : r.findings) {
-                h += QStringLiteral("<tr>") + cell(first ? QString::number(r.id) : QString()) +
-                     cell(first ? name : QString()) + cell(first ? r.anDatum : QString()) +
-                     cell(pageCaption(f.page)) + cell(findingText(f)) + QStringLiteral("</tr>");
-                first = false;
-            }
-        }
-        h += QStringLiteral("</table>");
+        h += QStringLiteral(
+                 "<p>%1 im Zeitraum, mit allen Problemen, die die Plausibilitätsprüfung findet.</p>")
+                 .arg(c.open.size() == 1 ? QStringLiteral("1 unterbrochener Datensatz")
+                                         : QStringLiteral("%1 unterbrochene Datensätze").arg(c.open.size()));
+        h += openRecordsTables(c.open, pageStarts, everyRowNamed);
     }
 
     if (c.changesShown) {
@@ -106,9 +202,10 @@ QString reportHtml(const ReportContent& c) {
         if (c.changes.isEmpty()) {
             h += QStringLiteral("<p>%1: keine Einträge im Protokoll.</p>").arg(esc(c.changesTitle));
         } else {
-            h += QStringLiteral("<p>%1, die neueste Änderung zuerst (%2 Einträge).</p>")
-                     .arg(esc(c.changesTitle))
-                     .arg(c.changes.size());
+            h += QStringLiteral("<p>%1, die neueste Änderung zuerst (%2).</p>")
+                     .arg(esc(c.changesTitle), c.changes.size() == 1
+                                                   ? QStringLiteral("1 Eintrag")
+                                                   : QStringLiteral("%1 Einträge").arg(c.changes.size()));
             h += QString::fromLatin1(kTable) +
                  headerCells({{QStringLiteral("Zeitpunkt"), 13},
                               {QStringLiteral("Benutzer"), 14},
@@ -128,6 +225,8 @@ QString reportHtml(const ReportContent& c) {
     }
     return h + QStringLiteral("</body></html>");
 }
+
+} // namespace
 
 void printReport(QPagedPaintDevice& device, const ReportContent& c) {
     QTextDocument doc;
@@ -158,6 +257,15 @@ void printReport(QPagedPaintDevice& device, const ReportContent& c) {
     const qreal footerHeight = 2 * line;
     const QRectF body(0, headerHeight, width, device.height() - headerHeight - footerHeight);
     doc.setPageSize(body.size());
+    // The open records' table cut into pages by rows, each page's first row naming its record.
+    QTextDocument measure;
+    measure.documentLayout()->setPaintDevice(&device);
+    measure.setDefaultFont(font);
+    measure.setDocumentMargin(0);
+    if (!c.chart.isNull())
+        measure.addResource(QTextDocument::ImageResource, QUrl(kChartResource), c.chart);
+    if (const PageStarts starts = pageStartsOfOpenRecords(measure, sized, body.size()); !starts.isEmpty())
+        doc.setHtml(reportHtml(sized, starts, false));
     const int pages = doc.pageCount();
 
     for (int i = 0; i < pages; ++i) {

@@ -13,13 +13,17 @@
 #include "DLG_VersStufe.h"
 #include "DLG_disclosure.h"
 #include "FrmAuswertung.h"
+#include "ModalDriver.h"
 #include "QtPrompts.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -425,6 +429,76 @@ private slots:
         d->hide();
     }
 
+    // F1: the help opens in its table, which the arrow and page keys walk and scroll, and a
+    // screen reader reads it as a table, row by row: key and meaning, a heading per section.
+    void keyboardHelpIsWalkedByKeysAndReadRowByRow() {
+        CaptureFixture f({QStringLiteral("4711"), 2});
+        f.w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.w()));
+        const auto focused = [] { return QApplication::focusWidget(); };
+        bool ran = false;
+        ModalDriver driver;
+        driver.then<TDLGTastatur>([&](TDLGTastatur& d) {
+            // Closed also when a check fails on the way.
+            const auto closer = qScopeGuard([&d] {
+                if (d.isVisible())
+                    d.reject();
+            });
+            QTableWidget* g = d.Grid_Tastatur;
+            QTRY_COMPARE(focused(), g);
+            QCOMPARE(g->currentRow(), 0);
+
+            // The table as a screen reader gets it: every row of every section in order.
+            QAccessibleTableInterface* table = of(g)->tableInterface();
+            QVERIFY(table);
+            QCOMPARE(table->columnCount(), 2);
+            QCOMPARE(table->columnDescription(0), QStringLiteral("Taste"));
+            QCOMPARE(table->columnDescription(1), QStringLiteral("Wirkung"));
+            const auto cellText = [table](int row, int column) {
+                QAccessibleInterface* cell = table->cellAt(row, column);
+                return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
+            };
+            int row = 0;
+            for (const TDLGTastatur::Section& s : d.sections()) {
+                QCOMPARE(cellText(row++, 0), s.title);
+                for (const auto& [key, meaning] : s.rows) {
+                    QCOMPARE(cellText(row, 0), key);
+                    QCOMPARE(cellText(row, 1), meaning);
+                    ++row;
+                }
+            }
+            QCOMPARE(table->rowCount(), row);
+            QVERIFY(d.sections().size() > 5); // the keys of the window and of every tab
+
+            // Down reaches the first key; the row read out is the row in focus.
+            QTest::keyClick(focused(), Qt::Key_Down);
+            QCOMPARE(g->currentRow(), 1);
+            QCOMPARE(table->selectedRows(), QList<int>{1});
+            QVERIFY(table->cellAt(1, 0)->state().focused);
+            // Page Down scrolls on to rows not yet seen; End reaches the last row.
+            const int before = g->verticalScrollBar()->value();
+            QTest::keyClick(focused(), Qt::Key_PageDown);
+            QVERIFY(g->currentRow() > 5);
+            QVERIFY(g->verticalScrollBar()->value() > before);
+            QTest::keyClick(focused(), Qt::Key_End);
+            QCOMPARE(g->currentRow(), g->rowCount() - 1);
+            QVERIFY(g->viewport()->rect().intersects(g->visualRect(g->currentIndex())));
+            QCOMPARE(table->selectedRows(), QList<int>{g->rowCount() - 1});
+            QTest::keyClick(focused(), Qt::Key_Home);
+            QCOMPARE(g->verticalScrollBar()->value(), 0);
+
+            // Tab leaves the table for "Schließen"; Return closes.
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            QCOMPARE(focused(), d.OKBtn);
+            QTest::keyClick(focused(), Qt::Key_Return);
+            ran = true;
+        });
+        QTest::keyClick(f.c.B_Neuer, Qt::Key_F1);
+        QVERIFY(ran);
+        QVERIFY(driver.allUsed());
+        QCOMPARE(driver.unexpected, QStringList());
+    }
+
     void messageBoxesReadTheirTextAndButtons() {
         QtPrompts prompts(TFormSURK_QZ3::captureSystemText());
         QStringList texts, clashes;
@@ -521,9 +595,9 @@ const std::vector<DialogCase>& AccessibilityTest::dialogCases() {
           {"Edit_An_Bis", Role::EditableText, "Bis", "", "TT.MM.JJJJ"},
           {"Edit_GebDatum", Role::EditableText, "Geburtsdatum", "", "TT.MM.JJJJ"},
           {"Edit_SAP_FallNummer", Role::EditableText, "Fallnummer"}},
-         {"B_ClearValues", "Edit_Nachname", "CB_NachName_Like", "Edit_Vorname", "CB_Vorname_Like",
-          "Edit_VorgNr", "Edit_An_Von", "Edit_An_Bis", "Edit_GebDatum", "Edit_SAP_PatNummer",
-          "Edit_SAP_FallNummer", "OKBtn"}},
+         {"Edit_Nachname", "CB_NachName_Like", "Edit_Vorname", "CB_Vorname_Like", "Edit_VorgNr",
+          "Edit_An_Von", "Edit_An_Bis", "Edit_GebDatum", "Edit_SAP_PatNummer", "Edit_SAP_FallNummer", "OKBtn",
+          "B_ClearValues"}},
         {"Sortierung",
          [](CaptureFixture&) {
              auto* d = new TSortOrderDlg;
@@ -585,9 +659,9 @@ const std::vector<DialogCase>& AccessibilityTest::dialogCases() {
              return d;
          },
          {{"DLGTastatur", Role::Dialog, "Tastatur"},
-          {"Text_Tastatur", Role::StaticText, "Tastenbelegung"},
+          {"Grid_Tastatur", Role::Table, "Tastenbelegung"},
           {"OKBtn", Role::Button, "Schließen"}},
-         {"Text_Tastatur", "OKBtn"}},
+         {"Grid_Tastatur", "OKBtn"}},
         {"Disclosure",
          [](CaptureFixture&) { return new TDLGDisclosure(qEnvironmentVariable("SURK_STAGE_DIR")); },
          {{"DLGDisclosure", Role::Dialog,

@@ -1,14 +1,19 @@
 #include "AppHarness.h"
+#include "DLG_Einr_ID.h"
 #include "DeCodeIni.h"
+#include "ModalDriver.h"
 #include "RecordEditing.h"
 #include "RegIniFile.h"
 #include "SplashVELK.h"
 #include "VELKComponents.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -173,6 +178,123 @@ private Q_SLOTS:
         }
     }
 
+    // The program's start as main runs it: whatever the start-up tells comes with the splash
+    // window gone, and the main window appears only once the start-up has built it (list,
+    // count, facility id), maximised; a start-up that ends the program shows no window at all
+    // and does not wait for the splash window's minimum time before its message.
+    void startUpMessagesComeWithoutTheSplashAndTheWindowOnlyWhenBuilt_data() {
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("interrupted records") << false;
+        QTest::newRow("wrong version") << true;
+    }
+    void startUpMessagesComeWithoutTheSplashAndTheWindowOnlyWhenBuilt() {
+        QFETCH(bool, ends);
+        AppHarness h;
+        setSiteSettings(h.settingsFile());
+        QVERIFY(QFile::rename(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB")), h.databaseFile()));
+        addInterrupted(h.databaseFile(), 2);
+        if (ends)
+            writePlainIni(h.path(QStringLiteral("SURK_QZ3_Codex.Ini")), QStringLiteral("0.9"),
+                          QStringLiteral("DBs/SURK_QZ3.FDB"));
+        SurkApplication::Options o;
+        o.programFile = h.path(QStringLiteral("SURK_QZ3"));
+        o.splashMinimumMs = ends ? 60000 : 300;
+        o.splashFadeStepMs = 0;
+        o.settingsFile = h.settingsFile();
+        SurkApplication app(o);
+        TFormSURK_QZ3& w = *app.mainWindow();
+        QVERIFY(app.splash() && app.splash()->isVisible());
+
+        // What the screen shows at each message and when the window appears.
+        QStringList seen;
+        QElapsedTimer clock;
+        clock.start();
+        const auto screen = [&] {
+            return QStringLiteral("splash %1, window %2")
+                .arg(app.splash() && app.splash()->isVisible() ? u"shown" : u"gone",
+                     w.isVisible() ? u"shown" : u"hidden");
+        };
+        struct AtMessage final : Prompts {
+            std::function<void(const QString&)> note;
+            void info(const QString& text) override { note(text.section(u'\r', 0, 0)); }
+            bool ask(const QString& text) override {
+                note(text);
+                return false;
+            }
+            void error(const QString& text) override { note(text); }
+            QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+            void beep() override {}
+        } atMessage;
+        atMessage.note = [&](const QString& first) {
+            seen << first + QStringLiteral(": ") + screen();
+            QVERIFY2(clock.elapsed() < 30000, "the message waited for the splash window");
+        };
+        Prompts* previous = setPrompts(&atMessage);
+        const auto restore = qScopeGuard([previous] { setPrompts(previous); });
+        struct OnShow final : QObject {
+            std::function<void()> shown;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Show)
+                    shown();
+                return false;
+            }
+        } onShow;
+        onShow.shown = [&] {
+            const CaptureControls ui(w);
+            seen << QStringLiteral("window: ") + screen() + QStringLiteral(", ") + ui.StatusPanel1->text() +
+                        QStringLiteral(", ") + ui.StatusPanel2->text() + QStringLiteral(", ") +
+                        (ui.OverviewRows->rowCount() > 0 ? QStringLiteral("list filled")
+                                                         : QStringLiteral("list empty"));
+        };
+        w.installEventFilter(&onShow);
+
+        app.start();
+        QApplication::processEvents();
+        if (ends) {
+            QCOMPARE(seen, QStringList{QStringLiteral("ACHTUNG:: splash gone, window hidden")});
+            QVERIFY(app.mustQuit());
+            QVERIFY(!w.isVisible());
+            return;
+        }
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("Hinweis:: splash gone, window hidden"),
+                              QStringLiteral("window: splash gone, window shown, Einrichtungs-ID: 4711, "
+                                             "Anzahl: 2, list filled")}));
+        QVERIFY(w.isMaximized());
+        w.removeEventFilter(&onShow);
+        w.close();
+    }
+
+    // A dialog of the start-up (here the facility id at the first start) comes up in the
+    // middle of the screen, although the main window is not shown yet.
+    void startUpDialogsAreCentredOnTheScreen() {
+        AppHarness h;
+        h.prompts.setNextAnswer(true);  // enter the facility id now
+        h.prompts.setNextAnswer(false); // not the care level
+        SurkApplication::Options o;
+        o.programFile = h.path(QStringLiteral("SURK_QZ3"));
+        o.showSplash = false;
+        o.settingsFile = h.settingsFile();
+        SurkApplication app(o);
+        QPoint centre;
+        ModalDriver driver;
+        driver.then<TEinr_ID_Dlg>([&](TEinr_ID_Dlg& d) {
+            QVERIFY(!app.mainWindow()->isVisible());
+            centre = d.frameGeometry().center();
+            d.VELKEdit_Einr_ID->SetText(QStringLiteral("4711"));
+            d.OKBtn->click();
+        });
+        app.start();
+        QVERIFY(driver.allUsed());
+        const QPoint screen = app.mainWindow()->screen()->availableGeometry().center();
+        QVERIFY2((centre - screen).manhattanLength() < 20,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+        QVERIFY(app.mainWindow()->isVisible());
+        QCOMPARE(CaptureControls(*app.mainWindow()).StatusPanel1->text(),
+                 QStringLiteral("Einrichtungs-ID: 4711"));
+        app.mainWindow()->close();
+    }
+
     // The splash window's wait lets events through: a record started then keeps the close
     // guard when the start-up ends, and keeps its row and its input.
     void recordStartedDuringTheSplashWaitKeepsTheCloseGuard() {
@@ -215,7 +337,8 @@ private Q_SLOTS:
 
     // No record can be open while the start-up runs: a close asked for then (here during the
     // splash window's wait) is carried out once it has ended, without the message about an
-    // open record. Without a database the panel shows no placeholder either.
+    // open record. Without a database the splash window gives way to the error box at once,
+    // so the close comes after the start-up; the panel shows no placeholder either.
     void closeDuringTheStartUpFollowsItsEnd_data() {
         QTest::addColumn<bool>("database");
         QTest::newRow("database") << true;
@@ -242,7 +365,7 @@ private Q_SLOTS:
         bool refused = false;
         QTimer::singleShot(100, &w, [&] { refused = !w.close(); });
         app.FormActivate();
-        QVERIFY(refused);
+        QCOMPARE(refused, database);
         QTRY_VERIFY(!w.isVisible());
         QCOMPARE(h.prompts.infos, QStringList());
         QCOMPARE(h.prompts.errors.size(), database ? 0 : 1);

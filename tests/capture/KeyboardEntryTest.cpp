@@ -10,7 +10,7 @@
 #include "RecordTabNavigation.h"
 
 #include <QTabBar>
-#include <QTextBrowser>
+#include <QTableWidget>
 
 namespace {
 
@@ -193,6 +193,45 @@ private Q_SLOTS:
         QCOMPARE(f->c.DBEdit_PUEW_DAUER->Text(), QString());
     }
 
+    // An anaesthesia date after today is said beside the field when it is left; the field
+    // keeps it ("Abschließen" refuses it later). A completion told at the same leave stays.
+    void futureAnaesthesiaDateIsHintedWhenLeft_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("hint"); // empty: nothing about the future
+        const QString future = QStringLiteral("Liegt in der Zukunft (heute ist der 08.10.2010)");
+        QTest::newRow("future") << "01122010"
+                                << "01.12.2010" << future;
+        QTest::newRow("future, completed")
+            << "011210"
+            << "01.12.2010" << QStringLiteral("Ergänzt zu 01.12.2010 – ") + future;
+        QTest::newRow("today") << "08102010"
+                               << "08.10.2010" << QString();
+        QTest::newRow("past") << "07102010"
+                              << "07.10.2010" << QString();
+    }
+    void futureAnaesthesiaDateIsHintedWhenLeft() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, hint);
+        TVELKDBEdit* date = f->c.DBEdit_An_Datum1;
+        date->SetText(QString());
+        if (TInputHint* earlier = TInputHint::of(&f->w()))
+            earlier->hide();
+        focusOn(QStringLiteral("DBEdit_An_Datum1"));
+        type(typed);
+        press(Qt::Key_Tab);
+        QCOMPARE(date->Text(), kept);
+        const TInputHint* shown = TInputHint::of(&f->w());
+        const bool told = shown && shown->isVisible() && shown->field() == date &&
+                          shown->text().contains(QStringLiteral("Zukunft"));
+        QCOMPARE(told, !hint.isEmpty());
+        if (told)
+            QCOMPARE(shown->text(), hint);
+        QCOMPARE(f->prompts.beeps, 0);
+        date->SetText(QString());
+    }
+
     void tabKeysSwitchFromEveryControl_data() {
         QTest::addColumn<QString>("name");
         // Every choice list that takes the focus, and one control of each other kind.
@@ -324,7 +363,8 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i)
             driver.then<TDLGTastatur>([&](TDLGTastatur& d) {
                 shown = d.sections();
-                QVERIFY(d.Text_Tastatur->toPlainText().contains(QStringLiteral("Strg+Bild ab")));
+                QVERIFY(
+                    !d.Grid_Tastatur->findItems(QStringLiteral("Strg+Bild ab"), Qt::MatchContains).isEmpty());
                 QTest::keyClick(&d, Qt::Key_Return);
             });
         focusOn(QStringLiteral("CoB_ASA"));

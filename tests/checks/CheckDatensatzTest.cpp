@@ -124,7 +124,7 @@ TEST_P(CheckTable, OutcomeMatches) {
     EXPECT_EQ(out.page, c.page);
     EXPECT_EQ(out.focus, c.focus);
     // The age fields are refreshed only once every rule holds.
-    const bool reachedAge = c.message.isEmpty() || c.message.contains(QStringLiteral("Das Alter = "));
+    const bool reachedAge = c.message.isEmpty() || c.message.contains(QStringLiteral("\r\nDas Alter "));
     EXPECT_EQ(ageCalls, reachedAge ? 1 : 0);
     EXPECT_TRUE(prompts.all.isEmpty()) << prompts.all.join(QStringLiteral(" | ")).toStdString();
 
@@ -843,6 +843,14 @@ QString ageMessage(int age) {
                .arg(age);
 }
 
+// An age the dates do not give is told as missing: the marker that stands for it never shows.
+const QString noAgeMessage =
+    L +
+    QStringLiteral("(Feld: \"Alter in Jahren\") \r\nDas Alter fehlt, es lässt sich aus den Datumsangaben "
+                   "nicht berechnen (erlaubt ist der Bereich > 0 bzw. < 130)\r\nKontrollieren Sie bitte die "
+                   "Eingaben für die Felder \r\n  -- Geburtsdatum  und \r\n  -- Anästhesiedatum \r\nAus "
+                   "diesen Feldern wird das Alter errechnet!");
+
 const Change unchanged = [](CheckInput&) {};
 
 INSTANTIATE_TEST_SUITE_P(Age, CheckTable,
@@ -850,7 +858,7 @@ INSTANTIATE_TEST_SUITE_P(Age, CheckTable,
                                            fails("Age131", unchanged, ageMessage(131), Stamm, {}, 131),
                                            fails("AgeMinus1", unchanged, ageMessage(-1), Stamm, {}, -1),
                                            // an unreadable age field reads back as the no-value marker
-                                           fails("AgeNoValue", unchanged, ageMessage(-2147483647), Stamm, {},
+                                           fails("AgeNoValue", unchanged, noAgeMessage, Stamm, {},
                                                  -2147483647)),
                          caseName);
 

@@ -358,6 +358,60 @@ private Q_SLOTS:
         QCOMPARE(h.prompts.all, QStringList());
     }
 
+    // The dialog opens with the cursor in "Nachname" at every opening, so that what is typed
+    // at once is searched for; every field is reached by its access key; Return searches by
+    // what the fields show.
+    void searchTypedRightAfterOpeningAndConfirmedByReturn() {
+        AppHarness h;
+        startWithPatients(h);
+        const CaptureControls ui(h.window());
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        const auto focused = [] { return QApplication::focusWidget(); };
+        ModalDriver driver;
+        driver.then<TSearch_Dlg>([&](TSearch_Dlg& d) {
+            // As soon as the dialog is the active window.
+            QTRY_COMPARE(focused(), d.Edit_Nachname);
+            QTest::keyClicks(focused(), QStringLiteral("muster"));
+            QTest::keyClick(focused(), Qt::Key_V, Qt::AltModifier);
+            QCOMPARE(focused(), d.Edit_Vorname);
+            QTest::keyClicks(focused(), QStringLiteral("anna"));
+            QTest::keyClick(focused(), Qt::Key_Return);
+        });
+        ui.CB_Fall_Einschr->click();
+        QVERIFY(ui.CB_Fall_Einschr->isChecked());
+        QCOMPARE(listed(h.dm()), QList<int>{3});
+
+        driver.then<TSearch_Dlg>([&](TSearch_Dlg& d) {
+            QTRY_COMPARE(focused(), d.Edit_Nachname);
+            QCOMPARE(d.Edit_Vorname->text(), QStringLiteral("anna"));
+            const std::pair<Qt::Key, QWidget*> fields[] = {
+                {Qt::Key_N, d.Edit_Nachname},      {Qt::Key_V, d.Edit_Vorname},
+                {Qt::Key_E, d.Edit_VorgNr},        {Qt::Key_O, d.Edit_An_Von},
+                {Qt::Key_B, d.Edit_An_Bis},        {Qt::Key_G, d.Edit_GebDatum},
+                {Qt::Key_P, d.Edit_SAP_PatNummer}, {Qt::Key_F, d.Edit_SAP_FallNummer},
+                {Qt::Key_I, d.CB_NachName_Like},   {Qt::Key_T, d.CB_Vorname_Like}};
+            for (const auto& [key, field] : fields) {
+                QTest::keyClick(focused(), key, Qt::AltModifier);
+                QVERIFY2(focused() == field, qPrintable(field->objectName()));
+            }
+            QTest::keyClick(focused(), Qt::Key_L, Qt::AltModifier);
+            // The boxes were ticked by their keys and "Lösche..." emptied the fields (a key
+            // presses a button as a short click does).
+            QTRY_VERIFY(d.CB_NachName_Like->isChecked() && d.CB_Vorname_Like->isChecked());
+            QTRY_COMPARE(d.Edit_Nachname->text(), QString());
+            QTest::keyClick(focused(), Qt::Key_T, Qt::AltModifier);
+            QTRY_VERIFY(!d.CB_Vorname_Like->isChecked());
+            QTest::keyClick(focused(), Qt::Key_E, Qt::AltModifier);
+            QTest::keyClicks(focused(), QStringLiteral("2"));
+            QTest::keyClick(focused(), Qt::Key_Return);
+        });
+        ui.B_Search->click();
+        QCOMPARE(listed(h.dm()), QList<int>{2});
+        QCOMPARE(driver.unexpected, QStringList());
+        QCOMPARE(h.prompts.all, QStringList());
+    }
+
     void storedSearchValuesFillTheDialogAtStart() {
         AppHarness h;
         writeSettings(h.settingsFile(), [](RegIniFile& reg) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -38,6 +39,40 @@ private Q_SLOTS:
         splash.FadeOutAndHide();
         QVERIFY(clock.elapsed() < 300);
         QVERIFY(!splash.isVisible());
+    }
+
+    // A message box or a dialog that appears while the splash window is shown (a question of
+    // the start-up, an error, the wait for a server) is never covered: the splash window goes
+    // at once, without its minimum time, and closing it afterwards returns at once.
+    void splashGivesWayToAnyDialog() {
+        TSplashScreen splash(60000, 10);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        bool boxSeen = false;
+        bool splashShownWithTheBox = true;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            boxSeen = box && box->isVisible();
+            splashShownWithTheBox = splash.isVisible();
+            if (box)
+                box->accept();
+        });
+        QMessageBox::information(nullptr, QStringLiteral("SURK QZ3"), QStringLiteral("Hinweis"));
+        QVERIFY(boxSeen);
+        QVERIFY(!splashShownWithTheBox);
+        QElapsedTimer clock;
+        clock.start();
+        splash.FadeOutAndHide();
+        QVERIFY(clock.elapsed() < 30000);
+        QVERIFY(!splash.isVisible());
+
+        // A window that is no dialog (a tool tip, a menu) leaves it alone.
+        TSplashScreen again(60000, 0);
+        again.show();
+        QWidget tip(nullptr, Qt::ToolTip);
+        tip.show();
+        QApplication::processEvents();
+        QVERIFY(again.isVisible());
     }
 
     void aboutBoxOpensDisclosureOnlyFromItsButton() {

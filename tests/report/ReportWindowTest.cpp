@@ -19,9 +19,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -167,6 +170,58 @@ private Q_SLOTS:
         QCOMPARE(h.prompts.errors, QStringList());
     }
 
+    // Enter opens the row that is highlighted, also the first one, highlighted from the start,
+    // however the list was reached: its page's access key, Tab, or a click on the page's tab.
+    void enterOpensTheFirstHighlightedRow_data() {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"access key", "Tab", "mouse"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void enterOpensTheFirstHighlightedRow() {
+        QFETCH(QString, way);
+        AppHarness h;
+        QVERIFY(h.ok);
+        h.writeSite(kFacility, 2);
+        h.start();
+        TFormSURK_QZ3& w = h.window();
+        CaptureControls c(w);
+        addReportRecords(h.dm(), {faulty(1, "10.03.2024"), faulty(2, "11.03.2024")});
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto focused = [] { return QApplication::focusWidget(); };
+
+        ModalDriver driver;
+        driver.then<TFrmAuswertung>([&](TFrmAuswertung& r) {
+            const auto closer = qScopeGuard([&r] {
+                if (r.isVisible())
+                    r.close();
+            });
+            QTRY_VERIFY(r.isActiveWindow());
+            if (way == u"Tab") {
+                r.Tabs->setCurrentWidget(r.Tree_Offen->parentWidget());
+                r.SpinEdit_Jahr->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < 10 && focused() != r.Tree_Offen; ++i)
+                    QTest::keyClick(focused(), Qt::Key_Tab);
+            } else if (way == u"mouse") {
+                QTabBar* tabs = r.Tabs->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            } else {
+                QTest::keyClick(focused(), Qt::Key_O, Qt::AltModifier);
+            }
+            QCOMPARE(focused(), r.Tree_Offen);
+            QCOMPARE(r.Tree_Offen->currentItem(), r.Tree_Offen->topLevelItem(0));
+            QVERIFY(r.Tree_Offen->currentItem()->isSelected());
+            QTest::keyClick(focused(), Qt::Key_Return);
+            QVERIFY(!r.isVisible());
+        });
+        h.app->qaMenu()->Auswertung1->trigger();
+        QVERIFY(driver.allUsed());
+        QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Change);
+        QCOMPARE(c.DBEdit_Name->Text(), QStringLiteral("Muster1"));
+        h.prompts.setNextAnswer(true);
+        c.B_Rueckgaengig->click();
+    }
+
     // The period takes effect however it is chosen: the year by its arrow keys, the part of
     // the year by keys in the closed list or set from outside the list's own events (as an
     // automation tool does), two dates taken over by Enter on "Zeitraum übernehmen".
@@ -271,6 +326,82 @@ private Q_SLOTS:
         QVERIFY2(pages >= 2, qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Seite %1 von %1").arg(pages)));
         QCOMPARE(text.count(QStringLiteral("Einrichtungs-ID: 260999")), pages);
+        QVERIFY(text.contains(QStringLiteral("40 unterbrochene Datensätze im Zeitraum")));
+
+        // A problem is never cut by a page break (nothing of it runs into the next page's
+        // header), and a record whose problems run on over a page break starts the next page
+        // with its number and name again: the first row under the repeated heading names it.
+        const QRegularExpression firstRow(QStringLiteral("^\\s*(\\d+)\\s+Muster(\\d+), Eva"));
+        int continued = 0;
+        const QStringList pageTexts = text.split(QChar(u'\f'));
+        for (int p = 0; p + 1 < pageTexts.size(); ++p) {
+            const QStringList lines = pageTexts[p].split(u'\n');
+            const qsizetype period = lines.indexOf(QRegularExpression(QStringLiteral("^Zeitraum:.*")));
+            QCOMPARE(lines.value(period).trimmed(),
+                     QStringLiteral("Zeitraum: Jahr 2024 (01.01.2024 -- 31.12.2024)"));
+            QCOMPARE(lines.value(period + 1).trimmed(), QString());
+        }
+        for (int p = 1; p < pageTexts.size(); ++p) {
+            const QStringList lines = pageTexts[p].split(u'\n');
+            const qsizetype heading =
+                lines.indexOf(QRegularExpression(QStringLiteral("^\\s*Datensatz\\s+Name.*")));
+            if (heading < 0)
+                continue;
+            const QRegularExpressionMatch m = firstRow.match(lines.value(heading + 1));
+            QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("page %1 starts with: ").arg(p + 1) +
+                                              lines.value(heading + 1)));
+            QCOMPARE(m.captured(1), m.captured(2));
+            // Its first row was on the page before.
+            if (pageTexts[p - 1].contains(
+                    QRegularExpression(QStringLiteral("\\n\\s*%1\\s+Muster%1,").arg(m.captured(1)))))
+                ++continued;
+        }
+        QVERIFY2(continued > 0, "no record ran over a page break");
+    }
+
+    // A record whose dates give no age: its findings say that the age is missing, on the
+    // screen and on paper, never the marker that stands for it; one open record is one.
+    void findingsAndPdfOfARecordWithMissingValues() {
+        AppHarness h;
+        QVERIFY(h.ok);
+        h.writeSite(kFacility, 2);
+        h.start();
+        // Born after the anaesthesia, the duration missing.
+        addReportRecords(
+            h.dm(),
+            {{7, QByteArray("01.05.2024"), 0, 0, {{QStringLiteral("AN_DAUER"), QVariant()}}, "05.05.2024"}});
+        const QString pdf = h.path(QStringLiteral("Auswertung.pdf"));
+        h.prompts.setNextFileName(pdf);
+        QStringList shown;
+        ModalDriver driver;
+        driver.then<TFrmAuswertung>([&](TFrmAuswertung& r) {
+            QTreeWidgetItem* record = r.Tree_Offen->topLevelItem(0);
+            for (int i = 0; record && i < record->childCount(); ++i) {
+                shown << record->child(i)->text(4);
+                r.Tree_Offen->setCurrentItem(record->child(i));
+                shown << r.Text_Meldung->toPlainText();
+            }
+            QTest::mouseClick(r.B_Pdf, Qt::LeftButton);
+            r.close();
+        });
+        h.app->qaMenu()->Auswertung1->trigger();
+        QVERIFY(driver.allUsed());
+        QCOMPARE(h.prompts.errors, QStringList());
+        const QString all = shown.join(u'\n');
+        QVERIFY2(all.contains(QStringLiteral("Das Feld \"Arztbindungszeit\" ist obligatorisch!")),
+                 qPrintable(all));
+        QVERIFY2(all.contains(
+                     QStringLiteral("Das Geburtsdatum 05.05.2024 liegt nach dem Anästhesiedatum 01.05.2024")),
+                 qPrintable(all));
+        QVERIFY2(all.contains(
+                     QStringLiteral("Das Alter fehlt, es lässt sich aus den Datumsangaben nicht berechnen")),
+                 qPrintable(all));
+        QVERIFY2(!all.contains(QStringLiteral("2147483647")), qPrintable(all));
+
+        const QString text = pdfText(pdf).simplified();
+        QVERIFY2(text.contains(QStringLiteral("1 unterbrochener Datensatz im Zeitraum")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Das Alter fehlt")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("2147483647")), qPrintable(text));
     }
 
     void exportLogListsTestAndRealRunsNewestFirst() {
