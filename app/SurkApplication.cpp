@@ -22,7 +22,7 @@
 #include "ProgramConfiguration.h"
 #include "Prompts.h"
 #include "QaMenu.h"
-#include "RecordBinding.h"
+#include "RecordForm.h"
 #include "RegIniFile.h"
 #include "ScreenFit.h"
 #include "ServerWaitDialog.h"
@@ -328,7 +328,7 @@ void SurkApplication::readConfigurationAndConnect() {
     m_qa->setLogin({db.name, user, password, m_dm->rights().role});
     applyRights();
     m_window->ShowDataTabs(false);
-    m_window->binding().FillChoiceControls(ini, iniPath);
+    m_window->form().FillChoiceControls(ini, iniPath);
     readPresets(config);
 }
 

@@ -29,14 +29,14 @@ namespace {
 
 void storeRecords(TDataModule_QZ3& dm, const QString& tag, int count) {
     for (int n = 1; n <= count; ++n) {
-        dm.IBTab_StammData().insert();
-        dm.SetFieldText(tag, QStringLiteral("NAME"), tsStammData);
-        dm.SetFieldText(QString::number(n), QStringLiteral("PATNUMMER"), tsStammData);
-        dm.SetFieldText(QStringLiteral("08.10.2010"), QStringLiteral("AN_DATUM"), tsStammData);
-        dm.SetFieldInt(1, QStringLiteral("GESCHLECHT"), tsStammData);
-        dm.SetFieldInt(1, QStringLiteral("GESCHLECHT"), tsData);
-        dm.SetFieldInt(n, QStringLiteral("AN_DAUER"), tsData);
-        dm.StoreRecord();
+        RecordValue r = RecordValue::newRecord(dm.newRecordId(), {}, appclock::today());
+        r.setValue(RecordTable::Stammdata, QStringLiteral("NAME"), tag);
+        r.setValue(RecordTable::Stammdata, QStringLiteral("PATNUMMER"), QString::number(n));
+        r.setValue(RecordTable::Stammdata, QStringLiteral("AN_DATUM"), QStringLiteral("08.10.2010"));
+        r.setValue(RecordTable::Stammdata, QStringLiteral("GESCHLECHT"), 1);
+        r.setValue(RecordTable::Data, QStringLiteral("GESCHLECHT"), 1);
+        r.setValue(RecordTable::Data, QStringLiteral("AN_DAUER"), n);
+        dm.storeRecord(r, std::nullopt);
     }
 }
 

@@ -71,7 +71,7 @@ struct Identity {
 // What the workstations were told, shared so that any workstation can pick any record.
 struct Ledger {
     std::mutex m;
-    QMap<int, Identity> storedUnder; // id -> record, as StoreRecord said
+    QMap<int, Identity> storedUnder; // id -> record, as the store said
     // Records whose delete may or may not have arrived: not counted as lost.
     QSet<int> maybeDeleted;
     // What happened to the stores of a record that did not go through at once.
@@ -367,13 +367,8 @@ private:
         if (m_pending && m_pending->kind != Pending::Delete)
             ++m_counts.inputDropped;
         m_pending.reset();
-        try {
-            if (m_dm.IBTab_StammData().isEditing()) {
-                m_dm.IBTab_SURK_QZ3_DATA().cancel();
-                m_dm.IBTab_StammData().cancel();
-            }
-        } catch (...) {
-        }
+        m_dm.recordDiscarded();
+        m_original.reset();
     }
 
     void pause(int longest) {
@@ -382,11 +377,23 @@ private:
             sleepMs(std::min(50, ms - waited));
     }
 
+    // The record being typed, as a value, and as it was opened for change (none for a new one).
+    void set(RecordTable table, const char* column, const QVariant& value) {
+        m_record.setValue(table, QString::fromLatin1(column), value);
+    }
+
+    // Stores the record; it stays for another try when the store fails.
+    int storeRecord() {
+        const RecordValue stored = m_dm.storeRecord(m_record, m_original);
+        m_original.reset();
+        return stored.id();
+    }
+
     int store(bool complete) {
-        m_dm.SetFieldInt(complete ? 1 : 0, QStringLiteral("IS_CHECHKED"), tsStammData);
+        set(RecordTable::Stammdata, "IS_CHECHKED", complete ? 1 : 0);
         QElapsedTimer t;
         t.start();
-        const int id = m_dm.StoreRecord();
+        const int id = storeRecord();
         m_counts.latency(t.nsecsElapsed() / 1e6);
         return id;
     }
@@ -399,7 +406,7 @@ private:
             return;
         }
         ++m_counts.storesRetried;
-        const int id = m_dm.StoreRecord();
+        const int id = storeRecord();
         storedDone(id);
     }
 
@@ -419,24 +426,24 @@ private:
 
     void newRecord() {
         const Identity who{m_ws, ++m_next};
-        m_dm.IBTab_StammData().insert();
-        const int shown = m_dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData);
+        const int shown = m_dm.newRecordId();
+        m_record = RecordValue::newRecord(shown, {}, appclock::today());
+        m_original.reset();
         m_pending = Pending{Pending::NewStore, who, 0, shown};
-        m_dm.SetFieldText(QStringLiteral("W%1").arg(m_ws, 2, 10, QLatin1Char('0')), QStringLiteral("NAME"),
-                          tsStammData);
-        m_dm.SetFieldText(QString::number(who.n), QStringLiteral("PATNUMMER"), tsStammData);
-        m_dm.SetFieldText(QStringLiteral("c0"), QStringLiteral("VORNAME"), tsStammData);
-        m_dm.SetFieldText(QStringLiteral("08.10.2010"), QStringLiteral("AN_DATUM"), tsStammData);
-        m_dm.SetFieldInt(who.n, QStringLiteral("AN_DAUER"), tsData);
-        m_dm.SetFieldInt(m_ws, QStringLiteral("SN_DAUER"), tsData);
-        m_dm.SetFieldInt(0, QStringLiteral("PUEW_DAUER"), tsData);
+        set(RecordTable::Stammdata, "NAME", QStringLiteral("W%1").arg(m_ws, 2, 10, QLatin1Char('0')));
+        set(RecordTable::Stammdata, "PATNUMMER", QString::number(who.n));
+        set(RecordTable::Stammdata, "VORNAME", QStringLiteral("c0"));
+        set(RecordTable::Stammdata, "AN_DATUM", QStringLiteral("08.10.2010"));
+        set(RecordTable::Data, "AN_DAUER", who.n);
+        set(RecordTable::Data, "SN_DAUER", m_ws);
+        set(RecordTable::Data, "PUEW_DAUER", 0);
         pause(m_pauseMs); // typing
         storedDone(store(who.n % 3 == 0));
     }
 
     void refresh() {
-        static const QString modes[] = {QString(), QStringLiteral("IS_CHECHKED = 0"),
-                                        QStringLiteral("IS_CHECHKED = 1"), QStringLiteral("IS_EXPORTED = 0")};
+        static const DisplayMode modes[] = {DisplayMode::All, DisplayMode::Interrupted, DisplayMode::Completed,
+                                            DisplayMode::NotExported};
         m_dm.IBTab_StammData().open(modes[std::uniform_int_distribution<int>(0, 3)(m_rng)]);
         m_dm.IBTab_StammData().fetchMore(30); // one screenful
         ++m_counts.refreshes;
@@ -458,12 +465,12 @@ private:
         if (id == 0 || !list(id))
             return;
         pause(m_pauseMs / 4); // choosing
-        m_dm.IBTab_StammData().edit();
-        m_dm.IBTab_SURK_QZ3_DATA().edit();
+        m_original = m_dm.openRecord(*m_dm.listedRecord());
+        m_record = *m_original;
         m_pending = Pending{Pending::ChangeStore, listed(), id, 0};
         const int k = ++m_changes + m_ws * 100000;
-        m_dm.SetFieldText(QStringLiteral("c%1").arg(k), QStringLiteral("VORNAME"), tsStammData);
-        m_dm.SetFieldInt(k, QStringLiteral("PUEW_DAUER"), tsData);
+        set(RecordTable::Stammdata, "VORNAME", QStringLiteral("c%1").arg(k));
+        set(RecordTable::Data, "PUEW_DAUER", k);
         pause(m_pauseMs / 2); // typing
         storedDone(store(false));
     }
@@ -504,6 +511,8 @@ private:
     int m_pauseMs;
     std::mt19937 m_rng;
     TDataModule_QZ3 m_dm;
+    RecordValue m_record;
+    std::optional<RecordValue> m_original;
     Station& m_station;
     std::optional<Pending> m_pending;
     int m_next = 0;

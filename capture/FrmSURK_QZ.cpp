@@ -6,7 +6,8 @@
 #include "ErrorApplication.h"
 #include "FutureDateHint.h"
 #include "OverviewPage.h"
-#include "RecordBinding.h"
+#include "Prompts.h"
+#include "RecordForm.h"
 #include "RecordPages.h"
 #include "RecordTabNavigation.h"
 #include "SiteParameters.h"
@@ -38,12 +39,16 @@ QPushButton* makeButton(QWidget* parent, QHBoxLayout* row, const char* name, con
     return b;
 }
 
-// Connects a signal to a handler that runs guarded: an error ends the handler and is shown
-// in the error box.
-template <class Sender, class Signal, class Receiver>
-void connectGuarded(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)()) {
-    QObject::connect(sender, signal, receiver,
-                     [receiver, handler] { guarded([&] { (receiver->*handler)(); }); });
+// Connects a signal to a handler that runs as a command of the window: refused while a box of
+// another command is open, guarded (an error ends the handler and is shown in the error box).
+void connectCommand(QObject* sender, void (QAction::*signal)(bool), TFormSURK_QZ3* window,
+                    void (TFormSURK_QZ3::*handler)()) {
+    QObject::connect(qobject_cast<QAction*>(sender), signal, window,
+                     [window, handler] { window->runCommand([&] { (window->*handler)(); }); });
+}
+void connectCommand(QAbstractButton* sender, TFormSURK_QZ3* window, void (TFormSURK_QZ3::*handler)()) {
+    QObject::connect(sender, &QAbstractButton::clicked, window,
+                     [window, handler] { window->runCommand([&] { (window->*handler)(); }); });
 }
 
 } // namespace
@@ -95,11 +100,12 @@ TFormSURK_QZ3::TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent)
 
     buildMenu();
 
-    m_site = new SiteParameters(*m_dm, this);
-    m_binding = new RecordBinding(*m_pages, *m_dm, *m_site, this);
-    hintAtFutureDate(m_pages->control<TVELKCostomEdit>("DBEdit_An_Datum1"));
+    m_site = new SiteParameters(this);
+    m_form = new RecordForm(*m_pages, this);
+    hintAtFutureDate(qobject_cast<TVELKCostomEdit*>(m_pages->editor("DBEdit_An_Datum1").widget()));
     RecordLifecycle::View& view = *this;
-    m_lifecycle = std::make_unique<RecordLifecycle>(*m_dm, *m_binding, view);
+    m_lifecycle = std::make_unique<RecordLifecycle>(*m_dm, *m_form, view, m_site->values());
+    m_lifecycle->editingChanged = [this](bool editing) { Q_EMIT editingChanged(editing); };
     connectParts();
 }
 
@@ -179,22 +185,24 @@ void TFormSURK_QZ3::buildMenu() {
 }
 
 void TFormSURK_QZ3::connectParts() {
-    connect(About1, &QAction::triggered, this, &TFormSURK_QZ3::aboutRequested);
-    connect(Disclosure1, &QAction::triggered, this, &TFormSURK_QZ3::disclosureRequested);
-    connect(Tastatur1, &QAction::triggered, this, &TFormSURK_QZ3::keyboardHelpRequested);
+    connect(About1, &QAction::triggered, this, [this] { runCommand([this] { Q_EMIT aboutRequested(); }); });
+    connect(Disclosure1, &QAction::triggered, this,
+            [this] { runCommand([this] { Q_EMIT disclosureRequested(); }); });
+    connect(Tastatur1, &QAction::triggered, this,
+            [this] { runCommand([this] { Q_EMIT keyboardHelpRequested(); }); });
     connect(Schliessen1, &QAction::triggered, this, &QWidget::close);
-    connectGuarded(EinrichtungsIDndern1, &QAction::triggered, this,
+    connectCommand(EinrichtungsIDndern1, &QAction::triggered, this,
                    &TFormSURK_QZ3::EinrichtungsIDndern1Click);
-    connectGuarded(Versorgungsstufendern1, &QAction::triggered, this,
+    connectCommand(Versorgungsstufendern1, &QAction::triggered, this,
                    &TFormSURK_QZ3::Versorgungsstufendern1Click);
-    connectGuarded(SURKExport1, &QAction::triggered, this, &TFormSURK_QZ3::SURKExport1Click);
+    connectCommand(SURKExport1, &QAction::triggered, this, &TFormSURK_QZ3::SURKExport1Click);
 
-    connectGuarded(B_Neuer, &QPushButton::clicked, this, &TFormSURK_QZ3::B_NeuerClick);
-    connectGuarded(B_Abschliesen, &QPushButton::clicked, this, &TFormSURK_QZ3::B_AbschliesenClick);
-    connectGuarded(B_Unterbrechen, &QPushButton::clicked, this, &TFormSURK_QZ3::B_UnterbrechenClick);
-    connectGuarded(B_Aendern, &QPushButton::clicked, this, &TFormSURK_QZ3::B_AendernClick);
-    connectGuarded(B_Rueckgaengig, &QPushButton::clicked, this, &TFormSURK_QZ3::B_RueckgaengigClick);
-    connectGuarded(B_Delete, &QPushButton::clicked, this, &TFormSURK_QZ3::B_DeleteClick);
+    connectCommand(B_Neuer, this, &TFormSURK_QZ3::B_NeuerClick);
+    connectCommand(B_Abschliesen, this, &TFormSURK_QZ3::B_AbschliesenClick);
+    connectCommand(B_Unterbrechen, this, &TFormSURK_QZ3::B_UnterbrechenClick);
+    connectCommand(B_Aendern, this, &TFormSURK_QZ3::B_AendernClick);
+    connectCommand(B_Rueckgaengig, this, &TFormSURK_QZ3::B_RueckgaengigClick);
+    connectCommand(B_Delete, this, &TFormSURK_QZ3::B_DeleteClick);
 
     // The record navigator moves the list's current row.
     MasterCursor& cursor = m_dm->IBTab_StammData();
@@ -205,17 +213,74 @@ void TFormSURK_QZ3::connectParts() {
         {NavLast, &MasterCursor::last},
     };
     for (const auto& [button, move] : moves)
-        connect(button, &QToolButton::clicked, this, [&cursor, move] { guarded([&] { (cursor.*move)(); }); });
+        connect(button, &QToolButton::clicked, this,
+                [this, &cursor, move] { runCommand([&] { (cursor.*move)(); }); });
 
     connect(m_overview, &OverviewPage::recordCountChanged, this, &TFormSURK_QZ3::showRecordCount);
-    connectGuarded(m_overview, &OverviewPage::changeRequested, this, &TFormSURK_QZ3::DBGrid1DblClick);
+    connect(m_overview, &OverviewPage::changeRequested, this,
+            [this] { runCommand([this] { DBGrid1DblClick(); }); });
+    m_overview->setCommandRunner(
+        [this](const std::function<void()>& f) { return m_lifecycle->runCommand(f); });
 
     connect(m_site, &SiteParameters::facilityIdSet, this, [this](const QString& id) {
         ShowFacilityId(id);
-        m_binding->lockFacilityId();
+        m_form->lockField("DBEdit_Einr_ID");
     });
-    connect(m_site, &SiteParameters::careLevelSet, this, [this] { m_binding->lockCareLevel(); });
-    m_site->careLevels = [this] { return m_binding->careLevels(); };
+    connect(m_site, &SiteParameters::careLevelSet, this, [this] { m_form->lockField("CoB_VersStufe"); });
+    m_site->careLevels = [this] { return m_form->careLevels(); };
+}
+
+bool TFormSURK_QZ3::runCommand(const std::function<void()>& f) {
+    return m_lifecycle->runCommand([&] { guarded(f); });
+}
+
+bool TFormSURK_QZ3::isEditing() const {
+    return m_lifecycle->isEditing();
+}
+
+QString TFormSURK_QZ3::facilityId() const {
+    return m_site->Einr_ID();
+}
+
+bool TFormSURK_QZ3::openRecordForChange(int id, const QString& page, const QString& focus) {
+    if (isEditing())
+        return false;
+    // The overview's current row is the record "Ändern" opens.
+    MasterCursor& cursor = m_dm->IBTab_StammData();
+    if (!cursor.isActive() || !cursor.locate(id)) {
+        // The list's display mode or restriction leaves the record out.
+        m_overview->ResetOverviewState();
+        m_overview->RefreshOverview();
+        if (!cursor.locate(id)) {
+            prompts().info(QStringLiteral("Der Datensatz %1 ist nicht mehr in der Datenbank.").arg(id));
+            return false;
+        }
+    }
+    B_AendernClick();
+    if (m_lifecycle->state() != RecordLifecycle::State::Change)
+        return false;
+    raise();
+    activateWindow();
+    if (!page.isEmpty())
+        showPage(page);
+    if (!focus.isEmpty())
+        focusControl(focus);
+    return true;
+}
+
+void TFormSURK_QZ3::listEveryRecord() {
+    m_overview->ResetOverviewState();
+    m_overview->RefreshOverview();
+}
+
+void TFormSURK_QZ3::addProgramCommands(const QList<QAction*>& actions) {
+    MenuProgramm->insertActions(Schliessen1, actions);
+    MenuProgramm->insertSeparator(Schliessen1);
+    MenuProgramm->setToolTipsVisible(true);
+}
+
+void TFormSURK_QZ3::addOverviewCommand(QPushButton* button) {
+    m_overview->addCommand(button);
 }
 
 void TFormSURK_QZ3::setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search,
@@ -281,9 +346,12 @@ bool TFormSURK_QZ3::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
-// FormCloseQuery: the close guard.
+// FormCloseQuery: the close guard. Not while a box of a command is open either.
 void TFormSURK_QZ3::closeEvent(QCloseEvent* e) {
-    if (m_lifecycle->CloseQuery())
+    bool may = false;
+    if (!m_lifecycle->runCommand([&] { may = m_lifecycle->CloseQuery(); }))
+        may = false;
+    if (may)
         e->accept();
     else
         e->ignore();
@@ -366,9 +434,18 @@ void TFormSURK_QZ3::setEditingControls(bool editing) {
 }
 
 void TFormSURK_QZ3::focusControl(const QString& objectName) {
-    // A control that cannot take the focus is passed over.
-    if (auto* w = findChild<QWidget*>(objectName); w && w->isEnabled())
-        w->setFocus(Qt::OtherFocusReason);
+    // A control that cannot take the focus is passed over; a yes/no group gives it to its item
+    // that Tab reaches.
+    auto* w = findChild<QWidget*>(objectName);
+    if (!w || !w->isEnabled())
+        return;
+    if (w->focusPolicy() == Qt::NoFocus)
+        for (QWidget* item : w->findChildren<QWidget*>())
+            if ((item->focusPolicy() & Qt::TabFocus) && item->isEnabled()) {
+                w = item;
+                break;
+            }
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormSURK_QZ3::showRecordSummary(const QString& text) {
@@ -376,8 +453,18 @@ void TFormSURK_QZ3::showRecordSummary(const QString& text) {
     m_panels[2]->setText(text);
 }
 
-void TFormSURK_QZ3::RefreshOverview() {
-    m_overview->RefreshOverview();
+void TFormSURK_QZ3::RefreshOverview(std::optional<int> current) {
+    // The record is stored or dropped already: a connection to the server found broken on
+    // the way is made again once, so that the list does not stay empty for it.
+    try {
+        m_overview->RefreshOverview();
+    } catch (const ConnectionLostError&) {
+        m_overview->RefreshOverview();
+    }
+    // After a store the list is on the record stored, not on its first row (another patient,
+    // whom the next "Ändern" would open).
+    if (current)
+        m_overview->showRecord(*current);
 }
 
 void TFormSURK_QZ3::closeLater() {
@@ -422,25 +509,28 @@ QList<QPair<QString, QString>> accessKeysOf(const QWidget* page) {
 
 QList<TDLGTastatur::Section> TFormSURK_QZ3::keyboardHelp() const {
     QList<TDLGTastatur::Section> sections;
-    sections.append({QStringLiteral("Zwischen Feldern und Registerkarten"),
-                     {{QStringLiteral("Tab"), QStringLiteral("Nächstes Feld; vom letzten Feld einer Registerkarte zum "
-                                                             "ersten Feld der nächsten")},
-                      {QStringLiteral("Umschalt+Tab"), QStringLiteral("Voriges Feld; vom ersten Feld einer "
-                                                                      "Registerkarte zum letzten Feld der vorigen")},
-                      {QStringLiteral("Strg+Tab oder Strg+Bild ab"), QStringLiteral("Nächste Registerkarte")},
-                      {QStringLiteral("Strg+Umschalt+Tab oder Strg+Bild auf"), QStringLiteral("Vorige Registerkarte")},
-                      {QStringLiteral("Alt+Buchstabe"),
-                       QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")},
-                      {QStringLiteral("Eingabetaste oder Leertaste"),
-                       QStringLiteral("Die Schaltfläche mit dem Fokus betätigen")}}});
+    sections.append(
+        {QStringLiteral("Zwischen Feldern und Registerkarten"),
+         {{QStringLiteral("Tab"), QStringLiteral("Nächstes Feld; vom letzten Feld einer Registerkarte zum "
+                                                 "ersten Feld der nächsten")},
+          {QStringLiteral("Umschalt+Tab"), QStringLiteral("Voriges Feld; vom ersten Feld einer "
+                                                          "Registerkarte zum letzten Feld der vorigen")},
+          {QStringLiteral("Strg+Tab oder Strg+Bild ab"), QStringLiteral("Nächste Registerkarte")},
+          {QStringLiteral("Strg+Umschalt+Tab oder Strg+Bild auf"), QStringLiteral("Vorige Registerkarte")},
+          {QStringLiteral("Alt+Buchstabe"),
+           QStringLiteral("Zum Feld oder Befehl mit dem unterstrichenen Buchstaben")},
+          {QStringLiteral("Eingabetaste oder Leertaste"),
+           QStringLiteral("Die Schaltfläche mit dem Fokus betätigen")}}});
     sections.append(
         {QStringLiteral("In den Feldern"),
          {{QStringLiteral("j oder 1"), QStringLiteral("Ja/Nein-Gruppe: „Ja“ wählen")},
           {QStringLiteral("n oder 0"), QStringLiteral("Ja/Nein-Gruppe: „Nein“ wählen")},
-          {QStringLiteral("Pfeiltasten"), QStringLiteral("Ja/Nein-Gruppe: zwischen „Nein“ und „Ja“ wechseln")},
+          {QStringLiteral("Pfeiltasten"),
+           QStringLiteral("Ja/Nein-Gruppe: zwischen „Nein“ und „Ja“ wechseln")},
           {QStringLiteral("Schlüsselzahl"),
-           QStringLiteral("Auswahlliste: den Eintrag mit diesem Schlüssel wählen (z. B. 2 für ASA II, 1301 bei "
-                          "der AVB-Art); Buchstaben suchen den Anfang des Textes")},
+           QStringLiteral(
+               "Auswahlliste: den Eintrag mit diesem Schlüssel wählen (z. B. 2 für ASA II, 1301 bei "
+               "der AVB-Art); Buchstaben suchen den Anfang des Textes")},
           {QStringLiteral("Alt+Pfeil ab"), QStringLiteral("Auswahlliste aufklappen")},
           {QStringLiteral("Einfg"),
            QStringLiteral("Datums- und Zahlenfelder: zwischen Einfügen und Überschreiben wechseln")},
@@ -455,7 +545,8 @@ QList<TDLGTastatur::Section> TFormSURK_QZ3::keyboardHelp() const {
     for (const QAction* a : menuBar()->actions())
         if (const QString key = accessKey(a->text()); !key.isEmpty())
             menu.rows.append({key, QStringLiteral("Menü „%1“").arg(withoutMarker(a->text()))});
-    menu.rows.append({Tastatur1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Diese Hilfe")});
+    menu.rows.append(
+        {Tastatur1->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Diese Hilfe")});
     sections.append(menu);
 
     for (int i = 0; i < PageControl1->count(); ++i) {

@@ -5,7 +5,9 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -14,7 +16,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class OverviewPage;
-class RecordBinding;
+class RecordForm;
 class RecordPages;
 class RecordTabNavigation;
 class RegIniFile;
@@ -28,24 +30,40 @@ class TSortOrderDlg;
 class TVersStufeDlg;
 
 // The capture window's frame: the menu, the tabs (the overview and the five record tabs),
-// the button panel and the status bar. The pages, the binding of the record, the record
+// the button panel and the status bar. The pages, the form of the record, the record
 // lifecycle and the site's parameters are parts of their own; the frame's handlers hand the
 // commands to them.
 class TFormSURK_QZ3 : public QMainWindow, private RecordLifecycle::View {
     Q_OBJECT
 public:
-    static QString captureSystemText() {
-        return QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])");
-    }
+    static QString captureSystemText() { return kErfassSys; }
 
     explicit TFormSURK_QZ3(TDataModule_QZ3* dataModule, QWidget* parent = nullptr);
     ~TFormSURK_QZ3() override;
 
     TDataModule_QZ3* dataModule() const { return m_dm; }
     RecordLifecycle& lifecycle() { return *m_lifecycle; }
-    RecordBinding& binding() { return *m_binding; }
+    RecordForm& form() { return *m_form; }
     SiteParameters& site() { return *m_site; }
     OverviewPage& overview() { return *m_overview; }
+
+    // What the other windows (the report, the backup menu) may ask of this one.
+    // Runs f as a command of this window, guarded (an error ends it and is shown); false when
+    // it is refused because a box of another command is open.
+    bool runCommand(const std::function<void()>& f);
+    bool isEditing() const;
+    QString facilityId() const;
+    // Opens the record with this id for "Ändern", on the tab with this object name and with the
+    // focus in the control with this one (empty: the first tab, the first field). The list
+    // shows every record first when it leaves the record out. False when it could not be
+    // opened.
+    bool openRecordForChange(int id, const QString& page, const QString& focus);
+    // Adds commands to the menu "Programm", above "Schließen" (a disabled one says in its
+    // tooltip why), and a button under the overview's "Suchparameter".
+    void addProgramCommands(const QList<QAction*>& actions);
+    void addOverviewCommand(QPushButton* button);
+    // The list with every record, in the order of the ids (a database was put in place).
+    void listEveryRecord();
 
     // Dialogs and settings the window uses; created by the program at start.
     void setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe, TSearch_Dlg* search,
@@ -84,6 +102,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Emitted once, when the window becomes active for the first time.
     void firstActivated();
+    // A record was opened (true) or left (false).
+    void editingChanged(bool editing);
     void aboutRequested();
     void disclosureRequested();
     // The menu command "Tastatur", or F1.
@@ -101,7 +121,7 @@ private:
     void setEditingControls(bool editing) override;
     void focusControl(const QString& objectName) override;
     void showRecordSummary(const QString& text) override;
-    void RefreshOverview() override;
+    void RefreshOverview(std::optional<int> current = std::nullopt) override;
     void closeLater() override;
 
     void buildMenu();
@@ -120,7 +140,7 @@ private:
     OverviewPage* m_overview = nullptr;
     std::unique_ptr<RecordPages> m_pages;
     SiteParameters* m_site = nullptr;
-    RecordBinding* m_binding = nullptr;
+    RecordForm* m_form = nullptr;
     std::unique_ptr<RecordLifecycle> m_lifecycle;
     RecordTabNavigation* m_tabNavigation = nullptr;
 

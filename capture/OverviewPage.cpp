@@ -22,10 +22,6 @@
 
 namespace {
 
-const QString kNotChecked = QStringLiteral("IS_CHECHKED = 0");
-const QString kChecked = QStringLiteral("IS_CHECHKED = 1");
-const QString kExported = QStringLiteral("IS_EXPORTED = 1");
-const QString kNotExported = QStringLiteral("IS_EXPORTED = 0");
 const QString kSearchKey = QStringLiteral("SearchParams");
 
 void setCaptionColour(QCheckBox* box, const QColor& colour) {
@@ -85,6 +81,7 @@ OverviewPage::OverviewPage(TDataModule_QZ3& dm, QWidget* parent) : QWidget(paren
     mode(RB_Daten_Exportiert, "RB_Daten_Exportiert", QStringLiteral("Export. Datensätze"));
     mode(RB_Daten_NoExort, "RB_Daten_NoExort", QStringLiteral("Nicht exp. Datensätze"));
     RB_Daten_Alle->setChecked(true);
+    m_mode = RB_Daten_Alle;
     side->addWidget(GB_Anzeigemodus);
 
     CB_Fall_Einschr = new QCheckBox(QStringLiteral("Anzeige Einschränken"), panel);
@@ -113,16 +110,37 @@ OverviewPage::OverviewPage(TDataModule_QZ3& dm, QWidget* parent) : QWidget(paren
         {RB_Daten_NoExort, &OverviewPage::RB_Daten_NoExortClick},
     };
     for (const auto& [button, handler] : handlers)
-        connect(button, &QRadioButton::toggled, this, [this, handler](bool on) {
-            if (on)
-                guarded([&] { (this->*handler)(); });
+        connect(button, &QRadioButton::toggled, this, [this, button, handler](bool on) {
+            if (!on)
+                return;
+            // Refused while another command runs: the mode ticked before stays ticked.
+            QRadioButton* before = m_mode;
+            bool ran = false;
+            command([&] {
+                ran = true;
+                m_mode = button;
+                (this->*handler)();
+            });
+            if (!ran && before) {
+                const QSignalBlocker block(before);
+                before->setChecked(true);
+            }
         });
     // Ticked or unticked, by the user or by the program.
-    connect(CB_Fall_Einschr, &QCheckBox::toggled, this,
-            [this] { guarded([this] { CB_Fall_EinschrClick(); }); });
-    connect(B_Search, &QPushButton::clicked, this, [this] { guarded([this] { B_SearchClick(); }); });
+    connect(CB_Fall_Einschr, &QCheckBox::toggled, this, [this](bool on) {
+        bool ran = false;
+        command([&] {
+            ran = true;
+            CB_Fall_EinschrClick();
+        });
+        if (!ran) {
+            const QSignalBlocker block(CB_Fall_Einschr);
+            CB_Fall_Einschr->setChecked(!on);
+        }
+    });
+    connect(B_Search, &QPushButton::clicked, this, [this] { command([this] { B_SearchClick(); }); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this] { guarded([this] { PopupMenu1Popup(); }); });
+            [this] { command([this] { PopupMenu1Popup(); }); });
 
     // The list's current row is the master cursor's current row, both ways: the record
     // highlighted is the one "Ändern" and "Löschen" act on. A row the cursor cannot move to
@@ -136,7 +154,7 @@ OverviewPage::OverviewPage(TDataModule_QZ3& dm, QWidget* parent) : QWidget(paren
                     return;
                 MasterCursor& c = m_dm.IBTab_StammData();
                 if (c.state() == CursorState::Browse)
-                    guarded([&] { c.setCurrentIndex(current.row()); });
+                    command([&] { c.setCurrentIndex(current.row()); });
                 if (c.currentIndex() != current.row())
                     syncGridToCursor();
             });
@@ -157,6 +175,13 @@ void OverviewPage::setSortOrder(const QString& order) {
     m_sortOrderNotLoaded = false;
 }
 
+void OverviewPage::addCommand(QPushButton* button) {
+    QWidget* panel = B_Search->parentWidget();
+    button->setParent(panel);
+    if (auto* column = qobject_cast<QVBoxLayout*>(panel->layout()))
+        column->insertWidget(column->indexOf(B_Search) + 1, button);
+}
+
 void OverviewPage::setUsable(bool usable) {
     for (QWidget* w : {static_cast<QWidget*>(GB_Anzeigemodus), static_cast<QWidget*>(CB_Fall_Einschr),
                        static_cast<QWidget*>(B_Search)})
@@ -167,7 +192,7 @@ bool OverviewPage::eventFilter(QObject* watched, QEvent* e) {
     if (watched == DBGrid1 && e->type() == QEvent::Resize) {
         SetGridColumnWidths();
     } else if (watched == DBGrid1->viewport() && e->type() == QEvent::MouseButtonDblClick) {
-        guarded([this] { DBGrid1DblClick(); });
+        DBGrid1DblClick();
         return true;
     }
     return QWidget::eventFilter(watched, e);
@@ -190,24 +215,21 @@ void OverviewPage::syncGridToCursor() {
     m_syncingGrid = false;
 }
 
-void OverviewPage::openOverview(const QString& modeCondition) {
-    // The restriction comes first; it is bracketed so that an OR inside it cannot swallow
-    // the mode's condition.
-    QString condition;
-    QVariantList params;
+void OverviewPage::command(const std::function<void()>& f) {
+    if (m_run)
+        m_run([&] { guarded(f); });
+    else
+        guarded(f);
+}
+
+void OverviewPage::openOverview(DisplayMode mode) {
     const QString filter = m_searchFilter.trimmed();
-    if (!filter.isEmpty()) {
-        condition = QStringLiteral("(") + filter + QStringLiteral(")");
-        params = m_searchParams;
-    }
-    if (!modeCondition.isEmpty())
-        condition = condition.isEmpty() ? modeCondition : condition + QStringLiteral(" AND ") + modeCondition;
     const QStringList order = m_sortOrder.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 
     MasterCursor& cursor = m_dm.IBTab_StammData();
     try {
         cursor.close();
-        cursor.open(condition, params, order);
+        cursor.open(mode, filter, filter.isEmpty() ? QVariantList() : m_searchParams, order);
     } catch (...) {
         // The list stays closed until the next refresh; the count says so.
         UpdateRecordCount();
@@ -217,33 +239,41 @@ void OverviewPage::openOverview(const QString& modeCondition) {
 }
 
 void OverviewPage::RB_Daten_AlleClick() {
-    openOverview(QString());
+    openOverview(DisplayMode::All);
 }
 void OverviewPage::RB_Daten_UnterbrClick() {
-    openOverview(kNotChecked);
+    openOverview(DisplayMode::Interrupted);
 }
 void OverviewPage::RB_Daten_AbgeschlClick() {
-    openOverview(kChecked);
+    openOverview(DisplayMode::Completed);
 }
 void OverviewPage::RB_Daten_ExportiertClick() {
-    openOverview(kExported);
+    openOverview(DisplayMode::Exported);
 }
 void OverviewPage::RB_Daten_NoExortClick() {
-    openOverview(kNotExported);
+    openOverview(DisplayMode::NotExported);
+}
+
+DisplayMode OverviewPage::displayMode() const {
+    if (RB_Daten_Unterbr->isChecked())
+        return DisplayMode::Interrupted;
+    if (RB_Daten_Abgeschl->isChecked())
+        return DisplayMode::Completed;
+    if (RB_Daten_Exportiert->isChecked())
+        return DisplayMode::Exported;
+    if (RB_Daten_NoExort->isChecked())
+        return DisplayMode::NotExported;
+    return DisplayMode::All;
 }
 
 void OverviewPage::RefreshOverview() {
-    if (RB_Daten_Alle->isChecked())
-        RB_Daten_AlleClick();
-    else if (RB_Daten_Unterbr->isChecked())
-        RB_Daten_UnterbrClick();
-    else if (RB_Daten_Abgeschl->isChecked())
-        RB_Daten_AbgeschlClick();
-    else if (RB_Daten_Exportiert->isChecked())
-        RB_Daten_ExportiertClick();
-    else if (RB_Daten_NoExort->isChecked())
-        RB_Daten_NoExortClick();
-    UpdateRecordCount();
+    openOverview(displayMode());
+}
+
+void OverviewPage::showRecord(int id) {
+    MasterCursor& cursor = m_dm.IBTab_StammData();
+    if (cursor.isActive())
+        cursor.showRecord(id);
 }
 
 void OverviewPage::UpdateRecordCount() {
@@ -261,6 +291,7 @@ void OverviewPage::ResetOverviewState() {
         const QSignalBlocker blockMode(RB_Daten_Alle);
         const QSignalBlocker blockBox(CB_Fall_Einschr);
         RB_Daten_Alle->setChecked(true);
+        m_mode = RB_Daten_Alle;
         CB_Fall_Einschr->setChecked(false);
     }
     CB_Fall_Einschr->setText(QStringLiteral("Anzeige Einschränken"));
@@ -271,7 +302,8 @@ void OverviewPage::ResetOverviewState() {
     if (m_recordOpen)
         return;
     const MasterCursor& cursor = m_dm.IBTab_StammData();
-    if (cursor.isActive() && (!cursor.condition().isEmpty() || !cursor.orderBy().isEmpty()))
+    if (cursor.isActive() &&
+        (cursor.mode() != DisplayMode::All || !cursor.restriction().isEmpty() || !cursor.orderBy().isEmpty()))
         RefreshOverview();
 }
 

@@ -3,12 +3,14 @@
 #include <QString>
 #include <QVariantList>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+enum class DisplayMode;
 class OverviewModel;
 class RegIniFile;
 class TDataModule_QZ3;
@@ -25,6 +27,11 @@ public:
 
     void setDialogs(TSearch_Dlg* search, TSortOrderDlg* sortOrder);
     void setRegIni(RegIniFile* regIni) { m_regIni = regIni; }
+    // Runs what the user starts on the page (a display mode, the restriction, the search, the
+    // sort order, the row chosen in the list) as one of the window's commands; false when it
+    // is refused. Without it, everything runs at once.
+    using CommandRunner = std::function<bool(const std::function<void()>&)>;
+    void setCommandRunner(CommandRunner run) { m_run = std::move(run); }
 
     // The restriction: an SQL condition over the master table with ? placeholders, and the
     // values bound to them in order; empty for none.
@@ -38,6 +45,8 @@ public:
     void setSortOrder(const QString& order);
     bool SortOrderNotLoaded() const { return m_sortOrderNotLoaded; }
 
+    // A command of another part of the program, placed under "Suchparameter".
+    void addCommand(QPushButton* button);
     // While a record is open, the list keeps its row and the double-click does nothing.
     void setRecordOpen(bool open) { m_recordOpen = open; }
     // Without a database: the list, its modes and the restriction cannot be used.
@@ -49,6 +58,10 @@ public:
     void ResetOverviewState();
     // Lists the records again with the ticked display mode, the restriction and the order.
     void RefreshOverview();
+    // Makes the record with this id the current one, if the list holds it.
+    void showRecord(int id);
+    // The ticked display mode.
+    DisplayMode displayMode() const;
     // Counts the listed records (all that satisfy the condition) and reports them.
     void UpdateRecordCount();
     // Column widths of the list from its current width.
@@ -75,11 +88,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void openOverview(const QString& modeCondition);
+    void openOverview(DisplayMode mode);
+    // Runs f as a command of the window (guarded: an error ends it and is shown).
+    void command(const std::function<void()>& f);
     void syncGridToCursor();
     RegIniFile& settings() const;
 
     TDataModule_QZ3& m_dm;
+    CommandRunner m_run;
     RegIniFile* m_regIni = nullptr;
     TSearch_Dlg* m_searchDlg = nullptr;
     TSortOrderDlg* m_sortOrderDlg = nullptr;
@@ -98,6 +114,8 @@ private:
     QRadioButton* RB_Daten_Abgeschl = nullptr;
     QRadioButton* RB_Daten_Exportiert = nullptr;
     QRadioButton* RB_Daten_NoExort = nullptr;
+    // The mode ticked last by a command that ran.
+    QRadioButton* m_mode = nullptr;
     QCheckBox* CB_Fall_Einschr = nullptr;
     QPushButton* B_Search = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "VELKMaske.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,13 @@ RecordField yesNo(const char* control, const char* label, const char* column, co
             check,   nullptr};
 }
 
+// Marks a field mandatory for completion (see RecordField::mandatoryRank).
+RecordField must(RecordField f, int rank, const char* message = nullptr) {
+    f.mandatoryRank = rank;
+    f.mandatoryText = message;
+    return f;
+}
+
 const char* const kStamm = "TabSh_Stammdaten";
 const char* const kDaten1 = "TabSh_Daten_01";
 const char* const kDaten2 = "TabSh_Daten_02";
@@ -62,48 +70,62 @@ QList<RecordField> makeFields() {
         // Stammdaten
         edit("DBEdit_Name", "Na&me", S, "NAME", "", 32, AutoTrimOff, kStamm, "GB_Stammdaten", 26),
         edit("BEdit_Vorname", "&Vorname", S, "VORNAME", "", 32, AutoTrimOff, kStamm, "GB_Stammdaten", 26),
-        edit("DBEdit_GebDatum", "&Geburtsdatum", S, "GEB_DATUM", kDate, 10, AutoTrimOff | PastYears, kStamm,
-             "GB_Stammdaten", 12, text<&In::gebDatum>),
-        combo("CoB_Geschlecht1", "Geschl&echt", S, "GESCHLECHT", "GESCHLECHT", NoFlags, kStamm, "GB_Stammdaten",
-              code<&In::geschlecht>),
-        edit("DBEdit_An_Datum1", "Anästhesie&datum", S, "AN_DATUM", kDate, 10, AutoTrimOff | PastYears,
-             kStamm, "GB_Stammdaten", 12, text<&In::anDatum>),
-        edit("DBEdit_Alter1", "Alter in Jahren ", D, "ALTER_PAT", kAge, 0, AutoTrimOff | Disabled | Computed,
-             kStamm, "GB_Stammdaten", 5, text<&In::alter>),
+        must(edit("DBEdit_GebDatum", "&Geburtsdatum", S, "GEB_DATUM", kDate, 10, AutoTrimOff | PastYears,
+                  kStamm, "GB_Stammdaten", 12, text<&In::gebDatum>),
+             2),
+        must(combo("CoB_Geschlecht1", "Geschl&echt", S, "GESCHLECHT", "GESCHLECHT", NoFlags, kStamm,
+                   "GB_Stammdaten", code<&In::geschlecht>),
+             1),
+        must(edit("DBEdit_An_Datum1", "Anästhesie&datum", S, "AN_DATUM", kDate, 10, AutoTrimOff | PastYears,
+                  kStamm, "GB_Stammdaten", 12, text<&In::anDatum>),
+             12),
+        must(edit("DBEdit_Alter1", "Alter in Jahren ", D, "ALTER_PAT", kAge, 0,
+                  AutoTrimOff | Disabled | Computed, kStamm, "GB_Stammdaten", 5, text<&In::alter>),
+             11,
+             "Das Feld \"Alter in Jahren\" wird automat. berechnet ist aber obligatorisch!\r\n"
+             "Geben Sie bitte hierfür \"Geburtsdatum\" und \"Anästhesiedatum\" ein!"),
         edit("DBEdit_PatNummer", "Pa&tNummer", S, "PATNUMMER", "", 10, NoFlags, kStamm, "GB_Stammdaten", 12),
         edit("DBEdit_FallNummer", "&FallNummer", S, "FALLNUMMER", "", 10, NoFlags, kStamm, "GB_Stammdaten",
              12),
 
         // Daten (1)
-        edit("DBEdit_Einr_ID", "&Einrichtungs-ID", D, "EINR_ID", "", 10, ExportField, kDaten1, "GB_Header",
-             12, text<&In::einrId>),
-        combo("CoB_VersStufe", "&Versorgungsstufe", D, "VERSSTUFE", "VERSSTUFE", NoFlags, kDaten1,
-              "GB_Header", code<&In::versStufe>),
+        must(edit("DBEdit_Einr_ID", "&Einrichtungs-ID", D, "EINR_ID", "", 10, ExportField, kDaten1,
+                  "GB_Header", 12, text<&In::einrId>),
+             3),
+        must(combo("CoB_VersStufe", "&Versorgungsstufe", D, "VERSSTUFE", "VERSSTUFE", NoFlags, kDaten1,
+                   "GB_Header", code<&In::versStufe>),
+             4),
         edit("DBEdit_Alter2", "Alter in Jahren ", D, "ALTER_PAT", kAge, 0, AutoTrimOff | Disabled | Computed,
              kDaten1, "GB_Allgemein", 5),
         combo("CoB_Geschlecht2", "Geschlecht", D, "GESCHLECHT", "GESCHLECHT", Disabled, kDaten1,
               "GB_Allgemein", nullptr, "CoB_Geschlecht1"),
-        combo("CoB_Fallart", "&Fallart", D, "FALLART", "FALLART", NoFlags, kDaten1, "GB_Allgemein",
-              code<&In::fallart>),
+        must(combo("CoB_Fallart", "&Fallart", D, "FALLART", "FALLART", NoFlags, kDaten1, "GB_Allgemein",
+                   code<&In::fallart>),
+             5),
         edit("DBEdit_An_Datum2", "Anästhesiedatum", D, "AN_DATUM", kDate, 10,
              AutoTrimOff | Disabled | PastYears, kDaten1, "GB_Allgemein", 12, nullptr, "DBEdit_An_Datum1"),
-        combo("CoB_Fachabteilung", "Fac&habteilung", D, "FACHABTLG", "FACHABTLG", NoFlags, kDaten1, "GB_Allgemein",
-              code<&In::fachabtlg>),
-        combo("CoB_Dringlich", "&Dringlich", D, "DRINGLICH", "DRINGLICH", NoFlags, kDaten1, "GB_Allgemein",
-              code<&In::dringlich>),
-        combo("CoB_ASA", "ASA", D, "ASA", "ASA", NoFlags, kDaten1, "GB_Risiko", code<&In::asa>),
+        must(combo("CoB_Fachabteilung", "Fac&habteilung", D, "FACHABTLG", "FACHABTLG", NoFlags, kDaten1,
+                   "GB_Allgemein", code<&In::fachabtlg>),
+             6),
+        must(combo("CoB_Dringlich", "&Dringlich", D, "DRINGLICH", "DRINGLICH", NoFlags, kDaten1,
+                   "GB_Allgemein", code<&In::dringlich>),
+             7),
+        must(combo("CoB_ASA", "ASA", D, "ASA", "ASA", NoFlags, kDaten1, "GB_Risiko", code<&In::asa>), 8),
         yesNo("RG_Herz", "Herz", "HERZ", kDaten1, "GB_Risiko", code<&In::herz>),
         yesNo("RG_Lunge", "Lunge", "LUNGE", kDaten1, "GB_Risiko", code<&In::lunge>),
         yesNo("RG_Kreislauf", "Kreislauf", "KREISLAUF", kDaten1, "GB_Risiko", code<&In::kreislauf>),
         yesNo("RG_Neurol_ZNS", "Neurologie/ZNS", "NEUROL_ZNS", kDaten1, "GB_Risiko", code<&In::neurolZns>),
         yesNo("RG_Stoffechs", "Stoffwechsel", "STOFFW", kDaten1, "GB_Risiko", code<&In::stoffw>),
         yesNo("RG_Adipositas", "Extr. Adipositas", "ADIPOSITAS", kDaten1, "GB_Risiko", code<&In::adipositas>),
-        edit("DBEdit_AN_DAUER", "Arztbindungs&zeit", D, "AN_DAUER", "I 00;(>1;<2160)", 0, AutoTrimOff,
-             kDaten1, "GB_Zeiten", 6, text<&In::anDauer>),
-        edit("DBEdit_Schnitt_Naht", "Schn&itt-Naht Dauer", D, "SN_DAUER", "I 00;(>0;<2160)", 0, AutoTrimOff,
-             kDaten1, "GB_Zeiten", 6, text<&In::schnittNaht>),
-        edit("DBEdit_PUEW_DAUER", "P&ost.An./AWR-Dauer", D, "PUEW_DAUER", "I 00;(>0;<2160)", 0, AutoTrimOff,
-             kDaten1, "GB_Zeiten", 6, text<&In::puewDauer>),
+        must(edit("DBEdit_AN_DAUER", "Arztbindungs&zeit", D, "AN_DAUER", "I 00;(>1;<2160)", 0, AutoTrimOff,
+                  kDaten1, "GB_Zeiten", 6, text<&In::anDauer>),
+             13),
+        must(edit("DBEdit_Schnitt_Naht", "Schn&itt-Naht Dauer", D, "SN_DAUER", "I 00;(>0;<2160)", 0,
+                  AutoTrimOff, kDaten1, "GB_Zeiten", 6, text<&In::schnittNaht>),
+             14),
+        must(edit("DBEdit_PUEW_DAUER", "P&ost.An./AWR-Dauer", D, "PUEW_DAUER", "I 00;(>0;<2160)", 0,
+                  AutoTrimOff, kDaten1, "GB_Zeiten", 6, text<&In::puewDauer>),
+             15),
 
         // Daten (2)
         yesNo("RG_TIVA", "TIVA", "TIVA", kDaten2, "GB_Verfahren", code<&In::tiva>),
@@ -137,17 +159,21 @@ QList<RecordField> makeFields() {
               code<&In::ultrasRa>),
         yesNo("RG_Ultraschall_ZVK", "Ultras. bei ZVK", "ULTRAS_ZVK", kDaten2, "GB_Monitoring",
               code<&In::ultrasZvk>),
-        combo("CoB_Tracer", "&Tracer", D, "TRACER", "TRACER", NoFlags, kDaten2, "GB_Operationsart",
-              code<&In::tracer>),
+        must(combo("CoB_Tracer", "&Tracer", D, "TRACER", "TRACER", NoFlags, kDaten2, "GB_Operationsart",
+                   code<&In::tracer>),
+             16),
 
         // Anästh.-Verlaufs-Beobachtung (AVB)
         yesNo("RG_AVB_vorh", "AVB vorhanden", "AVB_VORH", kAvb, "", code<&In::avbVorh>),
-        combo("CoB_AVB1_Art", "AVB-Art: ", D, "AVB1", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB1",
-              avb<0, &Avb::art>),
-        combo("CoB_AVB1_SG", "Schweregrad:", D, "AVB1_SG", "AVB_SG", NoFlags, kAvb, "GroupBox_AVB1",
-              avb<0, &Avb::sg>),
-        combo("CoB_AVB1_ZP", "Zeitpunkt:", D, "AVB1_ZP", "AVB_ZP", NoFlags, kAvb, "GroupBox_AVB1",
-              avb<0, &Avb::zp>),
+        must(combo("CoB_AVB1_Art", "AVB-Art: ", D, "AVB1", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB1",
+                   avb<0, &Avb::art>),
+             21, "Das Feld \"AVB-Art (1)\" ist somit obligatorisch!"),
+        must(combo("CoB_AVB1_SG", "Schweregrad:", D, "AVB1_SG", "AVB_SG", NoFlags, kAvb, "GroupBox_AVB1",
+                   avb<0, &Avb::sg>),
+             22, "Das Feld \"AVB-Schweregrad (1)\" ist somit obligatorisch!"),
+        must(combo("CoB_AVB1_ZP", "Zeitpunkt:", D, "AVB1_ZP", "AVB_ZP", NoFlags, kAvb, "GroupBox_AVB1",
+                   avb<0, &Avb::zp>),
+             23, "Das Feld \"AVB-Zeitpunkt (1)\" ist somit obligatorisch!"),
         combo("CoB_AVB2_Art", "AVB-Art: ", D, "AVB2", "AVB_ART", NoFlags, kAvb, "GroupBox_AVB2",
               avb<1, &Avb::art>),
         combo("CoB_AVB2_SG", "Schweregrad:", D, "AVB2_SG", "AVB_SG", NoFlags, kAvb, "GroupBox_AVB2",
@@ -163,8 +189,9 @@ QList<RecordField> makeFields() {
 
         // Entlassung
         yesNo("RG_AWR", "Aufwachraum", "AWR", kEntl, "GB_Entlassung"),
-        combo("CoB_Verlegung", "Verle&gung", D, "VERLEG", "VERLEGUNG", NoFlags, kEntl, "GB_Entlassung",
-              code<&In::verleg>),
+        must(combo("CoB_Verlegung", "Verle&gung", D, "VERLEG", "VERLEGUNG", NoFlags, kEntl, "GB_Entlassung",
+                   code<&In::verleg>),
+             31),
         yesNo("RG_Uebelkeit", "Übelkeit", "UEBELK", kEntl, "GB_Qualitaet"),
         yesNo("RG_Erbrechen", "Erbrechen", "ERBR", kEntl, "GB_Qualitaet"),
         yesNo("RG_Zittern", "Zittern Grad > 1", "ZITTERN", kEntl, "GB_Qualitaet"),
@@ -183,15 +210,6 @@ QList<RecordField> makeFields() {
     };
 }
 
-// A text column's value as the window shows it: decoded, without the blanks that pad it.
-QString shownText(const QVariant& v) {
-    if (!v.isValid())
-        return {};
-    if (v.typeId() == QMetaType::QByteArray)
-        return cp1252::decode(v.toByteArray()).trimmed();
-    return v.toString().trimmed();
-}
-
 } // namespace
 
 QString recordTableName(RecordTable table) {
@@ -207,6 +225,59 @@ QString RecordField::accessibleName() const {
     return QString::fromUtf8(label).remove(QLatin1Char('&')).trimmed();
 }
 
+QString RecordField::mandatoryMessage() const {
+    if (mandatoryText)
+        return QString::fromUtf8(mandatoryText);
+    return QStringLiteral("Das Feld \"%1\" ist obligatorisch!").arg(accessibleName());
+}
+
+const QList<RecordPageInfo>& recordPages() {
+    static const QList<RecordPageInfo> pages = {
+        {kStamm, "Stammdaten"}, {kDaten1, "Daten (1)"},
+        {kDaten2, "Daten (2)"}, {kAvb, "Anästh.-Verlaufs-Beobachtung (AVB)"},
+        {kEntl, "Entlassung"},
+    };
+    return pages;
+}
+
+QString recordPageCaption(QAnyStringView name) {
+    for (const RecordPageInfo& p : recordPages())
+        if (QAnyStringView::equal(name, QLatin1StringView(p.name)))
+            return QString::fromUtf8(p.caption);
+    return {};
+}
+
+QList<MandatoryField> mandatoryFields() {
+    QList<const RecordField*> ordered;
+    for (const RecordField& f : recordFields())
+        if (f.mandatoryRank > 0)
+            ordered << &f;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const RecordField* a, const RecordField* b) {
+        return a->mandatoryRank < b->mandatoryRank;
+    });
+    QList<MandatoryField> out;
+    for (const RecordField* f : std::as_const(ordered)) {
+        MandatoryField m;
+        const int rank = f->mandatoryRank;
+        m.phase = rank < 10   ? MandatoryField::Phase::BeforeDates
+                  : rank < 20 ? MandatoryField::Phase::AfterDates
+                  : rank < 30 ? MandatoryField::Phase::AdverseEvents
+                              : MandatoryField::Phase::Last;
+        // The check only reads the input.
+        if (const auto slot = f->checkCode)
+            m.code = [slot](const CheckInput& in) { return *slot(const_cast<CheckInput&>(in)); };
+        else if (const auto slot = f->checkText)
+            m.text = [slot](const CheckInput& in) { return *slot(const_cast<CheckInput&>(in)); };
+        m.computed = f->has(Computed);
+        m.page = QString::fromLatin1(f->page);
+        if (!f->isDerived() && !f->has(Disabled))
+            m.focus = f->controlName();
+        m.message = f->mandatoryMessage();
+        out << m;
+    }
+    return out;
+}
+
 const QList<RecordField>& recordFields() {
     static const QList<RecordField> fields = makeFields();
     return fields;
@@ -217,23 +288,6 @@ const RecordField* recordField(QAnyStringView control) {
         if (QAnyStringView::equal(control, QLatin1StringView(f.control)))
             return &f;
     return nullptr;
-}
-
-CheckInput checkInputFromRow(const QVariantHash& master, const QVariantHash& data) {
-    CheckInput in;
-    for (const RecordField& f : recordFields()) {
-        const QVariant v = (f.table == RecordTable::Stammdata ? master : data).value(f.columnName());
-        if (f.checkCode) {
-            int& code = *f.checkCode(in);
-            if (v.isValid())
-                code = v.typeId() == QMetaType::QByteArray ? v.toByteArray().trimmed().toInt() : v.toInt();
-            else
-                code = f.kind == FieldKind::YesNo ? 0 : -1;
-        }
-        if (f.checkText)
-            *f.checkText(in) = shownText(v);
-    }
-    return in;
 }
 
 std::optional<int> ageFromDates(const QString& birth, const QString& anaesthesia, const QDate& today) {
@@ -259,5 +313,6 @@ CheckEnvironment checkEnvironmentFor(const CheckInput& in) {
     env.recomputeAge = [in] {
         return ageFromDates(in.gebDatum, in.anDatum, appclock::today()).value_or(MaskNoValue);
     };
+    env.mandatory = mandatoryFields();
     return env;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The fields of the record tabs as data: one row per control, in the order of the window.
-// The record pages build their controls from it, the binding loads, stores and reads the
-// plausibility input by walking it, and whatever judges a stored record (without a window)
-// turns the two rows into the same plausibility input through it.
+// The record pages build their editors from it; the record value (RecordValue) is made,
+// derived, checked and judged by walking it, with or without a window. The check takes its
+// mandatory fields, and the window its tab captions, from here.
 //
 // Plain data and no widgets, so that code without widgets can use it too.
 
@@ -61,6 +61,12 @@ struct RecordField {
     // read it. A choice field feeds a code, an edit its text.
     int* (*checkCode)(CheckInput&);
     QString* (*checkText)(CheckInput&);
+    // Mandatory for completion: the order in which the check names a missing field (0 for a
+    // field that may stay empty); below 10 before the dates are judged, from 10 after them,
+    // from 20 only while adverse events are present, from 30 last.
+    int mandatoryRank = 0;
+    // The message for the missing field; null for "Das Feld "<label>" ist obligatorisch!".
+    const char* mandatoryText = nullptr;
 
     QString controlName() const { return QString::fromLatin1(control); }
     QString columnName() const { return QString::fromLatin1(column); }
@@ -71,7 +77,22 @@ struct RecordField {
     bool isChoice() const { return kind != FieldKind::Edit; }
     // Computed or copied: the program alone gives it its value.
     bool isDerived() const { return has(Computed) || *mirrorOf != 0; }
+    // An edit on a text column (the others hold whole numbers).
+    bool isText() const { return kind == FieldKind::Edit && maxChars > 0; }
+    // One of the three adverse events' choices, which count only while "AVB vorhanden" is yes.
+    bool isAdverseEvent() const { return qstrncmp(group, "GroupBox_AVB", 12) == 0; }
+    QString mandatoryMessage() const;
 };
+
+// A record tab: object name and caption.
+struct RecordPageInfo {
+    const char* name;
+    const char* caption;
+};
+// The five record tabs in the order of the window.
+const QList<RecordPageInfo>& recordPages();
+// The caption of a record tab ("TabSh_Daten_01" gives "Daten (1)"); empty for another name.
+QString recordPageCaption(QAnyStringView name);
 
 QString recordTableName(RecordTable table);
 
@@ -80,15 +101,6 @@ const QList<RecordField>& recordFields();
 // The field with this object name; null when there is none.
 const RecordField* recordField(QAnyStringView control);
 
-// The plausibility input of a stored record, from the column values of its two rows as the
-// database delivers them (keyed by column name in upper case; an invalid value is NULL, a
-// text column holds its Windows-1252 bytes). It is what the window would give the check
-// right after opening the record for change: a choice field's stored code (-1 for NULL), a
-// yes/no field's code (0 for NULL, as the window shows "Nein" then), an edit's text without
-// the blanks that pad the column. Codes are taken as stored; the window would show a code no
-// entry carries as nothing chosen.
-CheckInput checkInputFromRow(const QVariantHash& master, const QVariantHash& data);
-
 // The age as the window computes it from the birth date and the anaesthesia date, given as
 // their fields' texts: AgeFromDates (the check's rule, days / 365.25), none for a missing
 // date or a mistaken pair. SurkError when a text is no calendar date.
@@ -96,6 +108,8 @@ std::optional<int> ageFromDates(const QString& birth, const QString& anaesthesia
 // The age the age fields take: ageFromDates within their bounds; none otherwise, and the
 // fields stay empty.
 std::optional<int> storableAge(const QString& birth, const QString& anaesthesia, const QDate& today);
-// What the check needs besides the values when it judges a stored record: the age computed
-// again from the input's dates (the no-value marker when there is none).
+// What the check needs besides the values: the mandatory fields of the table, and the age
+// computed again from the input's dates (the no-value marker when there is none).
 CheckEnvironment checkEnvironmentFor(const CheckInput& in);
+// The mandatory fields of the table as the check takes them, in the order it names them.
+QList<MandatoryField> mandatoryFields();

@@ -1,6 +1,7 @@
 #include "RecordGate.h"
 
-#include "Cp1252.h"
+#include "RecordValue.h"
+
 #include "MaskDescription.h"
 #include "RecordRules.h"
 #include "VELKMaske.h"
@@ -8,20 +9,6 @@
 #include <memory>
 
 namespace {
-
-// A column value as the field shows it: a text without the blanks that pad its column.
-QString valueText(const QVariant& v) {
-    if (!v.isValid())
-        return {};
-    QString s = v.typeId() == QMetaType::QByteArray ? cp1252::decode(v.toByteArray()) : v.toString();
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s;
-}
-
-QVariant columnValue(const RecordField& f, const QVariantHash& master, const QVariantHash& data) {
-    return (f.table == RecordTable::Stammdata ? master : data).value(f.columnName());
-}
 
 const RecordField& field(const char* control) {
     return *recordField(control);
@@ -69,10 +56,25 @@ QString fieldValueRefusal(const RecordField& f, const QString& text) {
     return {};
 }
 
-std::optional<FieldRefusal> judgeRecordRows(const QVariantHash& master, const QVariantHash& data,
-                                            const QDate& today) {
+std::optional<FieldRefusal> judgeRecord(const RecordValue& record, const QDate& today,
+                                        const ChoiceCodes& codes) {
     for (const RecordField& f : recordFields()) {
-        const QString why = fieldValueRefusal(f, valueText(columnValue(f, master, data)));
+        if (f.isChoice()) {
+            // A code its list does not carry (written by another program or an old version)
+            // shows as no choice; it is never stored as if it had been chosen.
+            const QVariant v = record.value(f);
+            const auto list = codes.constFind(QString::fromLatin1(f.codeList));
+            bool ok = false;
+            const int code = v.toString().toInt(&ok);
+            if (v.isValid() && list != codes.cend() && (!ok || !list->contains(code)))
+                return FieldRefusal{
+                    &f,
+                    QStringLiteral("Der Schlüssel %1 gehört zu keinem Eintrag der Auswahlliste")
+                        .arg(v.toString()),
+                    correctedIn(f)};
+            continue;
+        }
+        const QString why = fieldValueRefusal(f, record.text(f));
         if (!why.isEmpty())
             return FieldRefusal{&f, why, correctedIn(f)};
     }
@@ -81,7 +83,7 @@ std::optional<FieldRefusal> judgeRecordRows(const QVariantHash& master, const QV
         if (!*f.mirrorOf)
             continue;
         const RecordField& source = field(f.mirrorOf);
-        if (valueText(columnValue(f, master, data)) != valueText(columnValue(source, master, data)))
+        if (record.value(f) != record.value(source))
             return FieldRefusal{&f,
                                 QStringLiteral("Er wird aus dem Feld \"%1\" übernommen und weicht davon ab")
                                     .arg(source.accessibleName()),
@@ -91,12 +93,11 @@ std::optional<FieldRefusal> judgeRecordRows(const QVariantHash& master, const QV
     const RecordField& birth = field("DBEdit_GebDatum");
     const RecordField& anaesthesia = field("DBEdit_An_Datum1");
     // The dates have passed their fields' judgement above, so none of them raises here.
-    const std::optional<int> age = storableAge(valueText(columnValue(birth, master, data)),
-                                               valueText(columnValue(anaesthesia, master, data)), today);
+    const std::optional<int> age = storableAge(record.text(birth), record.text(anaesthesia), today);
     for (const RecordField& f : recordFields()) {
         if (!f.has(Computed))
             continue;
-        if (valueText(columnValue(f, master, data)) != (age ? QString::number(*age) : QString()))
+        if (record.text(f) != (age ? QString::number(*age) : QString()))
             return FieldRefusal{
                 &f,
                 QStringLiteral("Das Alter wird aus Geburtsdatum und Anästhesiedatum berechnet "

@@ -8,13 +8,14 @@
 // copied anaesthesia date and sex, the age) must agree with what they are derived from.
 // The checks of the edits give feedback while typing; this is the guarantee.
 //
-// No widgets: it judges column values, so whatever writes or reads a stored record can use it.
+// No widgets: it judges a record value, so whatever writes or reads a stored record can use it.
 
 #include "RecordFields.h"
 
 #include <QDate>
+#include <QHash>
+#include <QList>
 #include <QString>
-#include <QVariantHash>
 #include <optional>
 
 struct FieldRefusal {
@@ -34,9 +35,12 @@ struct FieldRefusal {
 // and are not judged here.
 QString fieldValueRefusal(const RecordField& field, const QString& text);
 
-// The first value of the record's two rows that may not be written, in the order of the
-// window, the derived values last; none when the rows may be written. The rows are keyed by
-// column name in upper case, with the values as the store's cursors hold them (NULL invalid,
-// a text column's Windows-1252 bytes, an integer column's int).
-std::optional<FieldRefusal> judgeRecordRows(const QVariantHash& master, const QVariantHash& data,
-                                            const QDate& today);
+class RecordValue;
+// The codes of each code list, by its section: what a choice field may hold.
+using ChoiceCodes = QHash<QString, QList<int>>;
+
+// The first value of the record that may not be stored, in the order of the window, the
+// derived values last; none when it may be stored. A choice's code must be one its code list
+// carries (codes by code-list section; a section not given is not judged).
+std::optional<FieldRefusal> judgeRecord(const RecordValue& record, const QDate& today,
+                                        const ChoiceCodes& codes);

@@ -1,21 +1,20 @@
 #include "RecordLifecycle.h"
 
-#include "DM_QZ3.h"
+#include "Clock.h"
 #include "EndSignals.h"
+#include "FbApi.h"
 #include "Prompts.h"
+#include "RecordConflict.h"
 
-#include <exception>
-#include <memory>
+#include <QThread>
 
 namespace {
-const QString kIsChecked = QStringLiteral("IS_CHECHKED");
-const QString kEintragId = QStringLiteral("EINTRAG_ID");
 const QString kOverview = QStringLiteral("TabSh_Ueberblick");
 const QString kFirstRecordTab = QStringLiteral("TabSh_Stammdaten");
 } // namespace
 
-RecordLifecycle::RecordLifecycle(TDataModule_QZ3& dm, Form& form, View& view)
-    : m_dm(dm), m_form(form), m_view(view) {}
+RecordLifecycle::RecordLifecycle(RecordStore& store, Form& form, View& view, const SiteValues& site)
+    : m_store(store), m_form(form), m_view(view), m_site(site) {}
 
 bool RecordLifecycle::CloseQuery() {
     if (mayClose())
@@ -31,6 +30,28 @@ bool RecordLifecycle::CloseQuery() {
     return false;
 }
 
+bool RecordLifecycle::runCommand(const std::function<void()>& command) {
+    // A command that calls another one runs it; one started from an event loop that a running
+    // command opened (its box, or its wait for the server) is refused.
+    const int level = QThread::currentThread()->loopLevel();
+    if (m_running > 0 && level > m_runningLevel) {
+        prompts().beep();
+        return false;
+    }
+    if (m_running++ == 0)
+        m_runningLevel = level;
+    m_form.setLocked(true);
+    struct Done {
+        RecordLifecycle& l;
+        ~Done() {
+            if (--l.m_running == 0)
+                l.m_form.setLocked(false);
+        }
+    } done{*this};
+    command();
+    return true;
+}
+
 void RecordLifecycle::startupEnded() {
     if (m_state == State::Starting)
         m_state = State::Browse;
@@ -41,11 +62,18 @@ void RecordLifecycle::startupEnded() {
 }
 
 void RecordLifecycle::abandon() {
-    m_state = State::Browse;
+    setState(State::Browse);
+}
+
+void RecordLifecycle::setState(State state) {
+    const bool was = isEditing();
+    m_state = state;
+    if (was != isEditing() && editingChanged)
+        editingChanged(isEditing());
 }
 
 void RecordLifecycle::enterEditing(State state) {
-    m_state = state;
+    setState(state);
     m_view.ShowDataTabs(true);
     m_view.showPage(kFirstRecordTab);
     m_view.setEditingControls(true);
@@ -54,89 +82,66 @@ void RecordLifecycle::enterEditing(State state) {
 }
 
 void RecordLifecycle::B_NeuerClick() {
-    try {
-        m_dm.IBTab_StammData().insert();
-        m_state = State::New;
-        // The number shown while the record is typed; storing may move it on (another
-        // workstation took it meanwhile).
-        m_shownId = m_dm.GetFieldInt(kEintragId, tsStammData);
-        m_view.showRecordSummary(QString());
-        m_form.PrepareNewRecord();
-        enterEditing(State::New);
-    } catch (...) {
-        // A half-started record (no new id, no data row, a default its column refused) must
-        // not stay behind.
-        abandonOpening();
-        throw;
-    }
-}
-
-void RecordLifecycle::abandonOpening() {
-    try {
-        DetailCursor& data = m_dm.IBTab_SURK_QZ3_DATA();
-        MasterCursor& master = m_dm.IBTab_StammData();
-        if (data.isEditing())
-            data.cancel();
-        if (master.isEditing())
-            master.cancel();
-    } catch (...) {
-        // The error that ended the opening is the one shown.
-    }
-    m_state = State::Browse;
-    try {
-        leaveEditing();
-    } catch (...) {
-    }
+    // The number shown while the record is typed; storing may move it on (another
+    // workstation took it meanwhile).
+    const int id = m_store.newRecordId();
+    const RecordValue record = RecordValue::newRecord(id, m_site, appclock::today());
+    m_original.reset();
+    m_shownId = id;
+    m_view.showRecordSummary(QString());
+    m_form.showRecord(record, RecordValue::siteLockedFields(m_site, nullptr));
+    enterEditing(State::New);
 }
 
 void RecordLifecycle::B_AendernClick() {
-    MasterCursor& master = m_dm.IBTab_StammData();
-    DetailCursor& data = m_dm.IBTab_SURK_QZ3_DATA();
-    if (!master.hasCurrentRow())
+    const std::optional<RecordValue> listed = m_store.listedRecord();
+    if (!listed)
         return;
+    RecordValue stored;
     try {
-        master.edit();
+        stored = m_store.openRecord(*listed);
     } catch (const RecordConflictError&) {
         // Deleted at another workstation: the list shows what is there now.
         m_view.RefreshOverview();
         throw;
     }
-    // Whatever fails from here on (a site default the column refuses, a summary) abandons
-    // both rows, so that the window never shows Browse over rows in edit.
-    try {
-        data.edit();
-        m_state = State::Change;
-        m_form.LoadRecordToControls();
+    const QString exportDate = stored.exportDate();
+    if (!exportDate.isEmpty() &&
+        !prompts().ask(QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am %1 exportiert!\r\n\r\n"
+                                      "Wollen Sie den Datensatz wirklich bearbeiten?")
+                           .arg(exportDate)))
+        return;
+    // From now on the record counts as interrupted until it passes "Abschließen" again.
+    m_original = stored;
+    m_form.showRecord(stored.openedForChange(m_site), RecordValue::siteLockedFields(m_site, &stored));
+    showRecordSummary(stored);
+    enterEditing(State::Change);
+}
 
-        const QString exportDate = m_dm.GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData);
-        if (!exportDate.isEmpty()) {
-            const bool yes = prompts().ask(
-                QStringLiteral("Hinweis:\r\nDer Datensatz wurde bereits am %1 exportiert!\r\n\r\n"
-                               "Wollen Sie den Datensatz wirklich bearbeiten?")
-                    .arg(exportDate));
-            if (!yes) {
-                Rueckgaengig(false);
-                return;
-            }
-        }
-
-        m_form.ApplySiteDefaultsForChange();
-        // From now on the record counts as interrupted until it passes "Abschließen" again.
-        m_dm.SetFieldInt(0, kIsChecked, tsStammData);
-        ShowRecordSummary();
-        enterEditing(State::Change);
-    } catch (...) {
-        abandonOpening();
-        throw;
+std::optional<RecordValue> RecordLifecycle::storableRecord(bool completed) {
+    const QDate today = appclock::today();
+    const RecordValue record = m_form.record().toStore(today, completed);
+    // No value reaches a record past the field table, whatever put it into a field.
+    if (const std::optional<FieldRefusal> refused = record.judge(today, m_form.choiceCodes())) {
+        // As a failed check: the field's tab in front, the field in focus, then why.
+        const RecordField* at = refused->correctedIn;
+        m_view.showPage(QString::fromLatin1((at ? at : refused->field)->page));
+        if (at)
+            m_view.focusControl(at->controlName());
+        prompts().info(refused->message());
+        return std::nullopt;
     }
+    return record;
 }
 
 void RecordLifecycle::B_AbschliesenClick() {
     if (!m_form.commitRecordInput())
         return;
-    CheckEnvironment env;
-    env.recomputeAge = [this] { return m_form.recomputeAge(); };
-    const CheckOutcome outcome = CheckDatensatz(m_form.ReadCheckInput(), env);
+    // The one value that is judged, checked and stored.
+    const std::optional<RecordValue> record = storableRecord(true);
+    if (!record)
+        return;
+    const CheckOutcome outcome = CheckDatensatz(record->checkInput(), record->checkEnvironment());
     if (!outcome.passed) {
         m_view.showPage(outcome.page);
         if (!outcome.focus.isEmpty())
@@ -144,53 +149,22 @@ void RecordLifecycle::B_AbschliesenClick() {
         prompts().info(outcome.message);
         return;
     }
-    const int before = m_dm.GetFieldInt(kIsChecked, tsStammData);
-    m_dm.SetFieldInt(1, kIsChecked, tsStammData);
-    // Not stored: the record must not keep the completed mark, or a later "Unterbrechen"
-    // would store it as completed without the check. The store's own error is the one shown.
-    const auto keepUnchecked = [&] {
-        try {
-            if (m_dm.IBTab_StammData().isEditing())
-                m_dm.SetFieldInt(before, kIsChecked, tsStammData);
-        } catch (...) {
-        }
-    };
-    bool stored = false;
-    try {
-        stored = storeRecord();
-    } catch (...) {
-        keepUnchecked();
-        throw;
-    }
-    if (!stored) {
-        keepUnchecked();
-        return;
-    }
-    // Stored: whatever fails from here on (refreshing the list) is reported as itself.
-    leaveStored();
+    if (storeRecord(*record))
+        leaveStored();
 }
 
 void RecordLifecycle::B_UnterbrechenClick() {
     if (!m_form.commitRecordInput())
         return;
-    if (storeRecord())
+    if (const std::optional<RecordValue> record = storableRecord(false); record && storeRecord(*record))
         leaveStored();
 }
 
-bool RecordLifecycle::storeRecord() {
+bool RecordLifecycle::storeRecord(const RecordValue& value) {
     for (;;) {
         try {
-            m_form.writeRecord();
-            m_storedId = m_dm.StoreRecord();
+            m_storedId = m_store.storeRecord(value, m_original).id();
             return true;
-        } catch (const RowRefusedError& refused) {
-            // As a failed check: the field's tab in front, the field in focus, then why.
-            if (!refused.page().isEmpty())
-                m_view.showPage(refused.page());
-            if (!refused.control().isEmpty())
-                m_view.focusControl(refused.control());
-            prompts().info(refused.message());
-            return false;
         } catch (const ConnectionLostError& e) {
             // The input stays in the form; the store connects again when it is tried again.
             // A program that is ending asks nothing.
@@ -204,9 +178,10 @@ bool RecordLifecycle::storeRecord() {
         }
     }
 }
+
 void RecordLifecycle::leaveStored() {
     const bool moved = m_state == State::New && m_storedId != m_shownId;
-    leaveEditing();
+    leaveEditing(m_storedId);
     if (moved)
         m_view.showRecordSummary(
             QStringLiteral("Gespeichert unter der Nummer %1 (statt %2: diese war inzwischen an einem anderen "
@@ -215,13 +190,15 @@ void RecordLifecycle::leaveStored() {
                 .arg(m_shownId));
 }
 
-void RecordLifecycle::leaveEditing() {
-    m_state = State::Browse;
+void RecordLifecycle::leaveEditing(std::optional<int> listed) {
+    setState(State::Browse);
+    m_original.reset();
+    m_form.closeRecord();
     m_view.showPage(kOverview);
     m_view.ShowDataTabs(false);
     m_view.setEditingControls(false);
     m_view.showRecordSummary(QString());
-    m_view.RefreshOverview();
+    m_view.RefreshOverview(listed);
 }
 
 void RecordLifecycle::B_RueckgaengigClick() {
@@ -231,36 +208,28 @@ void RecordLifecycle::B_RueckgaengigClick() {
 void RecordLifecycle::Rueckgaengig(bool ask) {
     if (ask && !prompts().ask(QStringLiteral("Wollen Sie wirklich alle eingegebenen Daten verwerfen?")))
         return;
-    // The window leaves the record in any case; an error on the way is shown afterwards.
-    std::exception_ptr failed;
-    for (TableCursor* cursor : {static_cast<TableCursor*>(&m_dm.IBTab_SURK_QZ3_DATA()),
-                                static_cast<TableCursor*>(&m_dm.IBTab_StammData())}) {
-        try {
-            cursor->cancel();
-        } catch (...) {
-            if (!failed)
-                failed = std::current_exception();
-        }
-    }
+    m_store.recordDiscarded();
     leaveEditing();
-    if (failed)
-        std::rethrow_exception(failed);
 }
 
 void RecordLifecycle::B_DeleteClick() {
-    if (!m_dm.IBTab_StammData().hasCurrentRow())
+    // The record as the list shows it: the one the question names is the one deleted.
+    const std::optional<RecordValue> listed = m_store.listedRecord();
+    if (!listed)
         return;
-    const std::unique_ptr<TPers_Data> pers = m_dm.GetPersData();
-    const bool yes =
-        prompts().ask(QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\n"
-                                     "ID: %1\r\nName: %2\r\nVorname: %3\r\nGeb-Datum: %4\r\n"
-                                     "PatNummer: %5\r\nFallNummer: %6")
-                          .arg(pers->ID)
-                          .arg(pers->Name, pers->Vorname, pers->GebDatum, pers->PatNr, pers->FallNr));
+    const auto text = [&](const char* column) {
+        return listed->text(RecordTable::Stammdata, QString::fromLatin1(column)).trimmed();
+    };
+    const bool yes = prompts().ask(
+        QStringLiteral("Wollen Sie wirklich folgenden Datensatz löschen?\r\n\r\n"
+                       "ID: %1\r\nName: %2\r\nVorname: %3\r\nGeb-Datum: %4\r\n"
+                       "PatNummer: %5\r\nFallNummer: %6")
+            .arg(listed->id())
+            .arg(text("NAME"), text("VORNAME"), text("GEB_DATUM"), text("PATNUMMER"), text("FALLNUMMER")));
     if (!yes)
         return;
     try {
-        m_dm.DeleteRecord(pers->ID);
+        m_store.deleteRecord(*listed);
     } catch (const RecordConflictError&) {
         // Nothing deleted; the list shows the record as another workstation left it.
         m_view.RefreshOverview();
@@ -269,23 +238,25 @@ void RecordLifecycle::B_DeleteClick() {
     m_view.showPage(kOverview);
     m_view.ShowDataTabs(false);
     m_view.RefreshOverview();
-    m_state = State::Browse;
+    setState(State::Browse);
 }
 
-void RecordLifecycle::ShowRecordSummary() {
-    const std::unique_ptr<TPers_Data> p = m_dm.GetPersData();
+void RecordLifecycle::showRecordSummary(const RecordValue& record) {
     QString s;
     auto part = [&s](const QString& label, const QString& value) {
         if (!value.isEmpty())
             s += label + value + QStringLiteral("; ");
     };
-    if (p->ID != 0)
-        part(QStringLiteral("ID: "), QString::number(p->ID));
-    part(QStringLiteral("Name: "), p->Name);
-    part(QStringLiteral("Vorname: "), p->Vorname);
-    part(QStringLiteral("GebDatum: "), p->GebDatum);
-    part(QStringLiteral("PatNr: "), p->PatNr);
-    part(QStringLiteral("FallNr: "), p->FallNr);
+    const auto text = [&](const char* column) {
+        return record.text(RecordTable::Stammdata, QString::fromLatin1(column)).trimmed();
+    };
+    if (record.id() != 0)
+        part(QStringLiteral("ID: "), QString::number(record.id()));
+    part(QStringLiteral("Name: "), text("NAME"));
+    part(QStringLiteral("Vorname: "), text("VORNAME"));
+    part(QStringLiteral("GebDatum: "), text("GEB_DATUM"));
+    part(QStringLiteral("PatNr: "), text("PATNUMMER"));
+    part(QStringLiteral("FallNr: "), text("FALLNUMMER"));
     m_view.showRecordSummary(s);
 }
 

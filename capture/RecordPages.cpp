@@ -20,32 +20,6 @@
 
 namespace {
 
-// An edit for a text column that the export writes as one field of a line whose fields end
-// with ";": a semicolon is refused like any other character the column cannot take, whether
-// typed, pasted, dropped or set by a screen reader.
-class TExportFieldEdit final : public TVELKDBEdit {
-public:
-    using TVELKDBEdit::TVELKDBEdit;
-
-protected:
-    void InheritedKeyPress(QChar& ch) override {
-        if (!isReadOnly() && ch != QChar(8) && ch != QChar(27) && RecordRules::breaksField(ch)) {
-            refuse(RecordRules::textRefusal(ch, true));
-            ch = QChar();
-            return;
-        }
-        TVELKDBEdit::InheritedKeyPress(ch);
-    }
-    QString platformEditRefusal(const QString& newText) const override {
-        const QString why = TVELKDBEdit::platformEditRefusal(newText);
-        return why.isEmpty() ? RecordRules::textRefusal(newText, 0, true) : why;
-    }
-    QString outsideTextRefusal(const QString& text, QString& result) override {
-        const QString why = TVELKDBEdit::outsideTextRefusal(text, result);
-        return why.isEmpty() ? RecordRules::textRefusal(result, 0, true) : why;
-    }
-};
-
 void applyColourRule(TRadioGroup* group) {
     group->setTextColor(group->itemIndex() == 1 ? QColor(Qt::red) : QColor());
 }
@@ -55,10 +29,10 @@ void applyColourRule(TRadioGroup* group) {
 // ---------------------------------------------------------------------------------------
 // RecordPage
 
-RecordPage::RecordPage(const char* objectName, const QString& caption, QWidget* parent)
-    : QWidget(parent), m_caption(caption) {
+RecordPage::RecordPage(const char* objectName, const FormState& state, QWidget* parent)
+    : QWidget(parent), m_caption(recordPageCaption(objectName)), m_state(state) {
     setObjectName(QString::fromLatin1(objectName));
-    setAccessibleName(caption);
+    setAccessibleName(m_caption);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
@@ -84,49 +58,23 @@ void RecordPage::My_RG_Click(TRadioGroup* sender) {
 }
 
 // Blanks around a patient or case number or a facility id are trimmed on leaving, so that a
-// search finds them; names keep what was typed. Every mask with a kind switches trimming
-// off anyway.
+// search finds them (the table's AutoTrim); names keep what was typed. Every mask with a kind
+// switches trimming off anyway.
 QWidget* RecordPage::makeControl(QWidget* parent, const RecordField& f) {
-    QWidget* w = nullptr;
-    switch (f.kind) {
-    case FieldKind::Edit: {
-        auto* e = f.has(ExportField) ? new TExportFieldEdit(parent) : new TVELKDBEdit(parent);
-        e->setObjectName(f.controlName());
-        e->SetAutoTrim(!f.has(AutoTrimOff));
-        if (f.has(PastYears))
-            e->Maske().MaskeRecord().SetYearCompletion(TYearCompletion::NotAfterThisYear);
-        if (*f.mask)
-            e->Maske().SetStr(QString::fromLatin1(f.mask));
+    FieldEditor* editor = makeFieldEditor(f, m_state, this, parent);
+    QWidget* w = editor->widget();
+    if (auto* edit = qobject_cast<RecordEdit*>(w)) {
         if (f.displayChars > 0)
-            e->setFixedWidth(widthForChars(parent, f.displayChars));
-        if (f.has(ReadOnly))
-            e->SetReadOnly(true);
-        w = e;
-        break;
-    }
-    case FieldKind::Combo: {
-        auto* c = new TCodeComboBox(parent);
-        c->setObjectName(f.controlName());
-        c->setEditable(false);
-        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        c->setMinimumContentsLength(12);
-        w = c;
-        break;
-    }
-    case FieldKind::YesNo: {
-        auto* g = new TRadioGroup(QString::fromUtf8(f.label), parent);
-        g->setObjectName(f.controlName());
-        g->addItem({0, QStringLiteral("Nein")});
-        g->addItem({1, QStringLiteral("Ja")});
+            edit->setFixedWidth(widthForChars(parent, f.displayChars));
+        m_edits.append(edit);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setMinimumContentsLength(12);
+    } else if (auto* group = qobject_cast<TRadioGroup*>(w)) {
         // Program and user changes alike.
-        connect(g, &TRadioGroup::itemIndexChanged, this, [this, g] { My_RG_Click(g); });
-        w = g;
-        break;
+        connect(group, &TRadioGroup::itemIndexChanged, this, [this, group] { My_RG_Click(group); });
     }
-    }
-    if (f.has(Disabled))
-        w->setEnabled(false);
-    m_controls.insert(&f, w);
+    m_editors.insert(&f, editor);
     return w;
 }
 
@@ -135,7 +83,6 @@ void RecordPage::addFieldRows(QFormLayout* form, QWidget* box, const char* group
         if (qstrcmp(f.group, group) != 0 || f.kind == FieldKind::YesNo)
             continue;
         QWidget* field = makeControl(box, f);
-        field->setAccessibleName(f.accessibleName());
         // A computed value's label carries the grey hint that the program computes it.
         QWidget* cell = nullptr;
         if (f.has(Computed)) {
@@ -227,8 +174,7 @@ namespace {
 
 class StammdatenPage final : public RecordPage {
 public:
-    explicit StammdatenPage(QWidget* parent)
-        : RecordPage("TabSh_Stammdaten", QStringLiteral("Stammdaten"), parent) {
+    StammdatenPage(const FormState& state, QWidget* parent) : RecordPage("TabSh_Stammdaten", state, parent) {
         auto* h = pageLayout();
         auto* box = makeGroup(body(), "GB_Stammdaten", QString());
         box->setAccessibleName(QStringLiteral("Stammdaten"));
@@ -242,7 +188,7 @@ public:
 
 class Daten1Page final : public RecordPage {
 public:
-    explicit Daten1Page(QWidget* parent) : RecordPage("TabSh_Daten_01", QStringLiteral("Daten (1)"), parent) {
+    Daten1Page(const FormState& state, QWidget* parent) : RecordPage("TabSh_Daten_01", state, parent) {
         auto* h = pageLayout();
         auto* left = column(h, 0);
         auto* right = column(h, 1);
@@ -277,7 +223,7 @@ public:
 
 class Daten2Page final : public RecordPage {
 public:
-    explicit Daten2Page(QWidget* parent) : RecordPage("TabSh_Daten_02", QStringLiteral("Daten (2)"), parent) {
+    Daten2Page(const FormState& state, QWidget* parent) : RecordPage("TabSh_Daten_02", state, parent) {
         auto* h = pageLayout();
         auto* left = column(h, 1);
         auto* right = column(h, 1);
@@ -306,8 +252,7 @@ public:
 
 class EntlassungPage final : public RecordPage {
 public:
-    explicit EntlassungPage(QWidget* parent)
-        : RecordPage("TabSh_Entlassung", QStringLiteral("Entlassung"), parent) {
+    EntlassungPage(const FormState& state, QWidget* parent) : RecordPage("TabSh_Entlassung", state, parent) {
         auto* h = pageLayout();
         auto* left = column(h, 3);
         auto* right = column(h, 2);
@@ -346,15 +291,14 @@ public:
 class AvbPage final : public RecordPage {
     Q_OBJECT
 public:
-    explicit AvbPage(QWidget* parent)
-        : RecordPage("TabSh_AVB", QStringLiteral("Anästh.-Verlaufs-Beobachtung (AVB)"), parent) {
+    AvbPage(const FormState& state, QWidget* parent) : RecordPage("TabSh_AVB", state, parent) {
         auto* v = new QVBoxLayout(body());
         v->setContentsMargins(8, 8, 8, 8);
         v->setSpacing(8);
         auto* top = new QHBoxLayout;
         for (const RecordField& f : recordFields())
             if (qstrcmp(f.page, "TabSh_AVB") == 0 && !*f.group) {
-                auto* g = static_cast<TRadioGroup*>(makeControl(body(), f));
+                auto* g = qobject_cast<TRadioGroup*>(makeControl(body(), f));
                 g->setMinimumWidth(widthForChars(this, 24));
                 top->addWidget(g);
                 m_present = g;
@@ -377,13 +321,12 @@ public:
                 if (boxName != f.group)
                     continue;
                 auto* label = new QLabel(QString::fromUtf8(f.label), box);
-                auto* combo = static_cast<QComboBox*>(makeControl(box, f));
+                auto* combo = qobject_cast<QComboBox*>(makeControl(box, f));
                 const int chars = minChars[std::min(i, 2)];
                 combo->setMinimumContentsLength(chars);
                 combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
                 label->setObjectName(QStringLiteral("Label_") + combo->objectName());
                 label->setBuddy(combo);
-                combo->setAccessibleName(f.accessibleName());
                 row->addWidget(label);
                 row->addWidget(combo, chars);
                 m_events[event - 1].append(combo);
@@ -437,19 +380,27 @@ private:
 
 RecordPages::RecordPages(QWidget* parent) {
     // In the order of the window, which is also the order of Tab.
-    m_pages.append(new StammdatenPage(parent));
-    m_pages.append(new Daten1Page(parent));
-    m_pages.append(new Daten2Page(parent));
-    m_avb = new AvbPage(parent);
+    m_pages.append(new StammdatenPage(m_state, parent));
+    m_pages.append(new Daten1Page(m_state, parent));
+    m_pages.append(new Daten2Page(m_state, parent));
+    m_avb = new AvbPage(m_state, parent);
     m_pages.append(m_avb);
-    m_pages.append(new EntlassungPage(parent));
+    m_pages.append(new EntlassungPage(m_state, parent));
 }
 
-QWidget* RecordPages::control(const RecordField& field) const {
+FieldEditor& RecordPages::editor(const RecordField& field) const {
     for (const RecordPage* p : m_pages)
-        if (QWidget* w = p->control(field))
-            return w;
-    return nullptr;
+        if (FieldEditor* e = p->editor(field))
+            return *e;
+    throw SurkError(QStringLiteral("Das Feld %1 hat kein Steuerelement.").arg(field.controlName()));
+}
+
+QList<TVELKCostomEdit*> RecordPages::edits() const {
+    QList<TVELKCostomEdit*> all;
+    for (const RecordPage* p : m_pages)
+        for (RecordEdit* e : p->edits())
+            all << e;
+    return all;
 }
 
 const RecordField& RecordPages::requiredField(const char* name) {

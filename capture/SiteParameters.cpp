@@ -2,7 +2,6 @@
 
 #include "DLG_Einr_ID.h"
 #include "DLG_VersStufe.h"
-#include "DM_QZ3.h"
 #include "Prompts.h"
 #include "RecordGate.h"
 #include "RegIniFile.h"
@@ -14,7 +13,7 @@ const QString kVersStufeKey = QStringLiteral("VersStufe");
 const QString kId = QStringLiteral("ID");
 } // namespace
 
-SiteParameters::SiteParameters(TDataModule_QZ3& dm, QObject* parent) : QObject(parent), m_dm(dm) {}
+SiteParameters::SiteParameters(QObject* parent) : QObject(parent) {}
 
 void SiteParameters::setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe) {
     m_einrIdDlg = einrId;
@@ -41,16 +40,15 @@ QString SiteParameters::storedFacilityId(QString* refusal) const {
 void SiteParameters::LoadSiteSettings() {
     RegIniFile& reg = settings();
     QString refused;
-    m_einrId = storedFacilityId(&refused);
+    m_values.einrId = storedFacilityId(&refused);
     const QString why =
         refused.isEmpty() ? QStringLiteral("Sie haben bislang noch keine \"Einrichtungs-ID\" für Ihre "
                                            "Einrichtung festgelegt.\r\n")
                           : QStringLiteral("Die gespeicherte \"Einrichtungs-ID\" kann nicht verwendet werden "
                                            "(%1).\r\n")
                                 .arg(refused);
-    if (!m_einrId.isEmpty()) {
-        m_dm.Einr_ID = m_einrId;
-        Q_EMIT facilityIdSet(m_einrId);
+    if (!m_values.einrId.isEmpty()) {
+        Q_EMIT facilityIdSet(m_values.einrId);
     } else if (prompts().ask(
                    QStringLiteral("Hinweis: \r\n") + why +
                    QStringLiteral("Sie haben nun die Möglichkeit Ihre \"Einrichtungs-ID\" einzugeben.\r\n\r\n"
@@ -59,44 +57,51 @@ void SiteParameters::LoadSiteSettings() {
         EinrichtungsIDndern();
     }
 
-    m_versStufe = -1;
-    m_versStufe = reg.ReadInteger(kVersStufeKey, kId, -1);
-    if (m_versStufe < 0) {
+    // Edited by hand or written by an older version: a care level its list does not carry is
+    // no care level (a new record could never be completed with it).
+    const int stored = reg.ReadInteger(kVersStufeKey, kId, -1);
+    bool listed = false;
+    for (const TDB_Obj& level : careLevels ? careLevels() : QList<TDB_Obj>())
+        listed = listed || level.Code == stored;
+    m_values.versStufe = listed ? stored : -1;
+    if (m_values.versStufe < 0) {
+        const QString whyLevel =
+            stored < 0 ? QStringLiteral("Sie haben bislang noch keine Versorgungsstufe für Ihre "
+                                        "Einrichtung festgelegt.\r\n")
+                       : QStringLiteral("Die gespeicherte Versorgungsstufe kann nicht verwendet werden (%1: "
+                                        "keine Versorgungsstufe der Liste).\r\n")
+                             .arg(stored);
         if (prompts().ask(
-                QStringLiteral("Hinweis: \r\nSie haben bislang noch keine Versorgungsstufe für Ihre "
-                               "Einrichtung festgelegt.\r\n"
-                               "Sie haben nun die Möglichkeit Ihre Versorgungsstufe einzugeben.\r\n\r\n"
+                QStringLiteral("Hinweis: \r\n") + whyLevel +
+                QStringLiteral("Sie haben nun die Möglichkeit Ihre Versorgungsstufe einzugeben.\r\n\r\n"
                                "Möchten Sie die Versorgungsstufe jetzt eingeben?"))) {
             m_versStufeDlg->VersStufe = -1;
             Versorgungsstufendern();
         }
     } else {
-        m_dm.VersStufe = m_versStufe;
-        Q_EMIT careLevelSet(m_versStufe);
+        Q_EMIT careLevelSet(m_values.versStufe);
     }
 }
 
 void SiteParameters::EinrichtungsIDndern() {
-    m_einrIdDlg->Einr_ID = m_einrId;
+    m_einrIdDlg->Einr_ID = m_values.einrId;
     if (m_einrIdDlg->exec() != QDialog::Accepted)
         return;
     const QString value = m_einrIdDlg->Einr_ID;
     if (!WriteRegString(settings(), kEinrIdKey, kId, value))
         return;
-    m_einrId = value;
-    m_dm.Einr_ID = value;
+    m_values.einrId = value;
     Q_EMIT facilityIdSet(value);
 }
 
 void SiteParameters::Versorgungsstufendern() {
     m_versStufeDlg->SetItems(careLevels ? careLevels() : QList<TDB_Obj>());
-    m_versStufeDlg->VersStufe = m_versStufe;
+    m_versStufeDlg->VersStufe = m_values.versStufe;
     if (m_versStufeDlg->exec() != QDialog::Accepted)
         return;
     const int value = m_versStufeDlg->VersStufe;
     if (!WriteRegInteger(settings(), kVersStufeKey, kId, value))
         return;
-    m_versStufe = value;
-    m_dm.VersStufe = value;
+    m_values.versStufe = value;
     Q_EMIT careLevelSet(value);
 }

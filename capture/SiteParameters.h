@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodeList.h"
+#include "RecordValue.h"
 
 #include <QList>
 #include <QObject>
@@ -8,22 +9,22 @@
 #include <functional>
 
 class RegIniFile;
-class TDataModule_QZ3;
 class TEinr_ID_Dlg;
 class TVersStufeDlg;
 
-// The site's facility id and care level: read from the site settings at start-up, asked for
-// when missing, changed by the menu "Standort Parameter", and handed to the data module,
-// from which new records take them.
+// The site's facility id and care level, in this one place: read from the site settings at
+// start-up, asked for when missing, changed by the menu "Standort Parameter". New records take
+// them from here.
 class SiteParameters : public QObject {
     Q_OBJECT
 public:
-    explicit SiteParameters(TDataModule_QZ3& dm, QObject* parent = nullptr);
+    explicit SiteParameters(QObject* parent = nullptr);
 
+    const SiteValues& values() const { return m_values; }
     // Empty when none is set.
-    const QString& Einr_ID() const { return m_einrId; }
+    const QString& Einr_ID() const { return m_values.einrId; }
     // -1 when none is set.
-    int VersStufe() const { return m_versStufe; }
+    int VersStufe() const { return m_values.versStufe; }
 
     void setDialogs(TEinr_ID_Dlg* einrId, TVersStufeDlg* versStufe);
     void setRegIni(RegIniFile* regIni) { m_regIni = regIni; }
@@ -31,8 +32,8 @@ public:
     std::function<QList<TDB_Obj>()> careLevels;
 
     // Start-up steps 4 and 5: both values from the site settings, each asked for when missing.
-    // A facility id that a record's field would refuse counts as missing; the question then
-    // says why.
+    // A facility id that a record's field would refuse, or a care level its list does not
+    // carry, counts as missing; the question then says why.
     void LoadSiteSettings();
     // The facility id of the site settings without asking: empty when none is set or the
     // one set would be refused (refusal, when given, then names it and why).
@@ -50,10 +51,8 @@ Q_SIGNALS:
 private:
     RegIniFile& settings() const;
 
-    TDataModule_QZ3& m_dm;
     RegIniFile* m_regIni = nullptr;
     TEinr_ID_Dlg* m_einrIdDlg = nullptr;
     TVersStufeDlg* m_versStufeDlg = nullptr;
-    QString m_einrId;
-    int m_versStufe = -1;
+    SiteValues m_values;
 };

@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 
-TCodeComboBox::TCodeComboBox(QWidget* parent) : QComboBox(parent) {}
+TCodeComboBox::TCodeComboBox(QWidget* parent) : QComboBox(parent) {
+    // Not the wheel focus of a combo box: a wheel turned over it does not take the focus.
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 int TCodeComboBox::indexOfTypedCode(const QString& digits) const {
     int startsWith = -1;
@@ -54,6 +58,15 @@ void TCodeComboBox::keyPressEvent(QKeyEvent* e) {
         setCurrentIndex(index);
         Q_EMIT activated(index);
     }
+}
+
+void TCodeComboBox::wheelEvent(QWheelEvent* e) {
+    if (!hasFocus()) {
+        // Left to the page around it.
+        e->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(e);
 }
 
 void TCodeComboBox::focusOutEvent(QFocusEvent* e) {

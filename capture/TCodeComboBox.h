@@ -8,7 +8,8 @@
 // the entry with that code ("2" for "ASA II", "1301" in a list of adverse events), digits
 // typed in quick succession forming one code as letters form the start of a text; a code
 // being typed chooses the first entry whose code starts with it. Letters search the texts
-// as in every choice list.
+// as in every choice list. The wheel changes the entry only while the list has the focus, so
+// that a wheel turned over a form scrolls past it.
 class TCodeComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     QString m_typed;

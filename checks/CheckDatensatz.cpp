@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Prompts.h"
+#include "SurkError.h"
 
 #include <algorithm>
 #include <array>
@@ -43,13 +44,6 @@ CheckOutcome failure(const char* prefix, const QString& message, const QString& 
     return CheckOutcome{false, QString::fromUtf8(prefix) + message, page, focus};
 }
 
-struct MandatoryRow {
-    bool empty;
-    const QString& page;
-    const char* focus; // nullptr: none
-    const char* message;
-};
-
 // Both dates given: the anaesthesia cannot lie after today, nor the birth after the
 // anaesthesia. The age is not computed from such a pair, so without this rule the user would
 // only hear that the age is missing.
@@ -80,72 +74,35 @@ std::optional<CheckOutcome> checkDates(const CheckInput& in) {
 
 // Hands every missing mandatory field to report, in order; false when report stopped the
 // phase.
-bool checkMandatory(const CheckInput& in, const Report& report) {
-    const auto none = [](int code) { return code == -1; };
+bool checkMandatory(const CheckInput& in, const QList<MandatoryField>& fields, const Report& report) {
+    if (fields.isEmpty())
+        throw SurkError(QStringLiteral("Die Pflichtfelder des Datensatzes sind nicht bekannt."));
     const char* const avbRequired =
         "Fehler-ID 14: Wenn ein AVB vorliegt, muss mindestens ein AVB angegeben werden!\r\n";
-
     // Once both dates are given, an empty age means that it cannot be stored (the dates are
     // judged next, the age range at the end); it is missing only while a date is.
     const bool datesGiven = RecordDate(in.gebDatum).isValid() && RecordDate(in.anDatum).isValid();
-    const MandatoryRow before[] = {
-        {none(in.geschlecht), kPageStammdaten, "CoB_Geschlecht1",
-         "Das Feld \"Geschlecht\" ist obligatorisch!"},
-        {isEmptyText(in.gebDatum), kPageStammdaten, "DBEdit_GebDatum",
-         "Das Feld \"Geburtsdatum\" ist obligatorisch!"},
-        {isEmptyText(in.einrId), kPageDaten01, "DBEdit_Einr_ID",
-         "Das Feld \"Einrichtungs-ID\" ist obligatorisch!"},
-        {none(in.versStufe), kPageDaten01, "CoB_VersStufe",
-         "Das Feld \"Versorgungsstufe\" ist obligatorisch!"},
-        {none(in.fallart), kPageDaten01, "CoB_Fallart", "Das Feld \"Fallart\" ist obligatorisch!"},
-        {none(in.fachabtlg), kPageDaten01, "CoB_Fachabteilung",
-         "Das Feld \"Fachabteilung\" ist obligatorisch!"},
-        {none(in.dringlich), kPageDaten01, "CoB_Dringlich", "Das Feld \"Dringlich\" ist obligatorisch!"},
-        {none(in.asa), kPageDaten01, "CoB_ASA", "Das Feld \"ASA\" ist obligatorisch!"},
+    const auto missing = [&](const MandatoryField& f) {
+        if (f.code)
+            return f.code(in) == -1;
+        return isEmptyText(f.text(in)) && !(f.computed && datesGiven);
     };
-    const MandatoryRow fromAge[] = {
-        {isEmptyText(in.alter) && !datesGiven, kPageStammdaten, nullptr,
-         "Das Feld \"Alter in Jahren\" wird automat. berechnet ist aber obligatorisch!\r\n"
-         "Geben Sie bitte hierfür \"Geburtsdatum\" und \"Anästhesiedatum\" ein!"},
-        {isEmptyText(in.anDatum), kPageStammdaten, "DBEdit_An_Datum1",
-         "Das Feld \"Anästhesiedatum\" ist obligatorisch!"},
-        {isEmptyText(in.anDauer), kPageDaten01, "DBEdit_AN_DAUER",
-         "Das Feld \"Arztbindungszeit\" ist obligatorisch!"},
-        {isEmptyText(in.schnittNaht), kPageDaten01, "DBEdit_Schnitt_Naht",
-         "Das Feld \"Schnitt-Naht Dauer\" ist obligatorisch!"},
-        {isEmptyText(in.puewDauer), kPageDaten01, "DBEdit_PUEW_DAUER",
-         "Das Feld \"Post.An./AWR-Dauer\" ist obligatorisch!"},
-        {none(in.tracer), kPageDaten02, "CoB_Tracer", "Das Feld \"Tracer\" ist obligatorisch!"},
+    const auto phase = [&](MandatoryField::Phase p, const char* lead = "") {
+        for (const MandatoryField& f : fields)
+            if (f.phase == p && missing(f) &&
+                !report(failure(kSyntaxPrefix, QString::fromUtf8(lead) + f.message, f.page, f.focus)))
+                return false;
+        return true;
     };
-    const MandatoryRow avb[] = {
-        {none(in.avb[0].art), kPageAvb, "CoB_AVB1_Art", "Das Feld \"AVB-Art (1)\" ist somit obligatorisch!"},
-        {none(in.avb[0].sg), kPageAvb, "CoB_AVB1_SG",
-         "Das Feld \"AVB-Schweregrad (1)\" ist somit obligatorisch!"},
-        {none(in.avb[0].zp), kPageAvb, "CoB_AVB1_ZP",
-         "Das Feld \"AVB-Zeitpunkt (1)\" ist somit obligatorisch!"},
-    };
-    const MandatoryRow after = {none(in.verleg), kPageEntlassung, "CoB_Verlegung",
-                                "Das Feld \"Verlegung\" ist obligatorisch!"};
-
-    const auto fail = [](const MandatoryRow& r, const char* lead = "") {
-        return failure(kSyntaxPrefix, QString::fromUtf8(lead) + QString::fromUtf8(r.message), r.page,
-                       r.focus ? QString::fromLatin1(r.focus) : QString());
-    };
-    for (const MandatoryRow& r : before)
-        if (r.empty && !report(fail(r)))
-            return false;
+    if (!phase(MandatoryField::Phase::BeforeDates))
+        return false;
     if (const std::optional<CheckOutcome> dates = checkDates(in); dates && !report(*dates))
         return false;
-    for (const MandatoryRow& r : fromAge)
-        if (r.empty && !report(fail(r)))
-            return false;
-    if (yes(in.avbVorh))
-        for (const MandatoryRow& r : avb)
-            if (r.empty && !report(fail(r, avbRequired)))
-                return false;
-    if (after.empty && !report(fail(after)))
+    if (!phase(MandatoryField::Phase::AfterDates))
         return false;
-    return true;
+    if (yes(in.avbVorh) && !phase(MandatoryField::Phase::AdverseEvents, avbRequired))
+        return false;
+    return phase(MandatoryField::Phase::Last);
 }
 
 // Hands every rule of 01 to 33 that fires to report, in order (14 belongs to the mandatory
@@ -181,68 +138,67 @@ bool checkConsistency(const CheckInput& in, const Report& report) {
 
     if (in.tracer == 1 && chosen(in.geschlecht) && in.geschlecht != 2 &&
         !fail("(Feld: \"Geschlecht\") Fehler-ID 01: Das Geschlecht muss bei der Tracerdiagnose "
-                    "\"Sectio caesarea\" weiblich sein!",
-                    kPageStammdaten, QStringLiteral("CoB_Geschlecht1")))
+              "\"Sectio caesarea\" weiblich sein!",
+              kPageStammdaten, QStringLiteral("CoB_Geschlecht1")))
         return false;
     if (in.tracer == 4 && chosen(in.geschlecht) && in.geschlecht != 1 &&
         !fail("(Feld: \"Geschlecht\") Fehler-ID 02: Das Geschlecht muss bei der Tracerdiagnose \"TUR\" "
-                    "männlich sein!",
-                    kPageStammdaten, QStringLiteral("CoB_Geschlecht1")))
+              "männlich sein!",
+              kPageStammdaten, QStringLiteral("CoB_Geschlecht1")))
         return false;
     if (in.asa == 1 && preCondition &&
         !fail("Fehler-ID 03: Bei einer Vorerkrankung ist der Risikostatus nicht ASA I", kPageDaten01,
-                    QStringLiteral("CoB_ASA")))
+              QStringLiteral("CoB_ASA")))
         return false;
     if (chosen(in.asa) && in.asa != 1 && !preCondition &&
-        !fail(
-            "(Feld: \"ASA\") Fehler-ID 04: Bei einem Risikostatus ASA ungleich I müssen per Definition "
-            "Vorerkrankungen vorliegen!",
-            kPageDaten01))
+        !fail("(Feld: \"ASA\") Fehler-ID 04: Bei einem Risikostatus ASA ungleich I müssen per Definition "
+              "Vorerkrankungen vorliegen!",
+              kPageDaten01))
         return false;
     if (yes(in.adipositas) && chosen(in.asa) && in.asa < 3 &&
         !fail("(Feld: \"ASA\") Fehler-ID 05: Eine extreme Adipositas (BMI größer/gleich 40 kg/m²) ist "
-                    "mindestens als ASA III zu klassifizieren!",
-                    kPageDaten01, QStringLiteral("CoB_ASA")))
+              "mindestens als ASA III zu klassifizieren!",
+              kPageDaten01, QStringLiteral("CoB_ASA")))
         return false;
     if (in.asa == 9 && !yes(in.neurolZns) &&
         !fail("(Feld: \"Neurologie/ZNS\") Fehler-ID 06: Bei ASA VI (Hirntod) muss eine neurologische "
-                    "Erkrankung angegeben sein!",
-                    kPageDaten01))
+              "Erkrankung angegeben sein!",
+              kPageDaten01))
         return false;
     if (!(generalAn || regionalAn || yes(in.rsi) || yes(in.analgosed) || yes(in.standby)) &&
         !fail("Fehler-ID 07: Es muss mindestens ein Anästhesieverfahren angegeben sein!", kPageDaten02))
         return false;
     if (yes(in.rsi) && !generalAn &&
         !fail("(Feld: \"RSI\") Fehler-ID 08: Bei einer RSI muss ein Allgemeinanästhesieverfahren "
-                    "angegeben sein!",
-                    kPageDaten02))
+              "angegeben sein!",
+              kPageDaten02))
         return false;
     if (!(yes(in.spontanAtm) || yes(in.unterstSpAtm) || yes(in.kontrBeatm) || yes(in.sonstBeatm)) &&
         !fail("Fehler-ID 09: Es muss mindestens eine Angabe zur Atmung/Beatmung erfolgen!", kPageDaten02))
         return false;
     if ((yes(in.unterstSpAtm) || yes(in.kontrBeatm)) && !airway &&
-        !fail(yes(in.unterstSpAtm)
-                  ? QStringLiteral("(Feld: \"unterst. Spont. Atm.\") Fehler-ID 10: Bei einer Beatmung muss ein "
-                                   "Atemweg angegeben werden!")
-                  : QStringLiteral("(Feld: \"kontrollierte Beatm.\") Fehler-ID 10: Bei einer Beatmung muss ein "
-                                   "Atemweg angegeben werden!"),
-              kPageDaten02))
+        !fail(
+            yes(in.unterstSpAtm)
+                ? QStringLiteral("(Feld: \"unterst. Spont. Atm.\") Fehler-ID 10: Bei einer Beatmung muss ein "
+                                 "Atemweg angegeben werden!")
+                : QStringLiteral("(Feld: \"kontrollierte Beatm.\") Fehler-ID 10: Bei einer Beatmung muss ein "
+                                 "Atemweg angegeben werden!"),
+            kPageDaten02))
         return false;
     if (yes(in.ultrasRa) && !yes(in.periReg) && !yes(in.regKath) &&
         !fail("(Feld: \"Ultras. bei RA\") Fehler-ID 11: Ultraschall bei Regionalanästhesie ist nur "
-                    "möglich, wenn ein Regionalanästhesieverfahren gewählt wurde!",
-                    kPageDaten02))
+              "möglich, wenn ein Regionalanästhesieverfahren gewählt wurde!",
+              kPageDaten02))
         return false;
     if (yes(in.ultrasZvk) && !yes(in.erwMonit) &&
         !fail("(Feld: \"Ultras. bei ZVK\") Fehler-ID 12: Ultraschall bei ZVK-Anlage ist nur möglich, "
-                    "wenn auch eine ZVK-Anlage dokumentiert wurde!",
-                    kPageDaten02))
+              "wenn auch eine ZVK-Anlage dokumentiert wurde!",
+              kPageDaten02))
         return false;
     if (!avbVorh && (in.verleg == 6 || in.verleg == 7) &&
-        !fail(
-            "(Kein AVB vorhanden) Fehler-ID 13: Bei einer nicht geplanten Aufnahme auf Station oder in "
-            "die Klinik, muss mindestens ein AVB vorliegen!",
-            kPageEntlassung))
+        !fail("(Kein AVB vorhanden) Fehler-ID 13: Bei einer nicht geplanten Aufnahme auf Station oder in "
+              "die Klinik, muss mindestens ein AVB vorliegen!",
+              kPageEntlassung))
         return false;
 
     if (avbVorh) {
@@ -265,22 +221,19 @@ bool checkConsistency(const CheckInput& in, const Report& report) {
     }
 
     if (in.verleg == 5 && chosen(in.asa) && in.asa != 9 && !anySeverity(13) &&
-        !fail(
-            "Fehler-ID 18: Wenn der Patient verstorben ist, muss der Patient hirntot sein oder es muss "
-            "ein AVB-Schweregrad \"Verstorben\" dokumentiert werden!",
-            kPageEntlassung))
+        !fail("Fehler-ID 18: Wenn der Patient verstorben ist, muss der Patient hirntot sein oder es muss "
+              "ein AVB-Schweregrad \"Verstorben\" dokumentiert werden!",
+              kPageEntlassung))
         return false;
     if (chosen(in.verleg) && in.verleg != 5 && anySeverity(13) &&
-        !fail(
-            "(Feld: \"Verlegung\") Fehler-ID 19: Wenn der Schweregrad einer AVB \"Verstorben\" ist, kann "
-            "der Patient nicht verlegt worden sein!",
-            kPageEntlassung, QStringLiteral("CoB_Verlegung")))
+        !fail("(Feld: \"Verlegung\") Fehler-ID 19: Wenn der Schweregrad einer AVB \"Verstorben\" ist, kann "
+              "der Patient nicht verlegt worden sein!",
+              kPageEntlassung, QStringLiteral("CoB_Verlegung")))
         return false;
     if ((in.verleg == 2 || in.verleg == 3 || in.verleg == 4 || in.verleg == 6) && anySeverity(12) &&
-        !fail(
-            "(Feld: \"Verlegung\") Fehler-ID 20: AVB Schweregrad = \"Verlegung auf ICU/Wachst.\" bedingt "
-            "Verlegung = \"(ungeplante Aufnahme ICU)\". Problem kann nicht im AWR gelöst werden!",
-            kPageEntlassung, QStringLiteral("CoB_Verlegung")))
+        !fail("(Feld: \"Verlegung\") Fehler-ID 20: AVB Schweregrad = \"Verlegung auf ICU/Wachst.\" bedingt "
+              "Verlegung = \"(ungeplante Aufnahme ICU)\". Problem kann nicht im AWR gelöst werden!",
+              kPageEntlassung, QStringLiteral("CoB_Verlegung")))
         return false;
 
     struct TypeRule {
@@ -318,8 +271,8 @@ bool checkConsistency(const CheckInput& in, const Report& report) {
         if (!r.procedureMissing)
             continue;
         // The first event of the type names the rule's finding.
-        const auto* event = std::find_if(avb.begin(), avb.end(),
-                                         [&r](const CheckInput::Avb& a) { return a.art == r.type; });
+        const auto* event =
+            std::find_if(avb.begin(), avb.end(), [&r](const CheckInput::Avb& a) { return a.art == r.type; });
         if (event == avb.end())
             continue;
         const int n = static_cast<int>(event - avb.begin()) + 1;
@@ -330,18 +283,18 @@ bool checkConsistency(const CheckInput& in, const Report& report) {
 
     if (!regionalAn && yes(in.raPartEff) &&
         !fail("(Feld: \"RA: Partieller Eff.\") Fehler-ID 31: Für einen partiellen Effekt der "
-                    "Regionalanästhesie muss mindestens ein Regionalanästhesieverfahren angegeben sein!",
-                    kPageEntlassung))
+              "Regionalanästhesie muss mindestens ein Regionalanästhesieverfahren angegeben sein!",
+              kPageEntlassung))
         return false;
     if (!regionalAn && yes(in.raUnzEff) &&
         !fail("(Feld: \"RA: Unzur. Eff.\") Fehler-ID 32: Für eine unzureichende Wirkung der "
-                    "Regionalanästhesie muss mindestens ein Regionalanästhesieverfahren angegeben sein!",
-                    kPageEntlassung))
+              "Regionalanästhesie muss mindestens ein Regionalanästhesieverfahren angegeben sein!",
+              kPageEntlassung))
         return false;
     if (!generalAn && yes(in.awareness) &&
         !fail("(Feld: \"Awareness\") Fehler-ID 33: Für eine Awarenesss muss ein "
-                    "Allgemeinanästhesieverfahren angegeben sein!",
-                    kPageEntlassung))
+              "Allgemeinanästhesieverfahren angegeben sein!",
+              kPageEntlassung))
         return false;
     return true;
 }
@@ -416,7 +369,7 @@ CheckOutcome CheckDatensatz(const CheckInput& in, const CheckEnvironment& env) {
         first = o;
         return false;
     };
-    if (!checkMandatory(in, stopAtFirst) || !checkConsistency(in, stopAtFirst))
+    if (!checkMandatory(in, env.mandatory, stopAtFirst) || !checkConsistency(in, stopAtFirst))
         return *first;
 
     if (auto failed = checkAge(env.recomputeAge()))
@@ -434,7 +387,7 @@ QList<CheckOutcome> CheckDatensatzFindings(const CheckInput& in, const CheckEnvi
         all << o;
         return true;
     };
-    checkMandatory(in, collect);
+    checkMandatory(in, env.mandatory, collect);
     checkConsistency(in, collect);
     if (env.recomputeAge)
         if (auto failed = checkAge(env.recomputeAge()))

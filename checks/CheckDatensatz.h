@@ -90,12 +90,32 @@ struct CheckInput {
 // marker.
 inline constexpr int kAgeNoValue = -2147483647;
 
-// What the check needs from the window besides the values.
+// A field that completion requires, as the record's field table gives it.
+struct MandatoryField {
+    // When the check names it: before the two dates are judged, after them, only while
+    // adverse events are present (after the line of rule 14), or last.
+    enum class Phase { BeforeDates, AfterDates, AdverseEvents, Last };
+    Phase phase = Phase::BeforeDates;
+    // A choice: the chosen code, -1 for none. An edit: its text (text set, code null).
+    std::function<int(const CheckInput&)> code;
+    std::function<QString(const CheckInput&)> text;
+    // Computed from the two dates: missing only while a date is (with both dates given, an
+    // empty value means that it cannot be stored, which the age range names).
+    bool computed = false;
+    QString page;
+    QString focus; // empty: the field takes no focus
+    QString message;
+};
+
+// What the check needs besides the values.
 struct CheckEnvironment {
-    // Recomputes the age from birth and anaesthesia date, writes it into both age fields when
-    // they can hold it and returns it (kAgeNoValue when it cannot be computed). Called only once every rule
-    // holds. Required; any exception it throws leaves the check unfinished and reaches the caller.
+    // Recomputes the age from birth and anaesthesia date and returns it (the no-value marker
+    // kAgeNoValue when it cannot be computed). Called only once every rule holds. Required;
+    // any exception it throws leaves the check unfinished and reaches the caller.
     std::function<int()> recomputeAge;
+    // The mandatory fields, in the order the check names them. Required: a check without
+    // them raises SurkError.
+    QList<MandatoryField> mandatory;
 };
 
 // A date text of the record ("TT.MM.JJJJ") as a date; invalid for any other text.

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPalette>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -87,7 +88,7 @@ bool reveal(QWidget* w) {
 }
 
 const QString kTypeInstead = QStringLiteral("Einfügen geht hier nicht – bitte tippen");
-const QString kRecordLocked = QStringLiteral("Der Datensatz kann gerade nicht geändert werden");
+const QString kFieldLocked = QStringLiteral("Dieses Feld kann nicht geändert werden");
 
 // Keys that edit the text outside the character path; a masked field refuses them.
 bool isEditingShortcut(QKeyEvent* e) {
@@ -215,7 +216,7 @@ QString TVELKCostomEdit::platformEditRefusal(const QString& newText) const {
 QString TVELKCostomEdit::outsideTextRefusal(const QString& text, QString& result) {
     result = text;
     if (isReadOnly())
-        return QStringLiteral("Dieses Feld kann nicht geändert werden");
+        return kFieldLocked;
     if (!ownsTyping())
         return platformEditRefusal(text);
     // Typed into the empty field, character by character; a separator may be left out, as
@@ -693,81 +694,28 @@ TVELKCostomDBEdit::TVELKCostomDBEdit(QWidget* parent) : TVELKCostomEdit(parent) 
 
 TVELKCostomDBEdit::~TVELKCostomDBEdit() = default;
 
-void TVELKCostomDBEdit::setColumnSource(TColumnSource* source) {
-    disconnect(m_reloadConn);
-    m_source = source;
-    if (source)
-        // A change the edit writes itself is already shown.
-        m_reloadConn = connect(source, &TColumnSource::reloaded, this, [this] {
-            if (!m_writing)
-                loadFromColumn();
-        });
-    loadFromColumn();
-}
-
-void TVELKCostomDBEdit::updateRecord() {
-    if (!m_source || !isModified() || !m_source->isEditing())
-        return;
-    m_writing = true;
-    try {
-        m_source->setText(Text());
-    } catch (...) {
-        m_writing = false;
-        throw;
-    }
-    m_writing = false;
+void TVELKCostomDBEdit::setValue(const QString& text) {
+    m_value = text;
+    // As given: a stored value the mask would not take stays visible for the record's gate to
+    // name. The width is judged by refusing what does not fit, never by cutting it (maxLength).
+    setPlatformText(text);
     setModified(false);
-}
-
-void TVELKCostomDBEdit::updateRecords(QObject* root) {
-    if (!root)
-        return;
-    if (auto* self = qobject_cast<TVELKCostomDBEdit*>(root))
-        self->updateRecord();
-    const auto edits = root->findChildren<TVELKCostomDBEdit*>();
-    for (TVELKCostomDBEdit* e : edits)
-        e->updateRecord();
+    ShowMaskTemplate(text.isEmpty() && isEntered() && hasFocus());
 }
 
 void TVELKCostomDBEdit::reset() {
-    loadFromColumn();
+    setValue(m_value);
 }
 
-void TVELKCostomDBEdit::SetText(const QString& value) {
-    if (m_source && m_source->isEditing() && !hasMaskKind()) {
-        // Into the column first: a text it cannot take raises before the field shows it.
-        m_writing = true;
-        try {
-            m_source->setText(value);
-        } catch (...) {
-            m_writing = false;
-            throw;
-        }
-        m_writing = false;
-        TVELKCostomEdit::SetText(value);
-        setModified(false);
-        return;
-    }
-    TVELKCostomEdit::SetText(value);
-    if (m_source && m_source->isEditing())
-        updateRecord();
-}
-
-bool TVELKCostomDBEdit::beginEdit() {
-    return !m_source || m_source->beginEdit();
-}
-
-int TVELKCostomDBEdit::columnWidth() const {
-    return m_source ? m_source->width() : 0;
+QString TVELKCostomDBEdit::changeRefusal() const {
+    return isEnabled() ? QString() : kFieldLocked;
 }
 
 void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
     if (ch == EscapeChar) {
-        if (m_source) {
-            reset();
-            selectAll();
-            ch = QChar();
-        }
+        reset();
+        selectAll();
+        ch = QChar();
         return;
     }
     if (isReadOnly())
@@ -777,13 +725,13 @@ void TVELKCostomDBEdit::InheritedKeyPress(QChar& ch) {
         ch = QChar();
         return;
     }
-    if (!beginEdit()) {
-        refuse(kRecordLocked);
+    if (const QString why = changeRefusal(); !why.isEmpty()) {
+        refuse(why);
         ch = QChar();
         return;
     }
     if (!hasMaskKind() && ch != BackspaceChar) {
-        const int width = columnWidth();
+        const int width = MaxChars();
         const int selected = hasSelectedText() ? selectionLength() : 0;
         if (width > 0 && QLineEdit::text().size() - selected + 1 > width) {
             refuse(QStringLiteral("Höchstens %1 Zeichen").arg(width));
@@ -802,16 +750,18 @@ void TVELKCostomDBEdit::InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) 
         QKeyEvent probe(QEvent::KeyPress, key, shift);
         shortcut = isEditingShortcut(&probe);
     }
-    // What is pasted is judged by the validator; the row must take a change first.
-    if ((deleting || pasting || shortcut) && !beginEdit()) {
-        refuse(kRecordLocked);
-        key = 0;
+    // What is pasted is judged by the validator; the field must take a change first.
+    if (deleting || pasting || shortcut) {
+        if (const QString why = changeRefusal(); !why.isEmpty()) {
+            refuse(why);
+            key = 0;
+        }
     }
 }
 
 bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
     // Control characters are judged before; the mask lets no other character through.
-    const QString why = RecordRules::textRefusal(result, columnWidth(), false);
+    const QString why = RecordRules::textRefusal(result, MaxChars(), false);
     if (!why.isEmpty()) {
         refuse(why);
         return false;
@@ -820,23 +770,10 @@ bool TVELKCostomDBEdit::AcceptResult(const QString& result) {
 }
 
 QString TVELKCostomDBEdit::outsideTextRefusal(const QString& text, QString& result) {
-    const QString why = TVELKCostomEdit::outsideTextRefusal(text, result);
-    if (!why.isEmpty())
+    // A field that cannot be changed now takes no text from outside either, whatever it is.
+    if (const QString why = changeRefusal(); !why.isEmpty())
         return why;
-    // As a typed key, the change starts editing the row.
-    return beginEdit() ? QString() : kRecordLocked;
-}
-
-void TVELKCostomDBEdit::InheritedLeave() {
-    updateRecord();
-}
-
-void TVELKCostomDBEdit::loadFromColumn() {
-    // The width is judged by refusing what does not fit, never by cutting it (maxLength).
-    const QString t = m_source ? m_source->text() : QString();
-    setPlatformText(t);
-    setModified(false);
-    ShowMaskTemplate(t.isEmpty() && isEntered() && hasFocus());
+    return TVELKCostomEdit::outsideTextRefusal(text, result);
 }
 
 // ---- TVELKEdit, TVELKDBEdit ----

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "ColumnSource.h"
 #include "VELKBasis.h"
 
 #include <QDate>
 #include <QLineEdit>
-#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -112,7 +110,6 @@ public:
     // The same for every masked edit under root (root's children in creation order).
     static bool commitInputs(const QWidget* root);
 
-
 signals:
     // The field got the focus (not when it merely takes the focus back after an invalid leave
     // or when its window is reactivated).
@@ -198,52 +195,37 @@ private:
     friend class TypingGuard;
 };
 
-// A data-bound masked edit: shows one column of the current row of a record and writes what
-// the user types back into it, through its column source.
+// A masked edit for one field of a record: it shows the value it is given and gives back its
+// text; Escape brings the value given back. Its text is always Windows-1252 and at most
+// MaxChars() long. While the field may not be changed (changeRefusal), keys that would change
+// it and text brought in from outside (a screen reader) are refused with the reason.
 class TVELKCostomDBEdit : public TVELKCostomEdit {
     Q_OBJECT
 public:
     explicit TVELKCostomDBEdit(QWidget* parent = nullptr);
     ~TVELKCostomDBEdit() override;
 
-    // Binds the edit to a column (null unbinds); the edit does not take ownership. The row
-    // need not be there yet.
-    void setColumnSource(TColumnSource* source);
-    TColumnSource* columnSource() const { return m_source; }
-
-    // Writes the shown text into the column when it was changed and the row is being edited.
-    // Called on leaving; callers run it before the row is stored. SurkError from the column
-    // passes on.
-    void updateRecord();
-    // updateRecord() of every bound edit under root (root included).
-    static void updateRecords(QObject* root);
-    // Shows the column's stored text again, dropping unwritten changes.
+    // Shows the value as given, not converted by the mask (a stored value the mask would not
+    // take stays as it is), and remembers it for Escape.
+    void setValue(const QString& text);
+    const QString& givenValue() const { return m_value; }
+    // Shows the value given again, dropping what was typed since.
     void reset();
 
-    // Writes at once when the row is being edited, so program-set values never wait for a
-    // leave.
-    void SetText(const QString& value) override;
-
-    // The column's width; a bound text is always Windows-1252.
-    int MaxChars() const override { return columnWidth(); }
     bool Windows1252Only() const override { return true; }
+
+    // Why the field takes no change now; empty when it does. By default a disabled field takes
+    // none, also not from a screen reader.
+    virtual QString changeRefusal() const;
 
 protected:
     void InheritedKeyPress(QChar& ch) override;
     void InheritedKeyDown(int& key, Qt::KeyboardModifiers shift) override;
     bool AcceptResult(const QString& result) override;
     QString outsideTextRefusal(const QString& text, QString& result) override;
-    void InheritedLeave() override;
 
 private:
-    // True when the row is being edited or could be put into editing now; starts it then.
-    bool beginEdit();
-    int columnWidth() const;
-    void loadFromColumn();
-
-    QPointer<TColumnSource> m_source;
-    QMetaObject::Connection m_reloadConn;
-    bool m_writing = false;
+    QString m_value;
 };
 
 // Free-standing masked edit (dialog fields).
@@ -257,7 +239,7 @@ public:
     void SetDate(const QDate& date);
 };
 
-// Masked edit bound to a column of the current record.
+// Masked edit for a field of a record.
 class TVELKDBEdit : public TVELKCostomDBEdit {
     Q_OBJECT
 public:

@@ -6,8 +6,6 @@
 #include "EndSignals.h"
 #include "ErrorApplication.h"
 #include "FrmSURK_QZ.h"
-#include "OverviewPage.h"
-#include "SiteParameters.h"
 #include "Prompts.h"
 #include "RegIniFile.h"
 #include "SurkError.h"
@@ -24,9 +22,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,56 +55,40 @@ QString errorText(const std::exception& e) {
 
 } // namespace
 
-template <class T> T& TQaMenu::windowPart(const char* name) const {
-    T* part = m_window->findChild<T*>(QString::fromLatin1(name));
-    if (!part)
-        throw SurkError(QStringLiteral("Das Hauptfenster hat kein \"%1\".").arg(QLatin1String(name)));
-    return *part;
-}
-
 TQaMenu::TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile, QObject* parent)
     : QObject(parent), m_window(window), m_dm(dm), m_report(new TFrmAuswertung(dm, window)) {
     m_report->exportLogFile = exportLogFile;
 
     Auswertung1 = window->menuBar()->addAction(QStringLiteral("Aus&wertung"));
     Auswertung1->setObjectName(QStringLiteral("Auswertung1"));
-    QMenu* programm = &windowPart<QMenu>("Programm1");
-    QAction* before = &windowPart<QAction>("Schliessen1");
-    Datensicherung1 = new QAction(QStringLiteral("&Datensicherung..."), programm);
+    Datensicherung1 = new QAction(QStringLiteral("&Datensicherung..."), this);
     Datensicherung1->setObjectName(QStringLiteral("Datensicherung1"));
-    Wiederherstellen1 = new QAction(QStringLiteral("&Wiederherstellen..."), programm);
+    Wiederherstellen1 = new QAction(QStringLiteral("&Wiederherstellen..."), this);
     Wiederherstellen1->setObjectName(QStringLiteral("Wiederherstellen1"));
-    Erinnerung1 = new QAction(QStringLiteral("&Erinnerung an die Datensicherung..."), programm);
+    Erinnerung1 = new QAction(QStringLiteral("&Erinnerung an die Datensicherung..."), this);
     Erinnerung1->setObjectName(QStringLiteral("Erinnerung1"));
-    programm->insertAction(before, Datensicherung1);
-    programm->insertAction(before, Wiederherstellen1);
-    programm->insertAction(before, Erinnerung1);
-    programm->insertSeparator(before);
-    // A disabled entry says in its tooltip why.
-    programm->setToolTipsVisible(true);
+    window->addProgramCommands({Datensicherung1, Wiederherstellen1, Erinnerung1});
 
     // Under the overview's search button, hidden until a database with the log is open.
-    auto& side = windowPart<QWidget>("Panel_Anzeige");
-    B_Verlauf = new QPushButton(QStringLiteral("&Verlauf..."), &side);
+    B_Verlauf = new QPushButton(QStringLiteral("&Verlauf..."));
     B_Verlauf->setObjectName(QStringLiteral("B_Verlauf"));
     B_Verlauf->setAccessibleName(QStringLiteral("Verlauf"));
     B_Verlauf->setAccessibleDescription(QStringLiteral("Die Änderungen des markierten Datensatzes"));
     B_Verlauf->setVisible(false);
-    if (auto* column = qobject_cast<QVBoxLayout*>(side.layout())) {
-        const int search = column->indexOf(&windowPart<QWidget>("B_Search"));
-        column->insertWidget(search + 1, B_Verlauf);
-    }
-    connect(B_Verlauf, &QPushButton::clicked, this, [this] { guarded([this] { B_VerlaufClick(); }); });
+    window->addOverviewCommand(B_Verlauf);
 
-    connect(Auswertung1, &QAction::triggered, this, [this] { guarded([this] { AuswertungClick(); }); });
-    connect(Datensicherung1, &QAction::triggered, this, [this] { guarded([this] { DatensicherungClick(); }); });
-    connect(Wiederherstellen1, &QAction::triggered, this, [this] { guarded([this] { WiederherstellenClick(); }); });
-    connect(Erinnerung1, &QAction::triggered, this, [this] { guarded([this] { ErinnerungClick(); }); });
+    // Commands of the window: none acts while a box of another one is open.
+    const auto command = [this](void (TQaMenu::*handler)()) {
+        return [this, handler] { m_window->runCommand([&] { (this->*handler)(); }); };
+    };
+    connect(Auswertung1, &QAction::triggered, this, command(&TQaMenu::AuswertungClick));
+    connect(Datensicherung1, &QAction::triggered, this, command(&TQaMenu::DatensicherungClick));
+    connect(Wiederherstellen1, &QAction::triggered, this, command(&TQaMenu::WiederherstellenClick));
+    connect(Erinnerung1, &QAction::triggered, this, command(&TQaMenu::ErinnerungClick));
+    connect(B_Verlauf, &QPushButton::clicked, this, command(&TQaMenu::B_VerlaufClick));
 
-    // The export's entry is enabled exactly while no record is edited and a database is
-    // there; the report and the restore follow it.
-    connect(&windowPart<QAction>("SURKExport1"), &QAction::enabledChanged, this, [this] { updateActions(); });
-    connect(programm, &QMenu::aboutToShow, this, [this] { updateActions(); });
+    // The report (which opens records) and the restore wait while a record is edited.
+    connect(window, &TFormSURK_QZ3::editingChanged, this, [this] { updateActions(); });
     updateActions();
 }
 
@@ -147,7 +127,7 @@ QString TQaMenu::serverName() const {
 
 void TQaMenu::updateActions() {
     const bool connected = m_dm->isConnected();
-    const bool browsing = windowPart<QAction>("SURKExport1").isEnabled();
+    const bool browsing = !editing();
     Auswertung1->setEnabled(browsing && connected);
     Wiederherstellen1->setEnabled(browsing && connected);
     Datensicherung1->setEnabled(connected && m_mayBackUp);
@@ -169,48 +149,23 @@ void TQaMenu::B_VerlaufClick() {
     if (editing() || !cursor.isActive() || !cursor.hasCurrentRow())
         return;
     const int id = cursor.intValue(QStringLiteral("EINTRAG_ID"));
-    const auto target = m_report->openHistory(m_window->site().Einr_ID(), id);
+    const auto target = m_report->openHistory(m_window->facilityId(), id);
     if (target)
         openInCaptureWindow(*target);
 }
 
 bool TQaMenu::editing() const {
-    return m_window->lifecycle().isEditing();
+    return m_window->isEditing();
 }
 
 void TQaMenu::AuswertungClick() {
-    const auto target = m_report->open(m_window->site().Einr_ID());
+    const auto target = m_report->open(m_window->facilityId());
     if (target)
         openInCaptureWindow(*target);
 }
 
 bool TQaMenu::openInCaptureWindow(const TFrmAuswertung::Target& target) {
-    TFormSURK_QZ3& w = *m_window;
-    if (editing())
-        return false;
-    // The overview's current row is the record "Ändern" opens.
-    MasterCursor& cursor = m_dm->IBTab_StammData();
-    if (!cursor.isActive() || !cursor.locate(target.id)) {
-        // The list's display mode or restriction leaves the record out.
-        w.overview().ResetOverviewState();
-        w.overview().RefreshOverview();
-        if (!cursor.locate(target.id)) {
-            prompts().info(QStringLiteral("Der Datensatz %1 ist nicht mehr in der Datenbank.").arg(target.id));
-            return false;
-        }
-    }
-    w.B_AendernClick();
-    if (w.lifecycle().state() != RecordLifecycle::State::Change)
-        return false;
-    w.raise();
-    w.activateWindow();
-    auto& pages = windowPart<QTabWidget>("PageControl1");
-    if (QWidget* page = pages.findChild<QWidget*>(target.page))
-        pages.setCurrentWidget(page);
-    if (!target.focus.isEmpty())
-        if (auto* field = w.findChild<QWidget*>(target.focus); field && field->isEnabled())
-            field->setFocus(Qt::OtherFocusReason);
-    return true;
+    return m_window->openRecordForChange(target.id, target.page, target.focus);
 }
 
 DatabaseBackup::Progress TQaMenu::progressIn(QProgressDialog& box) {
@@ -283,8 +238,9 @@ void TQaMenu::DatensicherungClick() {
         return;
     file = SurkExport::absoluteFileName(file);
     if (!onServer() && QFileInfo(file) == QFileInfo(m_login.dbName)) {
-        prompts().info(QStringLiteral("Die Sicherung kann nicht in die Datenbank selbst geschrieben werden.\r\n"
-                                      "Bitte einen anderen Dateinamen wählen."));
+        prompts().info(
+            QStringLiteral("Die Sicherung kann nicht in die Datenbank selbst geschrieben werden.\r\n"
+                           "Bitte einen anderen Dateinamen wählen."));
         return;
     }
     if (QFileInfo::exists(file) &&
@@ -305,11 +261,14 @@ void TQaMenu::DatensicherungClick() {
             before = countRecords(m_dm->attachment());
             const qint64 expected = before.master + before.data;
             DatabaseBackup::backup(m_login, part, expected, progressIn(box));
-            box.step(QStringLiteral("Die Sicherung wird geprüft (Wiederherstellung in eine temporäre Datei)..."));
-            restored = DatabaseBackup::verify(part, m_login.user, m_login.password, expected, progressIn(box));
+            box.step(
+                QStringLiteral("Die Sicherung wird geprüft (Wiederherstellung in eine temporäre Datei)..."));
+            restored =
+                DatabaseBackup::verify(part, m_login.user, m_login.password, expected, progressIn(box));
         } catch (const std::exception& e) {
             QFile::remove(part);
-            throw SurkError(QStringLiteral("Die Datensicherung ist fehlgeschlagen:\r\n\r\n%1").arg(errorText(e)));
+            throw SurkError(
+                QStringLiteral("Die Datensicherung ist fehlgeschlagen:\r\n\r\n%1").arg(errorText(e)));
         }
     }
 
@@ -318,11 +277,12 @@ void TQaMenu::DatensicherungClick() {
     const bool same = restored == before;
     if (!same && !onServer()) {
         QFile::remove(part);
-        throw SurkError(QStringLiteral("Die Prüfung der Datensicherung ist fehlgeschlagen: Die Sicherung enthält "
-                                       "%1 Datensätze (%2 Datenzeilen), die Datenbank aber %3 (%4).\r\n\r\n"
-                                       "Die Sicherung wurde nicht gespeichert.")
-                            .arg(countText(restored.master), countText(restored.data), countText(before.master),
-                                 countText(before.data)));
+        throw SurkError(
+            QStringLiteral("Die Prüfung der Datensicherung ist fehlgeschlagen: Die Sicherung enthält "
+                           "%1 Datensätze (%2 Datenzeilen), die Datenbank aber %3 (%4).\r\n\r\n"
+                           "Die Sicherung wurde nicht gespeichert.")
+                .arg(countText(restored.master), countText(restored.data), countText(before.master),
+                     countText(before.data)));
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -332,17 +292,18 @@ void TQaMenu::DatensicherungClick() {
     }
     markBackedUp();
 
-    QString message = QStringLiteral("Die Datensicherung ist erstellt und geprüft:\r\n\r\n%1\r\n\r\n")
-                          .arg(native(file));
+    QString message =
+        QStringLiteral("Die Datensicherung ist erstellt und geprüft:\r\n\r\n%1\r\n\r\n").arg(native(file));
     if (same)
         message += QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze, ebenso viele wie die "
                                   "Datenbank.")
                        .arg(countText(restored.master));
     else
-        message += QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze; vor der Sicherung waren "
-                                  "es %2. Andere Arbeitsplätze haben in der Zwischenzeit Datensätze gespeichert "
-                                  "oder gelöscht.")
-                       .arg(countText(restored.master), countText(before.master));
+        message +=
+            QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze; vor der Sicherung waren "
+                           "es %2. Andere Arbeitsplätze haben in der Zwischenzeit Datensätze gespeichert "
+                           "oder gelöscht.")
+                .arg(countText(restored.master), countText(before.master));
     prompts().info(message);
 }
 
@@ -352,6 +313,8 @@ void TQaMenu::markBackedUp() {
 }
 
 void TQaMenu::WiederherstellenClick() {
+    // Connected again or not: the entries follow.
+    const auto follow = qScopeGuard([this] { updateActions(); });
     if (onServer()) {
         prompts().info(QStringLiteral("Die Datenbank liegt auf dem Server \"%1\".\r\n\r\n"
                                       "Nur der Administrator des Servers kann sie aus einer Sicherung "
@@ -367,16 +330,17 @@ void TQaMenu::WiederherstellenClick() {
     }
     if (!m_dm->isConnected())
         throw SurkError(QStringLiteral("Keine Verbindung zur Datenbank"));
-    const QString file = prompts().openFileName(QStringLiteral("Sicherung zum Wiederherstellen wählen"),
-                                                QDir::homePath(),
-                                                QStringLiteral("Firebird-Sicherung (*.fbk);;Alle Dateien (*)"));
+    const QString file =
+        prompts().openFileName(QStringLiteral("Sicherung zum Wiederherstellen wählen"), QDir::homePath(),
+                               QStringLiteral("Firebird-Sicherung (*.fbk);;Alle Dateien (*)"));
     if (file.isEmpty())
         return;
-    if (!prompts().ask(QStringLiteral("Soll die Datenbank aus der Sicherung\r\n\r\n\"%1\"\r\n\r\nwiederhergestellt "
-                                      "werden?\r\n\r\nAlles, was seit dieser Sicherung erfasst, geändert oder "
-                                      "exportiert wurde, fehlt danach in der Datenbank. Die jetzige Datenbank "
-                                      "wird vorher unter einem eigenen Namen in ihrem Ordner aufbewahrt:\r\n%2")
-                           .arg(native(file), native(QFileInfo(m_login.dbName).absolutePath()))))
+    if (!prompts().ask(
+            QStringLiteral("Soll die Datenbank aus der Sicherung\r\n\r\n\"%1\"\r\n\r\nwiederhergestellt "
+                           "werden?\r\n\r\nAlles, was seit dieser Sicherung erfasst, geändert oder "
+                           "exportiert wurde, fehlt danach in der Datenbank. Die jetzige Datenbank "
+                           "wird vorher unter einem eigenen Namen in ihrem Ordner aufbewahrt:\r\n%2")
+                .arg(native(file), native(QFileInfo(m_login.dbName).absolutePath()))))
         return;
 
     const RecordCounts now = countRecords(m_dm->attachment());
@@ -387,9 +351,10 @@ void TQaMenu::WiederherstellenClick() {
             restore = std::make_unique<DatabaseBackup::PreparedRestore>(
                 file, m_login.dbName, m_login.user, m_login.password, now.master + now.data, progressIn(box));
         } catch (const std::exception& e) {
-            throw SurkError(QStringLiteral("Die Sicherung \"%1\" kann nicht wiederhergestellt werden:\r\n\r\n%2\r\n\r\n"
-                                           "Die Datenbank ist unverändert.")
-                                .arg(native(file), errorText(e)));
+            throw SurkError(
+                QStringLiteral("Die Sicherung \"%1\" kann nicht wiederhergestellt werden:\r\n\r\n%2\r\n\r\n"
+                               "Die Datenbank ist unverändert.")
+                    .arg(native(file), errorText(e)));
         }
     }
 
@@ -399,8 +364,7 @@ void TQaMenu::WiederherstellenClick() {
         restore->swapIn();
     } catch (...) {
         m_dm->Connect(m_login.dbName, m_login.user, m_login.password);
-        m_window->overview().ResetOverviewState();
-        m_window->overview().RefreshOverview();
+        m_window->listEveryRecord();
         throw;
     }
     try {
@@ -409,12 +373,12 @@ void TQaMenu::WiederherstellenClick() {
         m_window->ShowWithoutDatabase();
         throw;
     }
-    m_window->overview().ResetOverviewState();
-    m_window->overview().RefreshOverview();
+    m_window->listEveryRecord();
     Q_EMIT databaseRestored();
-    prompts().info(QStringLiteral("Die Datenbank ist aus der Sicherung\r\n\"%1\"\r\nwiederhergestellt; sie enthält "
-                                  "%2 Datensätze.\r\n\r\nDie bisherige Datenbank ist aufbewahrt als:\r\n%3")
-                       .arg(native(file), countText(restore->counts().master), native(restore->keptFile())));
+    prompts().info(
+        QStringLiteral("Die Datenbank ist aus der Sicherung\r\n\"%1\"\r\nwiederhergestellt; sie enthält "
+                       "%2 Datensätze.\r\n\r\nDie bisherige Datenbank ist aufbewahrt als:\r\n%3")
+            .arg(native(file), countText(restore->counts().master), native(restore->keptFile())));
 }
 
 void TQaMenu::ErinnerungClick() {
@@ -427,10 +391,11 @@ void TQaMenu::ErinnerungClick() {
     } catch (const SurkError&) {
     }
     bool ok = false;
-    const int chosen = QInputDialog::getInt(m_window, QStringLiteral("Erinnerung an die Datensicherung"),
-                                            QStringLiteral("Beim Start erinnern, wenn die letzte Datensicherung "
-                                                           "älter ist als\n(Tage; 0: nie erinnern):"),
-                                            days, 0, 3650, 1, &ok);
+    const int chosen =
+        QInputDialog::getInt(m_window, QStringLiteral("Erinnerung an die Datensicherung"),
+                             QStringLiteral("Beim Start erinnern, wenn die letzte Datensicherung "
+                                            "älter ist als\n(Tage; 0: nie erinnern):"),
+                             days, 0, 3650, 1, &ok);
     if (ok)
         WriteRegInteger(*reg, settingsGroup(), kReminderDays, chosen);
 }
@@ -465,13 +430,15 @@ void TQaMenu::remindOfBackup() {
     const QString where = QStringLiteral("\r\n\r\nBitte sichern Sie die Datenbank im Menü \"Programm\" mit "
                                          "\"Datensicherung...\".");
     if (last.isValid())
-        prompts().info(QStringLiteral("Hinweis:\r\n\r\nDie letzte Datensicherung ist vom %1, also %2 Tage alt.")
-                           .arg(dateText(last))
-                           .arg(last.daysTo(today)) +
-                       where);
+        prompts().info(
+            QStringLiteral("Hinweis:\r\n\r\nDie letzte Datensicherung ist vom %1, also %2 Tage alt.")
+                .arg(dateText(last))
+                .arg(last.daysTo(today)) +
+            where);
     else
-        prompts().info(QStringLiteral("Hinweis:\r\n\r\nVon der Datenbank gibt es noch keine Datensicherung; sie "
-                                      "besteht seit dem %1.")
-                           .arg(dateText(since)) +
-                       where);
+        prompts().info(
+            QStringLiteral("Hinweis:\r\n\r\nVon der Datenbank gibt es noch keine Datensicherung; sie "
+                           "besteht seit dem %1.")
+                .arg(dateText(since)) +
+            where);
 }

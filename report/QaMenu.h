@@ -15,8 +15,9 @@ class RegIniFile;
 
 // The QA officer's commands in the capture window's menu: "Auswertung" in the menu bar, and
 // "Datensicherung", "Wiederherstellen" and the backup reminder's interval in "Programm". It
-// puts its actions into the window's menus itself and reaches the window only through its
-// public commands and the object names of its controls.
+// reaches the capture window only through what the window offers the other windows: its
+// menus, its commands (none acts while a box of another is open), opening a record, and
+// whether a record is being edited.
 class TQaMenu : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +25,8 @@ public:
     static QString settingsGroup() { return QStringLiteral("Datensicherung"); }
     static constexpr int kDefaultReminderDays = 7;
 
-    TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile, QObject* parent = nullptr);
+    TQaMenu(TFormSURK_QZ3* window, TDataModule_QZ3* dm, const QString& exportLogFile,
+            QObject* parent = nullptr);
     ~TQaMenu() override;
 
     // The connection the program made; a database on a server is backed up through the
@@ -74,8 +76,6 @@ private:
     QString serverName() const;
     bool editing() const;
     RegIniFile* settings() const { return m_regIni; }
-    // A part of the capture window by its object name.
-    template <class T> T& windowPart(const char* name) const;
     void markBackedUp();
     // Progress of a long database operation in a modal box.
     DatabaseBackup::Progress progressIn(QProgressDialog& box);

@@ -2,8 +2,8 @@
 
 #include "Cp1252.h"
 #include "FbApi.h"
-#include "RecordFields.h"
 #include "RecordRules.h"
+#include "RecordValue.h"
 
 #include <QHash>
 #include <QMap>
@@ -93,8 +93,8 @@ PeriodSummary summarize(fb::Attachment& att, fb::Transaction& tra, const QDate& 
     return s;
 }
 
-
-QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const QDate& start, const QDate& end) {
+QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const QDate& start,
+                              const QDate& end) {
     QList<OpenRecord> out;
     if (!start.isValid() || !end.isValid() || end < start)
         return out;
@@ -120,12 +120,12 @@ QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const Q
         r.anDatum = textOf(master.value(QStringLiteral("AN_DATUM")));
         r.exportedBefore = intOf(master.value(QStringLiteral("IS_EXPORTED")), 0) == 1;
 
-        const CheckInput in = checkInputFromRow(master, data);
+        const CheckInput in = RecordValue::fromRows(master, data).checkInput();
         // The age range is judged only when both dates are calendar dates; a date that is not
         // is listed among the implausible dates.
-        CheckEnvironment env;
-        if (parseDateText(in.gebDatum).isValid() && parseDateText(in.anDatum).isValid())
-            env = checkEnvironmentFor(in);
+        CheckEnvironment env = checkEnvironmentFor(in);
+        if (!parseDateText(in.gebDatum).isValid() || !parseDateText(in.anDatum).isValid())
+            env.recomputeAge = nullptr;
         r.findings = CheckDatensatzFindings(in, env);
         out << r;
     }
@@ -164,9 +164,10 @@ QString birthProblem(const QString& text) {
 QList<DateProblem> dateProblems(fb::Attachment& att, fb::Transaction& tra, const QDate& today) {
     // One plain scan: the database evaluates nothing per row, and each distinct date text is
     // judged here once.
-    fb::Statement st(att, tra,
-                     QStringLiteral("SELECT EINTRAG_ID, GEB_DATUM, AN_DATUM, IS_CHECHKED, IS_EXPORTED, NAME, VORNAME "
-                                    "FROM SURK_QZ3_STAMMDATA"));
+    fb::Statement st(
+        att, tra,
+        QStringLiteral("SELECT EINTRAG_ID, GEB_DATUM, AN_DATUM, IS_CHECHKED, IS_EXPORTED, NAME, VORNAME "
+                       "FROM SURK_QZ3_STAMMDATA"));
     st.open(tra);
     QHash<QByteArray, QDate> dates;
     const auto dateOf = [&dates](const QVariant& v) {
@@ -194,7 +195,7 @@ QList<DateProblem> dateProblems(fb::Attachment& att, fb::Transaction& tra, const
             p.problems << QStringLiteral("Das Geburtsdatum liegt nach dem Anästhesiedatum.");
         if (p.problems.isEmpty())
             continue;
-        p.status = intOf(st.value(3), 0) != 1 ? QStringLiteral("unterbrochen")
+        p.status = intOf(st.value(3), 0) != 1   ? QStringLiteral("unterbrochen")
                    : intOf(st.value(4), 0) == 1 ? QStringLiteral("exportiert")
                                                 : QStringLiteral("abgeschlossen");
         p.name = textOf(st.value(5));
@@ -221,12 +222,5 @@ QString findingText(const CheckOutcome& finding) {
 }
 
 QString pageCaption(const QString& pageName) {
-    static const QMap<QString, QString> captions = {
-        {QStringLiteral("TabSh_Stammdaten"), QStringLiteral("Stammdaten")},
-        {QStringLiteral("TabSh_Daten_01"), QStringLiteral("Daten (1)")},
-        {QStringLiteral("TabSh_Daten_02"), QStringLiteral("Daten (2)")},
-        {QStringLiteral("TabSh_AVB"), QStringLiteral("Anästh.-Verlaufs-Beobachtung (AVB)")},
-        {QStringLiteral("TabSh_Entlassung"), QStringLiteral("Entlassung")},
-    };
-    return captions.value(pageName);
+    return recordPageCaption(pageName);
 }

@@ -47,7 +47,7 @@ struct OpenRecord {
 };
 
 // The interrupted records whose anaesthesia date lies in the period, by id; each record's
-// rows turned into the check's input as the capture window would give it (checkInputFromRow).
+// rows turned into the check's input as the capture window would give it (RecordValue::checkInput).
 QList<OpenRecord> openRecords(fb::Attachment& att, fb::Transaction& tra, const QDate& start, const QDate& end);
 
 // A record with a date that cannot be right.

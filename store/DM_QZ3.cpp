@@ -27,11 +27,7 @@ TDataModule_QZ3::TDataModule_QZ3(QObject* parent)
     const auto ensure = [this] { ensureConnected(); };
     m_stamm->bind(&m_att, &m_read, ensure);
     m_data->bind(&m_att, &m_read, ensure);
-    m_stamm->afterInsertHook = [this] { IBTab_StammDataAfterInsert(); };
-    m_stamm->afterCancelHook = [this] { IBTab_StammDataAfterCancel(); };
-    m_stamm->knownCount = [this](const QString& condition, const QVariantList& params) {
-        return knownCount(condition, params);
-    };
+    m_stamm->knownCount = [this](DisplayMode mode) { return knownCount(mode); };
     if (!DataModule_QZ3)
         DataModule_QZ3 = this;
 }
@@ -240,14 +236,6 @@ int TDataModule_QZ3::GetFieldInt(const QString& column, TTableSel table) const {
     return cursor(table).intValue(column);
 }
 
-void TDataModule_QZ3::SetFieldInt(int value, const QString& column, TTableSel table) {
-    cursor(table).setInt(column, value);
-}
-
-void TDataModule_QZ3::SetFieldText(const QString& text, const QString& column, TTableSel table) {
-    cursor(table).setText(column, text);
-}
-
 int TDataModule_QZ3::queryInt(const QString& sql) {
     // In the read transaction, which ends with the last read under way.
     ensureConnected();
@@ -278,12 +266,12 @@ std::optional<ModeCounts::Values> TDataModule_QZ3::keptCounts() {
     return m_counts.values();
 }
 
-std::optional<int> TDataModule_QZ3::knownCount(const QString& condition, const QVariantList& params) {
-    // Only a display mode's own condition is kept; anything else (a search) is counted.
-    if (!keepsCounts() || !ModeCounts::isModeCondition(condition, params))
+std::optional<int> TDataModule_QZ3::knownCount(DisplayMode mode) {
+    // Only a display mode's own count is kept; a restriction (a search) is counted.
+    if (!keepsCounts())
         return std::nullopt;
     keptCounts();
-    return m_counts.countFor(condition, params);
+    return m_counts.countFor(mode);
 }
 
 std::optional<int> TDataModule_QZ3::largestId() {
@@ -294,6 +282,8 @@ std::optional<int> TDataModule_QZ3::largestId() {
 }
 
 int TDataModule_QZ3::newRecordId() {
+    // "Neuer" after the connection to the server broke connects again first.
+    ensureConnected();
     const std::optional<int> largest = largestId();
     return largest ? *largest + 1 : 1;
 }
@@ -307,77 +297,81 @@ void TDataModule_QZ3::countsChanged() {
     m_counts.forget();
 }
 
-void TDataModule_QZ3::IBTab_StammDataAfterInsert() {
-    const int id = newRecordId();
-
-    m_stamm->setInt(kEintragId, id);
-    m_insertedId = id;
-    m_stamm->setInt(QStringLiteral("IS_CHECHKED"), 0);
-    m_stamm->setInt(QStringLiteral("IS_EXPORTED"), 0);
-    m_stamm->setInt(QStringLiteral("IS_DELETED"), 0);
-    FormatSettings = TFormatSettings::german();
-    m_stamm->setText(QStringLiteral("EING_DATUM"), FormatSettings.formatDate(appclock::today()));
-
-    m_data->insert();
-    m_data->setInt(kEintragId, id);
-    m_data->setText(QStringLiteral("VERSION"), kDataSetVersion);
-    m_data->setText(QStringLiteral("DATENSATZNR"), QString::number(id));
-    m_data->setText(QStringLiteral("ERFASSSYS"), kErfassSys);
-    if (!Einr_ID.isEmpty())
-        m_data->setText(QStringLiteral("EINR_ID"), Einr_ID);
-    if (VersStufe > 0)
-        m_data->setInt(QStringLiteral("VERSSTUFE"), VersStufe);
+std::optional<RecordValue> TDataModule_QZ3::listedRecord() {
+    if (!m_stamm->hasCurrentRow())
+        return std::nullopt;
+    return RecordValue::fromRows(m_stamm->rowHash(m_stamm->currentValues()),
+                                 m_data->hasCurrentRow() ? m_data->rowHash(m_data->currentValues())
+                                                         : QVariantHash());
 }
 
-void TDataModule_QZ3::IBTab_StammDataAfterCancel() {
-    // Nothing of an abandoned record is in the database: stores write and commit in one go.
-    m_storeUncertain = false;
-    // Without a connection the data row stays unread until the next command connects again.
-    m_data->refresh();
+RecordValue TDataModule_QZ3::openRecord(const RecordValue& listed) {
+    const int key = listed.id();
+    QVector<QVariant> master;
+    if (!m_stamm->readRow(key, master))
+        throw RecordConflictError(RecordConflictError::Action::Open);
+    // Another record under the same id (the listed one deleted, its id given again), or this
+    // one with another identity: the user chose something else.
+    const RecordValue now = RecordValue::fromRows(m_stamm->rowHash(master), {});
+    for (const QString& name : MasterCursor::identityColumns())
+        if (now.value(RecordTable::Stammdata, name) != listed.value(RecordTable::Stammdata, name))
+            throw RecordConflictError(RecordConflictError::Action::Open);
+    // A change stored at another workstation is what gets changed; the list shows it too.
+    m_stamm->rowReadAgain(key, master);
+    QVector<QVariant> data;
+    if (!m_data->readRow(key, data))
+        throw SurkError(QStringLiteral("Die Tabelle %1 ist leer.").arg(QString::fromLatin1(kTableData)));
+    return RecordValue::fromRows(m_stamm->rowHash(master), m_data->rowHash(data));
 }
 
-bool TDataModule_QZ3::arrivedAlready() {
+bool TDataModule_QZ3::arrivedAlready(const RecordValue& value) {
     // Both rows as this record would have written them: then the commit did arrive.
-    const int key = m_stamm->intValue(kEintragId);
+    const int key = value.id();
     QVector<QVariant> master;
     QVector<QVariant> data;
-    return m_stamm->readRow(key, master) && m_stamm->sameValues(master, m_stamm->currentValues()) &&
-           m_data->readRow(key, data) && m_data->sameValues(data, m_data->currentValues());
+    return m_stamm->readRow(key, master) &&
+           m_stamm->sameValues(master, m_stamm->rowOf(value.row(RecordTable::Stammdata))) &&
+           m_data->readRow(key, data) &&
+           m_data->sameValues(data, m_data->rowOf(value.row(RecordTable::Data)));
 }
 
-int TDataModule_QZ3::StoreRecord() {
-    if (!m_stamm->isEditing() || !m_data->isEditing())
-        throw SurkError(QStringLiteral("Es wird kein Datensatz bearbeitet."));
-    if (m_rowGate)
-        m_rowGate(*m_stamm, *m_data);
+void TDataModule_QZ3::recordDiscarded() {
+    // Nothing of an abandoned record is in the database unless an uncertain commit arrived;
+    // that is not looked after any more.
+    m_uncertain.reset();
+}
+
+RecordValue TDataModule_QZ3::storeRecord(const RecordValue& value,
+                                         const std::optional<RecordValue>& original) {
     ensureConnected();
-    const bool inserting = m_stamm->state() == CursorState::Insert;
+    RecordValue stored = value;
+    const bool inserting = !original;
+    const int shownId = value.id();
+    // Both rows of the value, checked against their columns before anything is written.
+    (void)m_stamm->rowOf(stored.row(RecordTable::Stammdata));
+    (void)m_data->rowOf(stored.row(RecordTable::Data));
     // The flags the table holds for a changed record, so that the kept counts can follow.
-    const auto flagsOf = [this](const QVector<QVariant>& row) {
-        const auto flag = [&](const char* column) {
-            return row.value(m_stamm->columnIndex(QString::fromLatin1(column))).toInt();
-        };
-        return std::pair{flag("IS_CHECHKED"), flag("IS_EXPORTED")};
+    const auto flagsOf = [](const RecordValue& r) {
+        return std::pair{r.number(RecordTable::Stammdata, QStringLiteral("IS_CHECHKED")),
+                         r.number(RecordTable::Stammdata, QStringLiteral("IS_EXPORTED"))};
     };
-    const std::pair<int, int> before = inserting ? std::pair{0, 0} : flagsOf(m_stamm->originalValues());
-    const auto finish = [this, inserting, before, &flagsOf] {
-        const int id = m_stamm->intValue(kEintragId);
+    const std::pair<int, int> before = inserting ? std::pair{0, 0} : flagsOf(*original);
+    const auto finish = [&] {
+        const int id = stored.id();
         m_ids.knowId(id);
         if (keepsCounts() && m_counts.isKnown()) {
             if (!inserting)
                 m_counts.rowRemoved(before.first, before.second);
-            const std::pair<int, int> after = flagsOf(m_stamm->currentValues());
+            const std::pair<int, int> after = flagsOf(stored);
             m_counts.rowAdded(id, after.first, after.second);
         }
-        m_data->finishPost();
-        m_stamm->finishPost();
-        return id;
+        return stored;
     };
     // The commit of an earlier attempt may have arrived, or may still arrive: a server that
     // was stopped reads it when it goes on. Until that is known, this attempt waits for rows
     // another transaction holds, and a conflict is first checked against it.
-    bool earlier = std::exchange(m_storeUncertain, false);
-    if (earlier && arrivedAlready())
+    std::optional<StoreAttempt> earlier = std::exchange(m_uncertain, std::nullopt);
+    if (earlier && arrivedAlready(stored))
         return finish();
     QElapsedTimer clock;
     clock.start();
@@ -386,84 +380,118 @@ int TDataModule_QZ3::StoreRecord() {
         fb::Transaction tra;
         try {
             tra.start(m_att, writeOptions(inserting && !earlier));
-            m_data->writeRow(tra);
-            m_stamm->writeRow(tra);
-            m_storeUncertain = true;
+            const QVector<QVariant> master = m_stamm->rowOf(stored.row(RecordTable::Stammdata));
+            const QVector<QVariant> data = m_data->rowOf(stored.row(RecordTable::Data));
+            if (inserting) {
+                m_data->insertRow(tra, data);
+                m_stamm->insertRow(tra, master);
+            } else {
+                // Another workstation may have changed or deleted the record since it was
+                // opened here; its rows are locked for this transaction from now on.
+                const int key = original->id();
+                const QVector<QVariant> dataBefore = m_data->rowOf(original->row(RecordTable::Data));
+                const QVector<QVariant> masterBefore = m_stamm->rowOf(original->row(RecordTable::Stammdata));
+                checkUnchanged(*m_data, tra, dataBefore, key, RecordConflictError::Action::Store);
+                checkUnchanged(*m_stamm, tra, masterBefore, key, RecordConflictError::Action::Store);
+                m_data->updateRow(tra, key, data, dataBefore);
+                m_stamm->updateRow(tra, key, master, masterBefore);
+            }
+            m_uncertain = StoreAttempt{stored, original};
             tra.commit();
-            m_storeUncertain = false;
+            m_uncertain.reset();
             break;
         } catch (const ConnectionLostError&) {
             // Lost before the commit went out: the server rolls this attempt back.
             if (tra.isActive())
-                m_storeUncertain = earlier;
+                m_uncertain = earlier;
             throw;
         } catch (const RecordConflictError&) {
-            m_storeUncertain = false;
-            if (earlier && arrivedAlready())
-                return finish();
-            throw;
-        } catch (const FbError& e) {
-            m_storeUncertain = false;
+            m_uncertain.reset();
             try {
                 tra.rollback();
             } catch (...) {
             }
-            if (earlier && fb::isKeyCollision(e) && arrivedAlready())
+            if (earlier && arrivedAlready(stored))
                 return finish();
-            earlier = false;
+            throw;
+        } catch (const FbError& e) {
+            m_uncertain.reset();
+            try {
+                tra.rollback();
+            } catch (...) {
+            }
+            if (earlier && fb::isKeyCollision(e) && arrivedAlready(stored))
+                return finish();
+            earlier.reset();
             if (inserting && m_shared && fb::isKeyCollision(e)) {
                 if (attempt >= kMaxIdAttempts || clock.elapsed() >= kStoreWithinMs)
                     throw RecordConflictError(RecordConflictError::Action::Store,
                                               RecordConflictError::Reason::Busy);
             } else if (fb::isConcurrencyConflict(e)) {
-                throw RecordConflictError(RecordConflictError::Action::Store, RecordConflictError::Reason::Held);
+                throw RecordConflictError(RecordConflictError::Action::Store,
+                                          RecordConflictError::Reason::Held);
             } else {
                 throw;
             }
         }
-        takeNextFreeId(m_stamm->intValue(kEintragId), attempt);
+        takeNextFreeId(stored, stored.id(), shownId, attempt);
     }
     return finish();
 }
 
-void TDataModule_QZ3::takeNextFreeId(int collidedId, int attempt) {
+void TDataModule_QZ3::takeNextFreeId(RecordValue& value, int collidedId, int shownId, int attempt) {
     // Another workstation stored (or is storing) a record with this id. Its row may not be
     // committed yet, so the next id is at least one above the one that collided. A
     // workstation that collides again steps further ahead, so that it does not keep meeting
     // the next record of a faster one.
     int id = newRecordId();
     id = std::max(id, collidedId + 1) + (attempt - 1);
-    const QString oldNumber = QString::number(collidedId);
-    const QString number = m_data->text(QStringLiteral("DATENSATZNR"));
-    m_stamm->setInt(kEintragId, id);
-    m_data->setInt(kEintragId, id);
-    // The form may have written back the number shown since "Neuer" (an earlier store
-    // that did not get through had moved the id already).
-    if (number.isEmpty() || number == oldNumber || number == QString::number(m_insertedId))
-        m_data->setText(QStringLiteral("DATENSATZNR"), QString::number(id));
+    const QString number = value.text(RecordTable::Data, QStringLiteral("DATENSATZNR")).trimmed();
+    value.setId(id);
+    // The record number follows while it names the id the record was shown or stored under.
+    if (number.isEmpty() || number == QString::number(collidedId) || number == QString::number(shownId))
+        value.setValue(RecordTable::Data, QStringLiteral("DATENSATZNR"), QString::number(id));
 }
 
-void TDataModule_QZ3::checkUnchanged(TableCursor& cursor, const QVector<QVariant>& expected, int id) {
+void TDataModule_QZ3::checkUnchanged(TableCursor& cursor, fb::Transaction& tra,
+                                     const QVector<QVariant>& expected, int id,
+                                     RecordConflictError::Action action) {
     QVector<QVariant> now;
-    if (!cursor.readLockedRow(m_del, id, now) || !cursor.sameValues(now, expected))
-        throw RecordConflictError(RecordConflictError::Action::Delete);
+    try {
+        if (!cursor.readLockedRow(tra, id, now) || !cursor.sameValues(now, expected))
+            throw RecordConflictError(action);
+    } catch (const FbError& e) {
+        // Read committed: a change committed elsewhere shows in the values, so a conflict
+        // means that another transaction holds the record.
+        if (fb::isConcurrencyConflict(e))
+            throw RecordConflictError(action, RecordConflictError::Reason::Held);
+        throw;
+    }
 }
 
 void TDataModule_QZ3::DeleteRecord(int id) {
     // The record as the user saw it when confirming, if it is the current one.
     const bool current = m_stamm->hasCurrentRow() && m_stamm->intValue(kEintragId) == id;
-    const QVector<QVariant> master = current ? m_stamm->currentValues() : QVector<QVariant>();
-    const QVector<QVariant> data =
-        current && m_data->hasCurrentRow() ? m_data->currentValues() : QVector<QVariant>();
+    deleteRows(id, current ? m_stamm->currentValues() : QVector<QVariant>(),
+               current && m_data->hasCurrentRow() ? m_data->currentValues() : QVector<QVariant>());
+}
+
+void TDataModule_QZ3::deleteRecord(const RecordValue& listed) {
+    const bool hasData = !listed.row(RecordTable::Data).isEmpty();
+    deleteRows(listed.id(), m_stamm->rowOf(listed.row(RecordTable::Stammdata)),
+               hasData ? m_data->rowOf(listed.row(RecordTable::Data)) : QVector<QVariant>());
+}
+
+void TDataModule_QZ3::deleteRows(int id, const QVector<QVariant>& master, const QVector<QVariant>& data) {
     ensureConnected();
     SetTablesActive(false);
     try {
         try {
             m_del.start(m_att, writeOptions());
             if (!master.isEmpty())
-                checkUnchanged(*m_stamm, master, id);
+                checkUnchanged(*m_stamm, m_del, master, id, RecordConflictError::Action::Delete);
             if (!data.isEmpty())
-                checkUnchanged(*m_data, data, id);
+                checkUnchanged(*m_data, m_del, data, id, RecordConflictError::Action::Delete);
             // The flags of the row that goes, for the kept counts.
             std::optional<std::pair<int, int>> flags;
             if (keepsCounts() && m_counts.isKnown()) {
@@ -486,7 +514,7 @@ void TDataModule_QZ3::DeleteRecord(int id) {
                 masterRows = stmt.affectedRows();
             }
             // Gone already: deleted at another workstation.
-            if (current && masterRows == 0)
+            if (!master.isEmpty() && masterRows == 0)
                 throw RecordConflictError(RecordConflictError::Action::Delete);
             m_del.commit();
             if (flags && masterRows > 0)
@@ -494,10 +522,9 @@ void TDataModule_QZ3::DeleteRecord(int id) {
         } catch (const ConnectionLostError&) {
             throw;
         } catch (const FbError& e) {
-            // Read committed: a change committed elsewhere shows in the values, so a conflict
-            // means that another workstation holds the record.
             if (fb::isConcurrencyConflict(e))
-                throw RecordConflictError(RecordConflictError::Action::Delete, RecordConflictError::Reason::Held);
+                throw RecordConflictError(RecordConflictError::Action::Delete,
+                                          RecordConflictError::Reason::Held);
             throw;
         }
     } catch (...) {

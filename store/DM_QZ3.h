@@ -6,7 +6,7 @@
 #include "FbApi.h"
 #include "ModeCounts.h"
 #include "RecordConflict.h"
-#include "RowRefused.h"
+#include "RecordStore.h"
 #include "TableCursor.h"
 
 #include <QDate>
@@ -15,11 +15,6 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
-
-// Text written into ERFASSSYS of every new record; also the main window's caption.
-inline const QString kErfassSys = QStringLiteral("VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010])");
-// Core data set version written into VERSION.
-inline const QString kDataSetVersion = QStringLiteral("3.0");
 
 inline constexpr char kTableStammData[] = "SURK_QZ3_STAMMDATA";
 inline constexpr char kTableData[] = "SURK_QZ3_DATA";
@@ -46,9 +41,10 @@ public:
 
 enum TTableSel { tsStammData = 0, tsData = 1 };
 
-// The record store: connection, the master cursor on SURK_QZ3_STAMMDATA with its detail
-// on SURK_QZ3_DATA, the default and the delete transaction, and the record operations.
-class TDataModule_QZ3 : public QObject {
+// The record store: connection, the master cursor on SURK_QZ3_STAMMDATA (the list) with its
+// detail on SURK_QZ3_DATA, the read, write and delete transactions, and the record operations:
+// records are loaded and stored as values (RecordStore).
+class TDataModule_QZ3 : public QObject, public RecordStore {
     Q_OBJECT
 public:
     explicit TDataModule_QZ3(QObject* parent = nullptr);
@@ -77,7 +73,7 @@ public:
 
     // Before every use of the database: when the connection to the server has broken (see
     // fb::ConnectionLostError), connects again with the values of the last Connect. The
-    // cursors keep their rows and a record being inserted or changed, with its values. When
+    // cursors keep their rows. When
     // the server cannot be reached, ConnectionLostError; once the program is asked to end, no
     // new connection is tried.
     void ensureConnected();
@@ -88,11 +84,10 @@ public:
     // cursor's last condition and order.
     void SetTablesActive(bool on);
 
+    // The current rows of the list.
     std::unique_ptr<TPers_Data> GetPersData() const;
     QString GetFieldText(const QString& column, TTableSel table) const;
     int GetFieldInt(const QString& column, TTableSel table) const;
-    void SetFieldInt(int value, const QString& column, TTableSel table);
-    void SetFieldText(const QString& text, const QString& column, TTableSel table);
 
     // Number of interrupted records: kept in step with the program's own changes on a
     // database file, read again on a server.
@@ -100,33 +95,37 @@ public:
     // Deletes both rows of the record in IBTransact_Del; the cursors are closed meanwhile and
     // open again afterwards, also when the delete fails (then nothing is deleted). When the
     // record is the current one, it must still be as the cursors show it: a record changed,
-    // deleted or held at another workstation meanwhile raises RecordConflictError.
+    // deleted or held at another workstation meanwhile raises RecordConflictError
+    // (deleteRecord: as it was listed).
     void DeleteRecord(int id);
 
-    // Stores the record being inserted or changed in a transaction of its own: writes the
-    // data row, then the master row, and commits. If a step fails, nothing of it stays in the
-    // database, the error propagates and both cursors stay in Insert/Edit with their values.
-    // Returns the id the record was stored under.
-    // On a server, a new record whose id another workstation has taken (or is storing)
-    // meanwhile gets the next free id (DATENSATZNR follows it while it still names the old
-    // id) and is stored again, at most kMaxIdAttempts times and within kStoreWithinMs;
-    // beyond that RecordConflictError (Busy). A changed record that another workstation has
-    // changed or deleted meanwhile raises RecordConflictError; one that another workstation
-    // is storing right now, after the lock timeout, RecordConflictError (Held).
-    // When the connection broke while the commit was under way, the next StoreRecord first
-    // looks whether the record arrived, so that it is never stored twice.
-    int StoreRecord();
+    // RecordStore. storeRecord writes the data row, then the master row, in a transaction of
+    // its own and commits; if a step fails, nothing of it stays in the database and the error
+    // propagates. On a server, a new record whose id another workstation has taken (or is
+    // storing) meanwhile gets the next free id (DATENSATZNR follows it while it still names
+    // the id it was shown under) and is stored again, at most kMaxIdAttempts times and within
+    // kStoreWithinMs; beyond that RecordConflictError (Busy). A changed record is written only
+    // while both rows are still as they were opened (they are locked meanwhile); otherwise
+    // RecordConflictError, also (Held) when another workstation is storing it right now, after
+    // the lock timeout. When the connection broke while the commit was under way, the attempt
+    // is kept (lastUncertainAttempt) and the next store first looks whether it arrived, so that
+    // it is never stored twice.
+    int newRecordId() override;
+    std::optional<RecordValue> listedRecord() override;
+    RecordValue openRecord(const RecordValue& listed) override;
+    RecordValue storeRecord(const RecordValue& value, const std::optional<RecordValue>& original) override;
+    void recordDiscarded() override;
+    void deleteRecord(const RecordValue& listed) override;
     static constexpr int kMaxIdAttempts = 10;
     static constexpr int kStoreWithinMs = 5000;
 
-    // Judges the rows before StoreRecord writes anything; it throws RowRefusedError for a
-    // value that must not be written, and then nothing is. The record form sets it.
-    using RowGate = std::function<void(const TableCursor& master, const TableCursor& data)>;
-    void setRowGate(RowGate gate) { m_rowGate = std::move(gate); }
-
-    // Run by the master cursor right after insert() and right after cancel().
-    void IBTab_StammDataAfterInsert();
-    void IBTab_StammDataAfterCancel();
+    // A store whose commit was under way when the connection broke: the value it wrote and the
+    // record as it was opened (none for a new one). Whether it arrived is not known yet.
+    struct StoreAttempt {
+        RecordValue value;
+        std::optional<RecordValue> original;
+    };
+    const std::optional<StoreAttempt>& lastUncertainAttempt() const { return m_uncertain; }
 
     MasterCursor& IBTab_StammData() { return *m_stamm; }
     DetailCursor& IBTab_SURK_QZ3_DATA() { return *m_data; }
@@ -142,10 +141,6 @@ public:
 
     fb::Attachment& attachment() { return m_att; }
 
-    // Facility id for new records; empty means none.
-    QString Einr_ID;
-    // Care-level code for new records; 0 or less means none.
-    int VersStufe = 0;
     TFormatSettings FormatSettings;
 
     // The largest record id present; none for an empty table. Reads only the few rows above
@@ -177,14 +172,15 @@ public:
 
 private:
     int queryInt(const QString& sql);
-    std::optional<int> knownCount(const QString& condition, const QVariantList& params);
-    int newRecordId();
+    std::optional<int> knownCount(DisplayMode mode);
     bool keepsCounts() const { return !m_shared; }
-    void takeNextFreeId(int collidedId, int attempt);
-    void checkUnchanged(TableCursor& cursor, const QVector<QVariant>& expected, int id);
+    void takeNextFreeId(RecordValue& value, int collidedId, int shownId, int attempt);
+    void checkUnchanged(TableCursor& cursor, fb::Transaction& tra, const QVector<QVariant>& expected, int id,
+                        RecordConflictError::Action action);
+    void deleteRows(int id, const QVector<QVariant>& master, const QVector<QVariant>& data);
     fb::Attachment attachTo(const DatabaseName& name) const;
     void reconnect();
-    bool arrivedAlready();
+    bool arrivedAlready(const RecordValue& value);
 
     fb::Attachment m_att;
     bool m_shared = false;
@@ -199,9 +195,7 @@ private:
     QString m_role;
     DatabaseRights m_rights;
     // A store's commit was under way when the connection broke: it may have arrived.
-    bool m_storeUncertain = false;
-    // The id a new record got at "Neuer", shown while it is typed.
-    int m_insertedId = 0;
+    std::optional<StoreAttempt> m_uncertain;
     AutoTransaction m_read; // lists, rows and counts
     AutoTransaction m_free; // free SQL of tools and tests
     fb::Transaction m_del;  // IBTransact_Del: started for each delete
@@ -212,7 +206,6 @@ private:
     // Free SQL since the last commit of its transaction: the counts may have been read without
     // its changes.
     bool m_freeSqlPending = false;
-    RowGate m_rowGate;
 };
 
 // The program's one data module, set while an instance exists.

@@ -3,7 +3,6 @@
 #include "BusyScope.h"
 #include "FbApi.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -38,51 +37,20 @@ void ModeCounts::load(fb::Attachment& att, fb::Transaction& tra) {
     m_known = true;
 }
 
-namespace {
-
-// The display modes' conditions, written as the overview writes them, blanks aside.
-enum class Mode { None, All, Interrupted, Completed, Exported, NotExported };
-
-Mode modeOf(const QString& condition, const QVariantList& params) {
-    if (!params.isEmpty())
-        return Mode::None;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QString c = QString(condition).remove(blanks).toUpper();
-    if (c.isEmpty())
-        return Mode::All;
-    if (c == QLatin1String("IS_CHECHKED=0"))
-        return Mode::Interrupted;
-    if (c == QLatin1String("IS_CHECHKED=1"))
-        return Mode::Completed;
-    if (c == QLatin1String("IS_EXPORTED=1"))
-        return Mode::Exported;
-    if (c == QLatin1String("IS_EXPORTED=0"))
-        return Mode::NotExported;
-    return Mode::None;
-}
-
-} // namespace
-
-bool ModeCounts::isModeCondition(const QString& condition, const QVariantList& params) {
-    return modeOf(condition, params) != Mode::None;
-}
-
-std::optional<int> ModeCounts::countFor(const QString& condition, const QVariantList& params) const {
+std::optional<int> ModeCounts::countFor(DisplayMode mode) const {
     if (!m_known)
         return std::nullopt;
-    switch (modeOf(condition, params)) {
-    case Mode::All:
+    switch (mode) {
+    case DisplayMode::All:
         return m_values.total;
-    case Mode::Interrupted:
+    case DisplayMode::Interrupted:
         return m_values.interrupted;
-    case Mode::Completed:
+    case DisplayMode::Completed:
         return m_values.completed;
-    case Mode::Exported:
+    case DisplayMode::Exported:
         return m_values.exported;
-    case Mode::NotExported:
+    case DisplayMode::NotExported:
         return m_values.notExported;
-    case Mode::None:
-        break;
     }
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "TableCursor.h"
+
 #include <QString>
-#include <QVariantList>
 #include <optional>
 
 namespace fb {
@@ -37,10 +38,8 @@ public:
     void load(fb::Attachment& att, fb::Transaction& tra);
     const Values& values() const { return m_values; }
 
-    // The number of rows the overview's condition selects, when it is the condition of a
-    // display mode (or none) without a restriction and the counts are known.
-    std::optional<int> countFor(const QString& condition, const QVariantList& params) const;
-    static bool isModeCondition(const QString& condition, const QVariantList& params);
+    // The number of rows of a display mode, when the counts are known.
+    std::optional<int> countFor(DisplayMode mode) const;
 
     // A master row with these flags stored or deleted; a changed row is removed with its old
     // flags and added with its new ones.

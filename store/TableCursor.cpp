@@ -6,6 +6,9 @@
 #include "FbApi.h"
 #include "RecordConflict.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString kKey = QStringLiteral("EINTRAG_ID");
@@ -89,11 +92,24 @@ const CursorColumn& TableCursor::column(const QString& name) const {
     return m_columns[i];
 }
 
+QString displayModeCondition(DisplayMode mode) {
+    switch (mode) {
+    case DisplayMode::All:
+        return {};
+    case DisplayMode::Interrupted:
+        return QStringLiteral("IS_CHECHKED = 0");
+    case DisplayMode::Completed:
+        return QStringLiteral("IS_CHECHKED = 1");
+    case DisplayMode::Exported:
+        return QStringLiteral("IS_EXPORTED = 1");
+    case DisplayMode::NotExported:
+        return QStringLiteral("IS_EXPORTED = 0");
+    }
+    return {};
+}
+
 void TableCursor::setState(CursorState s) {
-    if (m_state == s)
-        return;
     m_state = s;
-    emit stateChanged(s);
 }
 
 void TableCursor::setCurrent(const QVector<QVariant>& values, bool hasRow) {
@@ -162,71 +178,42 @@ int TableCursor::intValue(const QString& name) const {
     return v.toInt();
 }
 
-void TableCursor::setValue(const QString& name, const QVariant& v) {
-    if (!isEditing())
-        throw SurkError(QStringLiteral("Die Tabelle %1 ist nicht im Bearbeitungsmodus.").arg(m_table));
-    const int i = columnIndex(name);
-    if (i < 0)
-        throw SurkError(QStringLiteral("Feld '%1' nicht gefunden.").arg(name));
-    const CursorColumn& c = m_columns[i];
-    QVariant stored;
-    if (!v.isValid()) {
-        stored = QVariant();
-    } else if (c.isText) {
-        QByteArray bytes =
-            v.typeId() == QMetaType::QByteArray ? v.toByteArray() : cp1252::encode(v.toString());
-        // CHAR pads with blanks anyway; only the significant part has to fit.
-        bytes = rightTrimmed(bytes);
-        if (bytes.size() > c.width)
-            throw SurkError(
-                QStringLiteral("Der Text \"%1\" ist zu lang für das Feld %2 (höchstens %3 Zeichen).")
-                    .arg(cp1252::decode(bytes), c.name)
-                    .arg(c.width));
-        stored = bytes.isNull() ? QByteArray("") : bytes;
-    } else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-        const QString s = v.toString().trimmed();
-        if (s.isEmpty()) {
-            stored = QVariant();
-        } else {
-            bool ok = false;
-            const int n = s.toInt(&ok);
-            if (!ok)
+QVariantHash TableCursor::rowHash(const QVector<QVariant>& row) const {
+    QVariantHash hash;
+    for (qsizetype i = 0; i < m_columns.size() && i < row.size(); ++i)
+        hash.insert(m_columns[i].name, row[i]);
+    return hash;
+}
+
+QVector<QVariant> TableCursor::rowOf(const QVariantHash& values) const {
+    QVector<QVariant> row = emptyRow();
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        const CursorColumn& c = m_columns[i];
+        const QVariant v = values.value(c.name);
+        if (!v.isValid() || v.isNull())
+            continue;
+        if (c.isText) {
+            // CHAR pads with blanks anyway; only the significant part has to fit.
+            const QByteArray bytes = rightTrimmed(
+                v.typeId() == QMetaType::QByteArray ? v.toByteArray() : cp1252::encode(v.toString()));
+            if (bytes.size() > c.width)
                 throw SurkError(
-                    QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld %2.").arg(s, c.name));
-            stored = n;
+                    QStringLiteral("Der Text \"%1\" ist zu lang für das Feld %2 (höchstens %3 Zeichen).")
+                        .arg(cp1252::decode(bytes), c.name)
+                        .arg(c.width));
+            row[i] = bytes.isNull() ? QByteArray("") : bytes;
+            continue;
         }
-    } else {
         bool ok = false;
-        const qlonglong n = v.toLongLong(&ok);
+        const qlonglong n = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray
+                                ? v.toString().trimmed().toLongLong(&ok)
+                                : v.toLongLong(&ok);
         if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
             throw SurkError(QStringLiteral("'%1' ist kein gültiger Integerwert für das Feld %2.")
                                 .arg(v.toString(), c.name));
-        stored = static_cast<int>(n);
+        row[i] = static_cast<int>(n);
     }
-    m_current[i] = stored;
-    emit fieldChanged(c.name);
-}
-
-void TableCursor::setText(const QString& name, const QString& text) {
-    setValue(name, text);
-}
-void TableCursor::setInt(const QString& name, int v) {
-    setValue(name, v);
-}
-void TableCursor::setNull(const QString& name) {
-    setValue(name, QVariant());
-}
-
-void TableCursor::edit() {
-    if (m_state == CursorState::Edit)
-        return;
-    if (m_state != CursorState::Browse)
-        throw SurkError(QStringLiteral("Die Tabelle %1 ist nicht im Lesemodus.").arg(m_table));
-    if (!m_hasRow)
-        throw SurkError(QStringLiteral("Die Tabelle %1 ist leer.").arg(m_table));
-    m_original = m_current;
-    m_originalKey = keyOf(m_current);
-    setState(CursorState::Edit);
+    return row;
 }
 
 bool TableCursor::readLockedRow(fb::Transaction& tra, int key, QVector<QVariant>& out) {
@@ -260,83 +247,36 @@ bool TableCursor::sameValues(const QVector<QVariant>& a, const QVector<QVariant>
     return true;
 }
 
-void TableCursor::writeRow(fb::Transaction& tra) {
-    if (!isEditing())
-        throw SurkError(QStringLiteral("Die Tabelle %1 ist nicht im Bearbeitungsmodus.").arg(m_table));
-    if (m_state == CursorState::Edit) {
-        // Another workstation may have changed or deleted the row since it was read here.
-        try {
-            QVector<QVariant> now;
-            if (!readLockedRow(tra, m_originalKey, now) || !sameValues(now, m_original))
-                throw RecordConflictError(RecordConflictError::Action::Store);
-        } catch (const FbError& e) {
-            // A change committed elsewhere shows in the values; a conflict here means that
-            // another transaction holds the row (tra reads committed rows).
-            if (fb::isConcurrencyConflict(e))
-                throw RecordConflictError(RecordConflictError::Action::Store, RecordConflictError::Reason::Held);
-            throw;
-        }
-    }
+void TableCursor::insertRow(fb::Transaction& tra, const QVector<QVariant>& row) {
+    QStringList marks;
+    for (int i = 0; i < m_columns.size(); ++i)
+        marks << QStringLiteral("?");
+    fb::Statement stmt(*m_att, tra,
+                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(m_table, selectList(), marks.join(QStringLiteral(", "))));
+    stmt.execute(tra, QVariantList(row.cbegin(), row.cend()));
+}
+
+void TableCursor::updateRow(fb::Transaction& tra, int updateKey, const QVector<QVariant>& row,
+                            const QVector<QVariant>& before) {
+    // Only the columns that changed: a role may change some columns of a row and not others
+    // (the record id, the export registration), and the server checks every column an UPDATE
+    // names.
+    QStringList sets;
     QVariantList params;
-    QString sql;
-    if (m_state == CursorState::Insert) {
-        QStringList marks;
-        for (int i = 0; i < m_columns.size(); ++i)
-            marks << QStringLiteral("?");
-        for (const QVariant& v : m_current)
-            params.append(v);
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(m_table, selectList(), marks.join(QStringLiteral(", ")));
-    } else {
-        // Only the columns that changed: a role may change some columns of a row and not
-        // others (the record id, the export registration), and the server checks every
-        // column an UPDATE names.
-        QStringList sets;
-        for (int i = 0; i < m_columns.size(); ++i) {
-            if (sameValue(i, m_current[i], m_original.value(i)))
-                continue;
-            sets << m_columns[i].name + QStringLiteral(" = ?");
-            params.append(m_current[i]);
-        }
-        if (sets.isEmpty()) {
-            m_written = true;
-            return;
-        }
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE EINTRAG_ID = ?")
-                  .arg(m_table, sets.join(QStringLiteral(", ")));
-        params.append(m_originalKey);
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (sameValue(i, row.value(i), before.value(i)))
+            continue;
+        sets << m_columns[i].name + QStringLiteral(" = ?");
+        params.append(row.value(i));
     }
-    fb::Statement stmt(*m_att, tra, sql);
-    try {
-        stmt.execute(tra, params);
-    } catch (const FbError& e) {
-        if (m_state == CursorState::Edit && fb::isConcurrencyConflict(e))
-            throw RecordConflictError(RecordConflictError::Action::Store, RecordConflictError::Reason::Held);
-        throw;
-    }
-    m_written = true;
-}
-
-void TableCursor::finishPost() {
-    if (!isEditing())
+    if (sets.isEmpty())
         return;
-    const bool wasInsert = m_state == CursorState::Insert;
-    m_written = false;
-    m_original.clear();
-    setState(CursorState::Browse);
-    afterPost(wasInsert);
-}
-
-void TableCursor::cancel() {
-    if (!isEditing())
-        return;
-    const bool wasInsert = m_state == CursorState::Insert;
-    m_written = false;
-    setState(CursorState::Browse);
-    if (!wasInsert)
-        setCurrent(m_original, true);
-    m_original.clear();
-    afterCancel(wasInsert);
+    params.append(updateKey);
+    fb::Statement stmt(*m_att, tra,
+                       QStringLiteral("UPDATE %1 SET %2 WHERE EINTRAG_ID = ?")
+                           .arg(m_table, sets.join(QStringLiteral(", "))));
+    stmt.execute(tra, params);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -356,7 +296,8 @@ const QStringList& MasterCursor::orderColumns() {
     return cols;
 }
 
-void MasterCursor::open(const QString& condition, const QVariantList& params, const QStringList& orderBy) {
+void MasterCursor::open(DisplayMode mode, const QString& restriction, const QVariantList& params,
+                        const QStringList& orderBy) {
     QStringList order;
     for (const QString& o : orderBy) {
         const QString name = o.trimmed().toUpper();
@@ -368,7 +309,8 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
     }
     if (isActive())
         close();
-    m_condition = condition.trimmed();
+    m_mode = mode;
+    m_restriction = restriction.trimmed();
     m_params = params;
     m_orderBy = order;
 
@@ -376,7 +318,7 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
     loadColumns();
     holdRead();
     fb::Transaction& tra = m_tra->get();
-    const QString where = m_condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition;
+    const QString where = whereClause();
     QString sql = QStringLiteral("SELECT %1 FROM %2%3").arg(selectList(), m_table, where);
     if (!m_orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + m_orderBy.join(QStringLiteral(", "));
@@ -384,7 +326,8 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
     try {
         const BusyScope busy;
         auto stmt = std::make_unique<fb::Statement>(*m_att, tra, sql);
-        const std::optional<int> known = knownCount ? knownCount(m_condition, m_params) : std::nullopt;
+        const std::optional<int> known =
+            knownCount && m_restriction.isEmpty() ? knownCount(m_mode) : std::nullopt;
         if (!known || *known > 0)
             stmt->open(tra, m_params);
         QVector<QVector<QVariant>> ahead;
@@ -400,7 +343,7 @@ void MasterCursor::open(const QString& condition, const QVariantList& params, co
         m_ahead = std::move(ahead);
         m_eof = !m_select->isOpen();
         m_rows.clear();
-        m_localInserts.clear();
+        m_shownAhead.clear();
         m_currentIndex = -1;
         setState(CursorState::Browse);
         emit wasReset();
@@ -437,13 +380,13 @@ int MasterCursor::countRows(fb::Transaction& tra, const QString& where,
 int MasterCursor::rowsStillToRead() const {
     if (!m_exactTotal)
         return std::numeric_limits<int>::max();
-    // A row being inserted is not in the table yet, nor in the count.
-    const int listed = rowCount() - (m_state == CursorState::Insert ? 1 : 0);
+    // A row listed ahead of its place is still to come from the selection.
+    const int listed = rowCount() - static_cast<int>(m_shownAhead.size());
     return m_total - listed - static_cast<int>(m_ahead.size());
 }
 
 void MasterCursor::reopen() {
-    open(m_condition, m_params, m_orderBy);
+    open(m_mode, m_restriction, m_params, m_orderBy);
 }
 
 void MasterCursor::closeCursor() noexcept {
@@ -485,11 +428,9 @@ void MasterCursor::close() {
     m_readStmt.reset();
     emit aboutToReset();
     m_rows.clear();
-    m_localInserts.clear();
+    m_shownAhead.clear();
     m_currentIndex = -1;
     m_total = 0;
-    m_original.clear();
-    m_written = false;
     setState(CursorState::Inactive);
     emit wasReset();
     setCurrent({}, false);
@@ -530,8 +471,8 @@ int MasterCursor::fetchMore(int n) {
                 break;
             }
         }
-        // A row this cursor inserted itself is already in the list.
-        if (m_localInserts.contains(keyOf(row)))
+        // A row listed ahead of its place is in the list already.
+        if (m_shownAhead.remove(keyOf(row)))
             continue;
         batch.append(std::move(row));
     }
@@ -562,8 +503,6 @@ int MasterCursor::fetchMore(int n) {
 QVariant MasterCursor::rowValue(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
         return {};
-    if (row == m_currentIndex && isEditing())
-        return m_current.value(column);
     return m_rows[row].value(column);
 }
 
@@ -626,81 +565,63 @@ bool MasterCursor::locate(int eintragId) {
     }
 }
 
-void MasterCursor::insert() {
+bool MasterCursor::showRecord(int eintragId) {
     if (m_state != CursorState::Browse)
-        throw SurkError(QStringLiteral("Die Tabelle %1 ist nicht im Lesemodus.").arg(m_table));
-    const int at = m_currentIndex >= 0 ? m_currentIndex : 0;
-    emit rowsAboutToBeInserted(at, at);
-    m_rows.insert(at, emptyRow());
-    emit rowsInserted(at, at);
-    m_currentIndex = at;
-    m_original.clear();
-    setState(CursorState::Insert);
-    setCurrent(emptyRow(), true);
-    if (afterInsertHook)
-        afterInsertHook();
+        return false;
+    for (int i = 0;; ++i) {
+        if (i >= rowCount() && (rowCount() >= kShowWithin || !canFetchMore() ||
+                                fetchMore(std::min(256, kShowWithin - rowCount())) == 0))
+            break;
+        if (keyOf(m_rows[i]) == eintragId)
+            return setCurrentIndex(i);
+    }
+    // Further down (or not read yet): listed first, if the selection holds it.
+    QVector<QVariant> row;
+    {
+        ensureConnection();
+        const ReadUse use(m_tra);
+        fb::Transaction& tra = m_tra->get();
+        const QString where = whereClause();
+        fb::Statement stmt(*m_att, tra,
+                           QStringLiteral("SELECT %1 FROM %2%3%4 EINTRAG_ID = ?")
+                               .arg(selectList(), m_table, where,
+                                    where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
+        QVariantList params = m_params;
+        params.append(eintragId);
+        stmt.open(tra, params);
+        if (!stmt.next())
+            return false;
+        row = rowFrom(stmt, m_columns);
+        stmt.close();
+    }
+    emit rowsAboutToBeInserted(0, 0);
+    m_rows.insert(0, row);
+    m_shownAhead.insert(eintragId);
+    emit rowsInserted(0, 0);
+    makeCurrent(0);
+    return true;
 }
 
-void MasterCursor::edit() {
-    if (m_state == CursorState::Browse && m_hasRow && m_currentIndex >= 0 && m_currentIndex < rowCount()) {
-        QVector<QVariant> now;
-        if (!readRow(keyOf(m_current), now))
-            throw RecordConflictError(RecordConflictError::Action::Open);
-        // Another record under the same id (the listed one deleted, its id given again), or
-        // this one with another identity: the user chose something else.
-        for (const QString& name : identityColumns()) {
-            const int i = columnIndex(name);
-            if (i >= 0 && !sameValue(i, now.value(i), m_current.value(i)))
-                throw RecordConflictError(RecordConflictError::Action::Open);
-        }
-        if (!sameValues(now, m_current)) {
-            m_rows[m_currentIndex] = now;
-            setCurrent(now, true);
-            emit rowDataChanged(m_currentIndex);
-        }
+void MasterCursor::rowReadAgain(int key, const QVector<QVariant>& values) {
+    for (int i = 0; i < rowCount(); ++i) {
+        if (keyOf(m_rows[i]) != key || sameValues(m_rows[i], values))
+            continue;
+        m_rows[i] = values;
+        if (i == m_currentIndex)
+            setCurrent(values, true);
+        emit rowDataChanged(i);
     }
-    TableCursor::edit();
 }
 
-void MasterCursor::cancel() {
-    if (!isEditing())
-        return;
-    TableCursor::cancel();
-    if (afterCancelHook)
-        afterCancelHook();
-}
-
-void MasterCursor::afterPost(bool wasInsert) {
-    if (m_currentIndex < 0 || m_currentIndex >= rowCount())
-        return;
-    m_rows[m_currentIndex] = m_current;
-    if (wasInsert) {
-        m_localInserts.insert(keyOf(m_current));
-        ++m_total;
-    }
-    emit rowDataChanged(m_currentIndex);
-}
-
-void MasterCursor::afterCancel(bool wasInsert) {
-    if (!wasInsert) {
-        if (m_currentIndex >= 0)
-            emit rowDataChanged(m_currentIndex);
-        return;
-    }
-    const int at = m_currentIndex;
-    if (at >= 0 && at < rowCount()) {
-        emit rowsAboutToBeRemoved(at, at);
-        m_rows.removeAt(at);
-        emit rowsRemoved(at, at);
-    }
-    if (rowCount() == 0)
-        fetchMore(1);
-    if (rowCount() == 0) {
-        m_currentIndex = -1;
-        setCurrent(emptyRow(), false);
-    } else {
-        makeCurrent(std::clamp(at, 0, rowCount() - 1));
-    }
+QString MasterCursor::whereClause() const {
+    // The restriction comes first; it is bracketed so that an OR inside it cannot swallow the
+    // mode's condition.
+    QStringList parts;
+    if (!m_restriction.isEmpty())
+        parts << QStringLiteral("(") + m_restriction + QStringLiteral(")");
+    if (const QString mode = displayModeCondition(m_mode); !mode.isEmpty())
+        parts << mode;
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -727,36 +648,14 @@ void DetailCursor::close() {
     if (!isActive())
         return;
     m_readStmt.reset();
-    m_original.clear();
-    m_written = false;
     setState(CursorState::Inactive);
     setCurrent({}, false);
-}
-
-void DetailCursor::edit() {
-    if (m_state == CursorState::Browse && m_master->hasCurrentRow() && m_master->state() != CursorState::Insert) {
-        QVector<QVariant> now;
-        if (readRow(m_master->intValue(QStringLiteral("EINTRAG_ID")), now)) {
-            if (!m_hasRow || !sameValues(now, m_current))
-                setCurrent(now, true);
-        } else if (m_hasRow) {
-            setCurrent(emptyRow(), false);
-        }
-    }
-    TableCursor::edit();
 }
 
 void DetailCursor::follow() {
     if (!isActive())
         return;
-    // The master moved on: a change of the data row that was not stored is dropped here;
-    // the default transaction's rollback removes anything of it that reached the database.
-    if (isEditing()) {
-        m_original.clear();
-        m_written = false;
-        setState(CursorState::Browse);
-    }
-    if (!m_master->hasCurrentRow() || m_master->state() == CursorState::Insert) {
+    if (!m_master->hasCurrentRow()) {
         setCurrent(emptyRow(), false);
         return;
     }
@@ -776,24 +675,4 @@ void DetailCursor::follow() {
 
 void DetailCursor::refresh() {
     follow();
-}
-
-void DetailCursor::insert() {
-    if (!isActive())
-        throw SurkError(QStringLiteral("Die Tabelle %1 ist nicht geöffnet.").arg(m_table));
-    if (isEditing()) {
-        m_original.clear();
-        m_written = false;
-    }
-    setState(CursorState::Insert);
-    setCurrent(emptyRow(), true);
-}
-
-void DetailCursor::cancel() {
-    if (!isEditing())
-        return;
-    const bool wasInsert = m_state == CursorState::Insert;
-    TableCursor::cancel();
-    if (wasInsert)
-        follow();
 }

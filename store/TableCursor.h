@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantHash>
 #include <QVariantList>
 #include <QVector>
 #include <functional>
@@ -20,7 +21,12 @@ class Transaction;
 } // namespace fb
 class AutoTransaction;
 
-enum class CursorState { Inactive, Browse, Insert, Edit };
+// The display modes of the list: every record, or those with one value of a flag.
+enum class DisplayMode { All, Interrupted, Completed, Exported, NotExported };
+// The condition of a display mode over the master table; empty for every record.
+QString displayModeCondition(DisplayMode mode);
+
+enum class CursorState { Inactive, Browse };
 
 struct CursorColumn {
     QString name;
@@ -29,9 +35,10 @@ struct CursorColumn {
     bool notNull = false;
 };
 
-// A cursor on one table whose rows are identified by the integer key column EINTRAG_ID.
-// The current row is read by column name; while the cursor is in Insert or Edit the values
-// can be changed and are written by writeRow() in the transaction of a store.
+// A cursor on one table whose rows are identified by the integer key column EINTRAG_ID: the
+// current row read by column name, rows read again by key, and the writing of rows for a
+// store, which passes the whole row in one transaction of its own. A cursor only reads and
+// lists; a record being edited is a value of its own (RecordValue), never a cursor's state.
 //
 // Values are QVariant: invalid = NULL, int for integer columns, QByteArray with the stored
 // bytes for text columns (rows read from the database keep the blank padding of CHAR).
@@ -46,13 +53,12 @@ public:
     // reconnects there when the connection has broken).
     void bind(fb::Attachment* att, AutoTransaction* tra, std::function<void()> ensureConnection = {});
     // The connection broke: statements of the old connection are let go of without asking
-    // the server. The rows and values in memory, and an insert or change under way, stay.
+    // the server. The rows in memory stay.
     virtual void dropConnection();
 
     const QString& tableName() const { return m_table; }
     CursorState state() const { return m_state; }
     bool isActive() const { return m_state != CursorState::Inactive; }
-    bool isEditing() const { return m_state == CursorState::Insert || m_state == CursorState::Edit; }
 
     // Columns in table order; known once the cursor has been opened.
     const QList<CursorColumn>& columns() const { return m_columns; }
@@ -69,38 +75,24 @@ public:
     // The integer value; 0 for NULL.
     int intValue(const QString& column) const;
 
-    // Only in Insert or Edit. setText throws SurkError when the text cannot be represented in
-    // Windows-1252 or is longer than the column; an empty text on an integer column is NULL.
-    void setText(const QString& column, const QString& text);
-    void setInt(const QString& column, int value);
-    void setNull(const QString& column);
-    void setValue(const QString& column, const QVariant& value);
-
-    // Puts the current row into Edit. SurkError when there is no current row or the cursor
-    // is not browsing.
-    virtual void edit();
-    // Abandons the insert or change and returns to Browse.
-    virtual void cancel();
-
-    // For the data module's store: writes the row in tra (INSERT, or UPDATE by EINTRAG_ID)
-    // without leaving Insert/Edit, and later finishes the post once tra has been committed.
-    // On failure the error propagates and the cursor stays in Insert/Edit with its values. A
-    // changed row is written only while the table still holds it as it was when edit() began
-    // (it is locked for tra meanwhile); otherwise RecordConflictError, also for a row that
-    // another transaction holds.
-    void writeRow(fb::Transaction& tra);
-    void finishPost();
-
     // The values of the current row, in column order.
     const QVector<QVariant>& currentValues() const { return m_current; }
-    // In Edit: the row's values as they were when the change began.
-    const QVector<QVariant>& originalValues() const { return m_original; }
+    // A row by column name (upper case), and back: a row of this table from values by column
+    // name (a column not named is NULL). A text is encoded in Windows-1252; SurkError for a
+    // text it cannot hold or that is longer than its column, or a number that is none.
+    QVariantHash rowHash(const QVector<QVariant>& row) const;
+    QVector<QVariant> rowOf(const QVariantHash& values) const;
     // Reads the row with this key from the table as committed now (read transaction); false
     // if it does not exist.
     bool readRow(int key, QVector<QVariant>& out);
     // Reads the row with this key as the table holds it now and locks it for tra (SELECT ...
     // WITH LOCK); false when there is no such row.
     bool readLockedRow(fb::Transaction& tra, int key, QVector<QVariant>& out);
+    // Writes a row in tra: INSERT, or UPDATE of the row with key updateKey, of the columns
+    // that differ from the row as it was (before).
+    void insertRow(fb::Transaction& tra, const QVector<QVariant>& row);
+    void updateRow(fb::Transaction& tra, int updateKey, const QVector<QVariant>& row,
+                   const QVector<QVariant>& before);
     // True when both rows hold the same values; texts are compared without the blanks that
     // pad them to their column width.
     bool sameValues(const QVector<QVariant>& a, const QVector<QVariant>& b) const;
@@ -110,9 +102,6 @@ signals:
     // A different row became current, the current row's values were reloaded, or there is
     // no current row any more.
     void currentRowChanged();
-    void stateChanged(CursorState state);
-    // A value of the current row was set by the program (setText/setInt/setNull/setValue).
-    void fieldChanged(const QString& column);
 
 protected:
     void loadColumns();
@@ -121,8 +110,6 @@ protected:
     QVector<QVariant> emptyRow() const;
     QString selectList() const;
     void ensureConnection();
-    virtual void afterPost(bool wasInsert) { (void)wasInsert; }
-    virtual void afterCancel(bool wasInsert) { (void)wasInsert; }
     int keyOf(const QVector<QVariant>& row) const;
 
     QString m_table;
@@ -133,10 +120,7 @@ protected:
     int m_keyIndex = -1;
     CursorState m_state = CursorState::Inactive;
     QVector<QVariant> m_current;
-    QVector<QVariant> m_original; // values before Edit, restored by cancel
     bool m_hasRow = false;
-    int m_originalKey = 0;  // key of the row being edited
-    bool m_written = false; // writeRow() succeeded, finishPost() pending
     std::unique_ptr<fb::Statement> m_readStmt;
     std::function<void()> m_ensureConnection;
 };
@@ -156,27 +140,35 @@ public:
     // row whose id another record has taken meanwhile differs in them.
     static const QStringList& identityColumns();
 
-    // condition: an SQL condition over the table's columns with ? placeholders for params;
-    // empty for none. orderBy: column names from orderColumns(), each ascending; SurkError for
-    // any other name. A condition the database rejects throws FbError; the cursor stays closed.
-    void open(const QString& condition, const QVariantList& params = {}, const QStringList& orderBy = {});
-    // Opens again with the last condition, parameters and order.
+    // The rows of a display mode within a restriction. restriction: an SQL condition over the
+    // table's columns with ? placeholders for params; empty for none. orderBy: column names
+    // from orderColumns(), each ascending; SurkError for any other name. A condition the
+    // database rejects throws FbError; the cursor stays closed.
+    void open(DisplayMode mode, const QString& restriction = {}, const QVariantList& params = {},
+              const QStringList& orderBy = {});
+    // Every record within a restriction.
+    void open(const QString& restriction, const QVariantList& params = {}, const QStringList& orderBy = {}) {
+        open(DisplayMode::All, restriction, params, orderBy);
+    }
+    // Opens again with the last mode, restriction, parameters and order.
     void reopen();
     void close();
 
-    const QString& condition() const { return m_condition; }
+    DisplayMode mode() const { return m_mode; }
+    const QString& restriction() const { return m_restriction; }
     const QStringList& orderBy() const { return m_orderBy; }
 
     // Number of rows satisfying the condition, counted when opened (plus rows inserted since).
     int totalCount() const { return m_total; }
 
-    // The number of rows a condition selects, when the data module knows it without reading
-    // the table. The cursor then reads no further than that many rows. Otherwise it reads the
-    // rows of a small selection ahead, which counts them, and counts a larger one.
-    std::function<std::optional<int>(const QString& condition, const QVariantList& params)> knownCount;
+    // The number of rows a display mode selects without a restriction, when the data module
+    // knows it without reading the table. The cursor then reads no further than that many
+    // rows. Otherwise it reads the rows of a small selection ahead, which counts them, and
+    // counts a larger one.
+    std::function<std::optional<int>(DisplayMode mode)> knownCount;
     static constexpr int kCountAhead = 1000;
 
-    // Rows fetched so far (including a row being inserted).
+    // Rows fetched so far.
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     bool canFetchMore() const;
     // Fetches up to n more rows; returns how many were added.
@@ -195,20 +187,15 @@ public:
     bool last(); // fetches every row
     // Makes the row with this EINTRAG_ID current, fetching as far as needed.
     bool locate(int eintragId);
-
-    // Starts a new row at the current position in Insert and runs the after-insert hook.
-    void insert();
-    // Reads the current row again before putting it into Edit, so a change stored at another
-    // workstation is what gets edited. RecordConflictError when the row has gone, or when
-    // the row under its id is no longer the record as listed (identityColumns).
-    void edit() override;
+    // Makes the record with this id current without reading the list far: where the list
+    // holds it among its first kShowWithin rows, there; further down, it is listed first (and
+    // passed over where the selection would reach it). False when the selection does not hold
+    // it.
+    bool showRecord(int eintragId);
+    static constexpr int kShowWithin = 1000;
+    // The listed row with this key was read again: the list shows what it read.
+    void rowReadAgain(int key, const QVector<QVariant>& values);
     void dropConnection() override;
-
-    // Hooks of the data module, run right after insert() and right after cancel().
-    std::function<void()> afterInsertHook;
-    std::function<void()> afterCancelHook;
-
-    void cancel() override;
 
 signals:
     void aboutToReset();
@@ -219,12 +206,9 @@ signals:
     void rowsRemoved(int first, int last);
     void rowDataChanged(int row);
 
-protected:
-    void afterPost(bool wasInsert) override;
-    void afterCancel(bool wasInsert) override;
-
 private:
     void makeCurrent(int row);
+    QString whereClause() const;
     void closeCursor() noexcept;
     int countRows(fb::Transaction& tra, const QString& where, std::unique_ptr<fb::Statement>& select,
                   QVector<QVector<QVariant>>& ahead);
@@ -235,7 +219,8 @@ private:
     void releaseRead();
     bool m_holdsRead = false;
 
-    QString m_condition;
+    DisplayMode m_mode = DisplayMode::All;
+    QString m_restriction;
     QVariantList m_params;
     QStringList m_orderBy;
     std::unique_ptr<fb::Statement> m_select;
@@ -243,14 +228,14 @@ private:
     QVector<QVector<QVariant>> m_rows;
     QVector<QVector<QVariant>> m_ahead; // read while counting, not yet in the list
     bool m_exactTotal = false;          // m_total known exactly: nothing is read beyond it
-    QSet<int> m_localInserts;           // keys posted since open, skipped when the open cursor meets them
+    QSet<int> m_shownAhead; // keys listed first by showRecord, skipped when the selection meets them
     int m_currentIndex = -1;
     int m_total = 0;
 };
 
 // Cursor on the data table as the detail of a master cursor: it holds only the row whose
 // EINTRAG_ID equals the current master row's and follows every change of the current
-// master row (except while the master row is being inserted, when insert() starts the row).
+// master row.
 class DetailCursor : public TableCursor {
     Q_OBJECT
 public:
@@ -260,12 +245,6 @@ public:
     void close();
     // Reads the data row of the current master row again.
     void refresh();
-    // Reads the data row again before putting it into Edit, so a change stored at another
-    // workstation is what gets edited.
-    void edit() override;
-    // Starts a new, empty row in Insert (all columns NULL).
-    void insert();
-    void cancel() override;
 
 private:
     void follow();

@@ -4,6 +4,7 @@
 
 #include "AppHarness.h"
 #include "FirebirdServer.h"
+#include "RecordEditing.h"
 #include "RegIniFile.h"
 #include "ServerConfig.h"
 
@@ -76,9 +77,7 @@ private Q_SLOTS:
         {
             TDataModule_QZ3 dm;
             dm.Connect(h.databaseFile(), QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
-            dm.IBTab_StammData().insert();
-            dm.SetFieldText(QStringLiteral("Vorher"), QStringLiteral("NAME"), tsStammData);
-            dm.StoreRecord();
+            EditedRecord::startNew(dm).set("NAME", QStringLiteral("Vorher"), tsStammData).store();
         }
         const QByteArray settingsBefore = [&] {
             QFile f(h.settingsFile());
@@ -130,14 +129,13 @@ private Q_SLOTS:
         {
             TDataModule_QZ3 dm;
             dm.Connect(db, FirebirdServer::user(), server.password());
-            dm.IBTab_StammData().insert();
-            dm.SetFieldText(QStringLiteral("Vorher"), QStringLiteral("NAME"), tsStammData);
-            dm.StoreRecord();
+            EditedRecord::startNew(dm).set("NAME", QStringLiteral("Vorher"), tsStammData).store();
         }
         fb::Transaction holding(other);
         if (what == QLatin1String("store")) {
-            fb::Statement hold(other, holding,
-                               QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = 'X' WHERE EINTRAG_ID = 1"));
+            fb::Statement hold(
+                other, holding,
+                QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = 'X' WHERE EINTRAG_ID = 1"));
             hold.execute(holding);
         }
 
@@ -162,7 +160,9 @@ private Q_SLOTS:
         QVERIFY2(out.endsWith("ready\nended connected=0\n"), out.constData());
         holding.rollback();
         fb::Transaction tra(other);
-        QCOMPARE(fb::selectScalar(other, tra, QStringLiteral("SELECT CAST(LIST(TRIM(NAME)) AS VARCHAR(200)) FROM SURK_QZ3_STAMMDATA")),
+        QCOMPARE(fb::selectScalar(
+                     other, tra,
+                     QStringLiteral("SELECT CAST(LIST(TRIM(NAME)) AS VARCHAR(200)) FROM SURK_QZ3_STAMMDATA")),
                  QVariant(QByteArray("Vorher")));
     }
 

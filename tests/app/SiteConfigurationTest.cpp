@@ -6,11 +6,11 @@
 #include "BuildVersion.h"
 #include "CaptureControls.h"
 #include "DLG_About_VELK.h"
-#include "SiteParameters.h"
 #include "IniWriter.h"
 #include "LoginDialog.h"
 #include "ModalDriver.h"
 #include "RegIniFile.h"
+#include "SiteParameters.h"
 
 #include <QAction>
 #include <QDir>
@@ -153,10 +153,11 @@ private Q_SLOTS:
             QVERIFY2(h.prompts.unexpected.isEmpty(), c.name);
             QCOMPARE(anyContains(h.prompts.questions, kFacilityQuestion), c.facility.isEmpty());
             QCOMPARE(anyContains(h.prompts.questions, kCareLevelQuestion), c.careLevel < 0);
-            QCOMPARE(h.dm().Einr_ID, c.facility);
+            QCOMPARE(h.window().site().Einr_ID(), c.facility);
             QCOMPARE(h.window().site().VersStufe(), c.careLevel);
             if (!c.facility.isEmpty())
-                QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: ") + c.facility);
+                QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(),
+                         QStringLiteral("Einrichtungs-ID: ") + c.facility);
             if (c.own.isEmpty()) {
                 const RegIniFile own(h.settingsFile());
                 QVERIFY2(!own.ValueExists(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID")), c.name);
@@ -271,7 +272,8 @@ private Q_SLOTS:
                          .arg(h.databaseFile())),
                  qPrintable(h.prompts.infos.first()));
         QVERIFY(!h.dm().isConnected());
-        QVERIFY(!CaptureControls(h.window()).B_Neuer->isEnabled()); // nothing invites input behind the message
+        QVERIFY(
+            !CaptureControls(h.window()).B_Neuer->isEnabled()); // nothing invites input behind the message
         QVERIFY(!QFile::exists(h.settingsFile()));
         first.write("quit;\n");
         first.closeWriteChannel();

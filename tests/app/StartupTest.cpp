@@ -2,6 +2,7 @@
 #include "DLG_Einr_ID.h"
 #include "DeCodeIni.h"
 #include "ModalDriver.h"
+#include "RecordEditing.h"
 #include "RegIniFile.h"
 #include "SplashVELK.h"
 #include "VELKComponents.h"
@@ -24,18 +25,17 @@ void writePlainIni(const QString& path, const QString& version, const QString& d
     QFile::remove(path);
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[DECODER_SECTION]\r\n  INI_Version = " + version.toLatin1() + "\r\n[DB_Parameter]\r\n  DatabaseName = " +
-            dbName.toLatin1() + "\r\n  User_Name = SYSDBA\r\n  Password = masterkey\r\n");
+    f.write("[DECODER_SECTION]\r\n  INI_Version = " + version.toLatin1() +
+            "\r\n[DB_Parameter]\r\n  DatabaseName = " + dbName.toLatin1() +
+            "\r\n  User_Name = SYSDBA\r\n  Password = masterkey\r\n");
 }
 
 // Stores n interrupted records directly through the record store.
 void addInterrupted(const QString& dbFile, int n) {
     TDataModule_QZ3 dm;
     dm.Connect(dbFile, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
-    for (int i = 0; i < n; ++i) {
-        dm.IBTab_StammData().insert();
-        dm.StoreRecord();
-    }
+    for (int i = 0; i < n; ++i)
+        EditedRecord::startNew(dm).store();
     dm.Disconnect();
 }
 
@@ -65,8 +65,10 @@ private Q_SLOTS:
         QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: 0"));
         QCOMPARE(CaptureControls(h.window()).StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 4711"));
         QVERIFY(CaptureControls(h.window()).B_Neuer->isEnabled());
-        for (QPushButton* b : {CaptureControls(h.window()).B_Abschliesen, CaptureControls(h.window()).B_Unterbrechen, CaptureControls(h.window()).B_Aendern,
-                               CaptureControls(h.window()).B_Rueckgaengig, CaptureControls(h.window()).B_Delete})
+        for (QPushButton* b :
+             {CaptureControls(h.window()).B_Abschliesen, CaptureControls(h.window()).B_Unterbrechen,
+              CaptureControls(h.window()).B_Aendern, CaptureControls(h.window()).B_Rueckgaengig,
+              CaptureControls(h.window()).B_Delete})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         // Only "Überblick" is visible.
         QTabWidget* pages = CaptureControls(h.window()).PageControl1;
@@ -85,9 +87,10 @@ private Q_SLOTS:
         QCOMPARE(h.prompts.infos.size(), 1);
         const QString expected =
             kVersionMessageStart + QDir::toNativeSeparators(h.path(QStringLiteral("SURK_QZ3_Codex.Ini"))) +
-            QStringLiteral("\") \r\nhat die Version: \"0.9\".\r\nDas Programm benötigt aber die Version: \"1.0\"\r\n\r\n"
-                           "Bitte laden Sie sich das neuste Update unter\r\n              \"www.velk.example\"\r\n"
-                           "herunter.\r\nDas Programm wird aus Sicherheitsgründen jetzt beendet!");
+            QStringLiteral(
+                "\") \r\nhat die Version: \"0.9\".\r\nDas Programm benötigt aber die Version: \"1.0\"\r\n\r\n"
+                "Bitte laden Sie sich das neuste Update unter\r\n              \"www.velk.example\"\r\n"
+                "herunter.\r\nDas Programm wird aus Sicherheitsgründen jetzt beendet!");
         QCOMPARE(h.prompts.infos.first(), expected);
         // Nothing after the version check ran: the template is still there, no connection.
         QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
@@ -144,10 +147,12 @@ private Q_SLOTS:
             QVERIFY2(h.app->mustQuit(), qPrintable(c.configured));
             QString shown;
             if (!c.shown.isEmpty())
-                shown = QDir::cleanPath(h.path(c.shown)) + (c.shown.endsWith(u'/') ? QStringLiteral("/") : QString());
+                shown = QDir::cleanPath(h.path(c.shown)) +
+                        (c.shown.endsWith(u'/') ? QStringLiteral("/") : QString());
             QCOMPARE(h.prompts.infos,
-                     QStringList{QStringLiteral("Achtung:\r\nKorrupte Installation!\r\nDatenbank \"%1\" nicht "
-                                                "vorhanden.\r\nDas Programm wird aus Sicherheitsgründen jetzt beendet!")
+                     QStringList{QStringLiteral(
+                                     "Achtung:\r\nKorrupte Installation!\r\nDatenbank \"%1\" nicht "
+                                     "vorhanden.\r\nDas Programm wird aus Sicherheitsgründen jetzt beendet!")
                                      .arg(shown)});
             QVERIFY(!h.dm().isConnected());
             QVERIFY(QFile::exists(h.path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))));
@@ -164,11 +169,11 @@ private Q_SLOTS:
             h.start();
             QCOMPARE(h.prompts.infos.size(), 1);
             if (n == 1)
-                QVERIFY(h.prompts.infos.first().startsWith(
-                    QStringLiteral("Hinweis:\r\n\r\nIn Ihrer Datenbank befindet sich noch ein unterbrochener Datensatz!")));
+                QVERIFY(h.prompts.infos.first().startsWith(QStringLiteral(
+                    "Hinweis:\r\n\r\nIn Ihrer Datenbank befindet sich noch ein unterbrochener Datensatz!")));
             else
-                QVERIFY(h.prompts.infos.first().startsWith(
-                    QStringLiteral("Hinweis:\r\n\r\nIn Ihrer Datenbank befinden sich noch 3 unterbrochene Datensätze!")));
+                QVERIFY(h.prompts.infos.first().startsWith(QStringLiteral(
+                    "Hinweis:\r\n\r\nIn Ihrer Datenbank befinden sich noch 3 unterbrochene Datensätze!")));
             QCOMPARE(CaptureControls(h.window()).StatusPanel2->text(), QStringLiteral("Anzahl: %1").arg(n));
         }
     }

@@ -137,11 +137,11 @@ public:
     void fillValidRecord() {
         TFormSURK_QZ3& f = *window;
         choose(c.CoB_Geschlecht1, 2);
-        f.binding().CoB_Geschlecht1Exit();
+        f.form().CoB_Geschlecht1Exit();
         c.DBEdit_Name->SetText(QStringLiteral("Muster"));
         c.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
         c.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
-        f.binding().DBEdit_An_Datum1Exit();
+        f.form().DBEdit_An_Datum1Exit();
         if (c.DBEdit_Einr_ID->Text().isEmpty())
             c.DBEdit_Einr_ID->SetText(QStringLiteral("123456"));
         if (c.CoB_VersStufe->currentIndex() < 0)

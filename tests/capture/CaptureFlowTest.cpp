@@ -55,10 +55,10 @@ private Q_SLOTS:
         QVERIFY(!ui->DBEdit_Einr_ID->isEnabled() && !ui->CoB_VersStufe->isEnabled());
         auto choose = [](QComboBox* c, int code) { c->setCurrentIndex(ComboIndexOfCode(c, code)); };
         choose(ui->CoB_Geschlecht1, 1);
-        w->binding().CoB_Geschlecht1Exit();
+        w->form().CoB_Geschlecht1Exit();
         ui->DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
         ui->DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
-        w->binding().DBEdit_An_Datum1Exit();
+        w->form().DBEdit_An_Datum1Exit();
         choose(ui->CoB_Fallart, 1);
         choose(ui->CoB_Fachabteilung, 2);
         choose(ui->CoB_Dringlich, 1);

@@ -1,24 +1,25 @@
-// The capture window against a real database: record tabs and their binding, the record
+// The capture window against a real database: record tabs and their form, the record
 // lifecycle and the overview list.
 
 #include "CaptureFixture.h"
 #include "ModalDriver.h"
 #include "OverviewModel.h"
 #include "RecordFields.h"
+#include "RecordValue.h"
 
 #include "ErrorApplication.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
 #include <QAccessible>
-#include <QDialog>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QGroupBox>
-#include <QInputMethodEvent>
-#include <QMimeData>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -52,7 +53,7 @@ class CaptureWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // --- Choice controls and their binding -------------------------------------------------
+    // --- Choice controls and their codes ---------------------------------------------------
 
     void choiceControlsAreFilledFromTheCodeLists() {
         CaptureFixture f;
@@ -173,9 +174,14 @@ private slots:
         QCOMPARE(f.c.DBEdit_GebDatum->Text(), QStringLiteral("15.06.1950"));
         QCOMPARE(f.c.DBEdit_Alter1->Text(), QStringLiteral("59"));
         QCOMPARE(f.c.DBEdit_Alter2->Text(), QStringLiteral("59"));
-        // The anaesthesia date is copied into the data row's field.
+        // The anaesthesia date is copied into the data row's field, and into the data row.
         QCOMPARE(f.c.DBEdit_An_Datum2->Text(), QStringLiteral("14.06.2010"));
-        QCOMPARE(f.dm.GetFieldText(QStringLiteral("AN_DATUM"), tsData), QStringLiteral("14.06.2010"));
+        QCOMPARE(f.w()
+                     .form()
+                     .record()
+                     .toStore(appclock::today(), false)
+                     .text(RecordTable::Data, QStringLiteral("AN_DATUM")),
+                 QStringLiteral("14.06.2010"));
     }
 
     void ageComputation_data() {
@@ -214,7 +220,7 @@ private slots:
         f.click(f.c.B_Neuer);
         f.c.DBEdit_GebDatum->SetText(birth);
         f.c.DBEdit_An_Datum1->SetText(anaesthesia);
-        w.binding().CalcAge();
+        w.form().CalcAge();
         QCOMPARE(f.c.DBEdit_Alter1->Text(), age);
         QCOMPARE(f.c.DBEdit_Alter2->Text(), age);
         // An interrupted record keeps such dates; the age stored is the one shown.
@@ -227,17 +233,19 @@ private slots:
         QCOMPARE(same ? QString::number(*same) : QString(), age);
     }
 
+    // A stored date that is no calendar date (written past the mask): the age stays as it was
+    // and the error is shown.
     void impossibleDateLeavesTheAgeAndShowsTheError() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
-        f.click(f.c.B_Neuer);
-        f.c.DBEdit_GebDatum->SetText(QStringLiteral("15.06.1950"));
-        f.c.DBEdit_An_Datum1->SetText(QStringLiteral("14.06.2010"));
-        w.binding().CalcAge();
-        // Written past the mask, as a stored row could hold it.
-        f.dm.SetFieldText(QStringLiteral("31.04.2010"), QStringLiteral("AN_DATUM"), tsStammData);
+        f.addRecord(1, QStringLiteral("Alt"), 0, 0, {}, QStringLiteral("ALTER_PAT"), QStringLiteral("59"));
+        f.dm.executeSql(QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET GEB_DATUM = '15.06.1950', "
+                                       "AN_DATUM = '31.04.2010' WHERE EINTRAG_ID = 1"));
+        f.dm.commitRetaining();
+        w.overview().RefreshOverview();
+        f.click(f.c.B_Aendern);
         QCOMPARE(f.c.DBEdit_An_Datum1->Text(), QStringLiteral("31.04.2010"));
-        QVERIFY(!guarded([&] { w.binding().CalcAge(); }));
+        QVERIFY(!guarded([&] { w.form().CalcAge(); }));
         QCOMPARE(f.prompts.errors.size(), 1);
         QCOMPARE(f.c.DBEdit_Alter1->Text(), QStringLiteral("59"));
     }
@@ -433,11 +441,14 @@ private slots:
         for (const char* field : {"DBEdit_PatNummer", "DBEdit_FallNummer", "DBEdit_Name", "DBEdit_Einr_ID"}) {
             const int width = recordField(field)->maxChars;
             QTest::addRow("%s, pasted one too long", field) << field << "paste" << QString(width + 1, u'7');
-            QTest::addRow("%s, dropped line break", field) << field << "drop" << "Muster\r\n";
-            QTest::addRow("%s, tab by a screen reader", field) << field << "screen reader" << "Max\tPeter";
+            QTest::addRow("%s, dropped line break", field) << field << "drop"
+                                                           << "Muster\r\n";
+            QTest::addRow("%s, tab by a screen reader", field) << field << "screen reader"
+                                                               << "Max\tPeter";
         }
         QTest::newRow("composed one too long") << "DBEdit_PatNummer"
-                                               << "input method" << "12345678901";
+                                               << "input method"
+                                               << "12345678901";
     }
     void textThatDoesNotFitNeverReachesTheRow() {
         QFETCH(QString, field);
@@ -461,7 +472,8 @@ private slots:
             QMimeData data;
             data.setText(text);
             // A drop always follows the drag's arrival over the field.
-            QDragEnterEvent enter(edit->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QDragEnterEvent enter(edit->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
             QApplication::sendEvent(edit, &enter);
             QDropEvent drop(edit->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(edit, &drop);
@@ -479,8 +491,8 @@ private slots:
 
         QTest::mouseClick(f.c.B_Unterbrechen, Qt::LeftButton);
         QCOMPARE(w.lifecycle().state(), State::Browse);
-        const char* table = recordField(field)->table == RecordTable::Stammdata ? "SURK_QZ3_STAMMDATA"
-                                                                                 : "SURK_QZ3_DATA";
+        const char* table =
+            recordField(field)->table == RecordTable::Stammdata ? "SURK_QZ3_STAMMDATA" : "SURK_QZ3_DATA";
         QCOMPARE(f.stored(table, 1, recordField(field)->column).toString(), before);
     }
 
@@ -511,10 +523,9 @@ private slots:
         QCOMPARE(f.stored("SURK_QZ3_DATA", 1, "ALTER_PAT").toInt(), 55);
     }
 
-    // Values the program puts into the rows past the fields' own checks (a site default, a
-    // copy, a column set directly) stop at the gate: nothing is written, the message names the
-    // field, its tab comes to the front and the field gets the focus when the user can change
-    // it.
+    // Values that reach a record past the fields' own checks (stored by another program or an
+    // old version) stop at the gate: nothing is written, the message names the field, its tab
+    // comes to the front and the field gets the focus when the user can change it.
     void valuesPastTheFieldsStopAtTheGate_data() {
         QTest::addColumn<QString>("column");
         QTest::addColumn<bool>("master");
@@ -530,9 +541,14 @@ private slots:
                                                         << "Datensatz Nummer"
                                                         << "TabSh_Entlassung"
                                                         << "DBEdit_DatensatzNr";
-        QTest::newRow("semicolon in the locked facility id") << "EINR_ID" << false << "26;0100"
-                                                             << "Einrichtungs-ID"
-                                                             << "TabSh_Daten_01" << "";
+        QTest::newRow("semicolon in the facility id") << "EINR_ID" << false << "26;0100"
+                                                      << "Einrichtungs-ID"
+                                                      << "TabSh_Daten_01"
+                                                      << "DBEdit_Einr_ID";
+        QTest::newRow("semicolon in the capture system") << "ERFASSSYS" << false << "A;B"
+                                                         << "Erfassungssystem"
+                                                         << "TabSh_Entlassung"
+                                                         << "DBEdit_ErfassSyst";
     }
     void valuesPastTheFieldsStopAtTheGate() {
         QFETCH(QString, column);
@@ -543,14 +559,18 @@ private slots:
         QFETCH(QString, focus);
         CaptureFixture f({QStringLiteral("260100"), 2});
         TFormSURK_QZ3& w = f.w();
-        // The record holds the site's facility id, so its field is locked.
-        f.addRecord(1, QStringLiteral("Alt"), 0, 0, {}, QStringLiteral("EINR_ID"), QStringLiteral("'260100'"));
+        f.addRecord(1, QStringLiteral("Alt"), 0, 0, {}, QStringLiteral("EINR_ID"),
+                    QStringLiteral("'260100'"));
+        f.dm.executeSql(
+            QStringLiteral("UPDATE %1 SET %2 = ? WHERE EINTRAG_ID = 1")
+                .arg(master ? QStringLiteral("SURK_QZ3_STAMMDATA") : QStringLiteral("SURK_QZ3_DATA"), column),
+            {value.toLatin1()});
+        f.dm.commitRetaining();
         w.overview().RefreshOverview();
         const QStringList masterRow = f.storedRow("SURK_QZ3_STAMMDATA", 1);
         const QStringList dataRow = f.storedRow("SURK_QZ3_DATA", 1);
         f.click(f.c.B_Aendern);
         f.c.DBEdit_Name->setFocus();
-        f.dm.SetFieldText(value, column, master ? tsStammData : tsData);
         f.click(f.c.B_Unterbrechen);
 
         QCOMPARE(w.lifecycle().state(), State::Change);
@@ -595,7 +615,7 @@ private slots:
             QString action;
             QList<int> listed;
         } modes[] = {
-            {f.c.RB_Daten_Unterbr, toggle, {1}},  {f.c.RB_Daten_Abgeschl, toggle, {2}},
+            {f.c.RB_Daten_Unterbr, toggle, {1}},   {f.c.RB_Daten_Abgeschl, toggle, {2}},
             {f.c.RB_Daten_Exportiert, toggle, {}}, {f.c.RB_Daten_NoExort, toggle, {1, 2}},
             {f.c.RB_Daten_Alle, toggle, {1, 2}},
         };
@@ -642,9 +662,8 @@ private slots:
         QCOMPARE(f.c.CoB_Geschlecht2->currentIndex(), f.c.CoB_Geschlecht1->currentIndex());
     }
 
-    // A failure while "Neuer" or "Ändern" opens the record leaves nothing half-open: the
-    // window is in Browse over rows that are not being edited, and "Löschen" then acts on the
-    // record the list highlights and names it.
+    // A failure while "Ändern" opens the record leaves nothing half-open: the window is in
+    // Browse, and "Löschen" then acts on the record the list highlights and names it.
     void failedOpeningLeavesWindowAndRowsAgreeing() {
         CaptureFixture f;
         TFormSURK_QZ3& w = f.w();
@@ -652,17 +671,6 @@ private slots:
         f.addRecord(2, QStringLiteral("Zweiter"), 1, 0);
         w.overview().RefreshOverview();
         const QStringList first = f.storedRow("SURK_QZ3_STAMMDATA", 1);
-
-        // A site default the column cannot hold breaks "Neuer" half-way.
-        f.dm.Einr_ID = QStringLiteral("Łódź01");
-        QVERIFY(!guarded([&] { w.B_NeuerClick(); }));
-        f.dm.Einr_ID.clear();
-        QCOMPARE(w.lifecycle().state(), State::Browse);
-        QCOMPARE(f.dm.IBTab_StammData().state(), CursorState::Browse);
-        QCOMPARE(f.dm.IBTab_SURK_QZ3_DATA().state(), CursorState::Browse);
-        QVERIFY(!f.tabShown(f.c.TabSh_Stammdaten));
-        QVERIFY(f.c.B_Neuer->isEnabled() && f.c.B_Delete->isEnabled());
-        QCOMPARE(f.rowCount("SURK_QZ3_STAMMDATA"), 2);
 
         // The question about an exported record fails (the session ends, say): "Ändern" too.
         struct FailingQuestion final : Prompts {
@@ -685,7 +693,8 @@ private slots:
         // first stays as it was.
         f.prompts.clear();
         const QModelIndex second = f.c.OverviewRows->index(f.listedIds().indexOf(2), 1);
-        QTest::mouseClick(f.c.DBGrid1->viewport(), Qt::LeftButton, {}, f.c.DBGrid1->visualRect(second).center());
+        QTest::mouseClick(f.c.DBGrid1->viewport(), Qt::LeftButton, {},
+                          f.c.DBGrid1->visualRect(second).center());
         f.prompts.setNextAnswer(true);
         f.click(f.c.B_Delete);
         QCOMPARE(f.prompts.questions.size(), 1);
@@ -1015,7 +1024,7 @@ private slots:
         QVERIFY(w.close());
     }
 
-    // --- Binding rules -----------------------------------------------------------------------
+    // --- Rules of the record value --------------------------------------------------------
 
     void avbChoicesAreDroppedWhenStoredWithoutAvb() {
         CaptureFixture f;
@@ -1066,9 +1075,33 @@ private slots:
         QVERIFY(!f.c.GroupBox_AVB1->isHidden());
         QCOMPARE(ComboCode(f.c.CoB_AVB1_Art), 9999);
 
+        // A code no entry carries is not stored as if it had been chosen: the field is named, in
+        // the order of the window, until a choice is made.
+        const QStringList data = f.storedRow("SURK_QZ3_DATA", 2);
+        for (const auto& [field, label] :
+             {std::pair{"CoB_Fallart", "Fallart"}, std::pair{"RG_Herz", "Herz"}}) {
+            f.prompts.clear();
+            f.click(f.c.B_Unterbrechen);
+            QCOMPARE(w.lifecycle().state(), State::Change);
+            QCOMPARE(f.prompts.infos.size(), 1);
+            QVERIFY2(f.prompts.infos.first().startsWith(
+                         QStringLiteral("Der Wert im Feld \"%1\" kann nicht gespeichert werden!\r\n"
+                                        "Der Schlüssel ")
+                             .arg(QLatin1String(label))),
+                     qPrintable(f.prompts.infos.first()));
+            QWidget* control = f.c.find<QWidget>(field);
+            QVERIFY(control == QApplication::focusWidget() ||
+                    control->isAncestorOf(QApplication::focusWidget()));
+            QCOMPARE(f.storedRow("SURK_QZ3_DATA", 2), data);
+            if (qstrcmp(field, "CoB_Fallart") == 0)
+                f.choose(f.c.CoB_Fallart, 2);
+            else
+                f.c.RG_Herz->setItemIndex(0);
+        }
         f.click(f.c.B_Unterbrechen);
-        QVERIFY(!f.stored("SURK_QZ3_DATA", 2, "FALLART").isValid());
-        QCOMPARE(f.stored("SURK_QZ3_DATA", 2, "HERZ").toInt(), 5);
+        QCOMPARE(w.lifecycle().state(), State::Browse);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 2, "FALLART").toInt(), 2);
+        QCOMPARE(f.stored("SURK_QZ3_DATA", 2, "HERZ").toInt(), 0);
         QCOMPARE(f.stored("SURK_QZ3_DATA", 2, "KREISLAUF").toInt(), 0);
     }
 
@@ -1385,12 +1418,13 @@ private slots:
                            "WHERE EINTRAG_ID = 4"));
         f.dm.commitRetaining();
         CheckInput stored =
-            checkInputFromRow(f.storedValues("SURK_QZ3_STAMMDATA", 4), f.storedValues("SURK_QZ3_DATA", 4));
+            RecordValue::fromRows(f.storedValues("SURK_QZ3_STAMMDATA", 4), f.storedValues("SURK_QZ3_DATA", 4))
+                .checkInput();
 
         TFormSURK_QZ3& w = f.w();
         w.overview().RefreshOverview();
         f.click(f.c.B_Aendern);
-        CheckInput shown = w.binding().ReadCheckInput();
+        CheckInput shown = w.form().record().checkInput();
         int checked = 0;
         for (const RecordField& field : recordFields()) {
             if (field.checkCode) {
@@ -1420,7 +1454,8 @@ private slots:
         f.c.DBEdit_GebDatum->SetText(QStringLiteral("01.01.1850"));
         f.click(f.c.B_Unterbrechen);
         const CheckInput stored =
-            checkInputFromRow(f.storedValues("SURK_QZ3_STAMMDATA", 1), f.storedValues("SURK_QZ3_DATA", 1));
+            RecordValue::fromRows(f.storedValues("SURK_QZ3_STAMMDATA", 1), f.storedValues("SURK_QZ3_DATA", 1))
+                .checkInput();
         const CheckOutcome judged = CheckDatensatz(stored, checkEnvironmentFor(stored));
         QVERIFY(!judged.passed);
         QVERIFY2(judged.message.contains(QStringLiteral("Das Alter = 160")), qPrintable(judged.message));

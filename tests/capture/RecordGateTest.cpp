@@ -1,9 +1,8 @@
-// The gate before a record's rows are written, on column values as the store's cursors hold
-// them: whatever put a value there, the first one its field refuses is named with the field
-// where the user corrects it.
+// The gate before a record is stored, on the record value: whatever put a value there, the
+// first one its field refuses is named with the field where the user corrects it.
 
-#include "RecordGate.h"
 #include "Clock.h"
+#include "RecordValue.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +35,14 @@ struct Rows {
         {"VERSION", QByteArray("3.0")},
     };
 };
+
+// The codes of the lists the gate is given.
+const ChoiceCodes kCodes{{"GESCHLECHT", {1, 2, 3}}, {"JA_NEIN_RGB", {0, 1}}, {"FALLART", {1, 2}}};
+
+std::optional<FieldRefusal> judgeRecordRows(const QVariantHash& master, const QVariantHash& data,
+                                            const QDate& today) {
+    return RecordValue::fromRows(master, data).judge(today, kCodes);
+}
 
 TEST(RecordGate, ASoundRecordPasses) {
     Rows r;
@@ -85,6 +92,13 @@ TEST(RecordGate, RefusedValuesNameTheirFieldAndWhereToCorrectThem) {
          "DBEdit_GebDatum", "berechnet"},
         {"version not the program's", false, "VERSION", QByteArray("3.0\t"), "DBEdit_Version", "",
          "Steuerzeichen"},
+        // A code its list does not carry, written by another program: refused, never stored as
+        // if chosen (a list the gate is not given is not judged).
+        {"yes/no code outside its list", false, "HERZ", 2, "RG_Herz", "RG_Herz", "Schlüssel 2"},
+        {"sex code outside its list", true, "GESCHLECHT", 7, "CoB_Geschlecht1", "CoB_Geschlecht1",
+         "Auswahlliste"},
+        {"copied sex outside its list", false, "GESCHLECHT", 9, "CoB_Geschlecht2", "CoB_Geschlecht1",
+         "Auswahlliste"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "CheckDatensatz.h"
 #include "Clock.h"
+#include "RecordFields.h"
 #include "RecordingPrompts.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,14 @@ void noGeneral(CheckInput& in) {
     in.analgosed = 1;
 }
 
+// The check's environment: the mandatory fields of the record's field table and an age.
+CheckEnvironment env(std::function<int()> age) {
+    CheckEnvironment e;
+    e.recomputeAge = std::move(age);
+    e.mandatory = mandatoryFields();
+    return e;
+}
+
 using Change = std::function<void(CheckInput&)>;
 
 struct Case {
@@ -105,10 +114,10 @@ TEST_P(CheckTable, OutcomeMatches) {
     CheckInput in = valid();
     c.change(in);
     int ageCalls = 0;
-    const CheckOutcome out = CheckDatensatz(in, {[&] {
+    const CheckOutcome out = CheckDatensatz(in, env([&] {
                                                 ++ageCalls;
                                                 return c.age;
-                                            }});
+                                            }));
 
     EXPECT_EQ(out.passed, c.message.isEmpty());
     EXPECT_EQ(out.message, c.message);
@@ -121,7 +130,7 @@ TEST_P(CheckTable, OutcomeMatches) {
 
     // The list of all findings starts with the one that completion reports, and is empty
     // exactly when the record passes.
-    const QList<CheckOutcome> all = CheckDatensatzFindings(in, {[&] { return c.age; }});
+    const QList<CheckOutcome> all = CheckDatensatzFindings(in, env([&] { return c.age; }));
     ASSERT_EQ(all.isEmpty(), c.message.isEmpty());
     if (!all.isEmpty()) {
         EXPECT_EQ(all.first().message, c.message);
@@ -768,7 +777,7 @@ TEST_P(DateRules, OutcomeMatches) {
     const Case& c = GetParam();
     CheckInput in = valid();
     c.change(in);
-    const CheckOutcome out = CheckDatensatz(in, {[&] { return c.age; }});
+    const CheckOutcome out = CheckDatensatz(in, env([&] { return c.age; }));
     EXPECT_EQ(out.message, c.message);
     EXPECT_EQ(out.page, c.page);
     EXPECT_EQ(out.focus, c.focus);
@@ -873,7 +882,7 @@ CheckInput severeUrgentCase() {
 }
 
 CheckOutcome run(const CheckInput& in, int age = 40) {
-    return CheckDatensatz(in, {[age] { return age; }});
+    return CheckDatensatz(in, env([age] { return age; }));
 }
 
 TEST(Hinweis, ListsEachSevereEventOnItsOwnLineAndPasses) {
@@ -938,18 +947,18 @@ TEST(Hinweis, NotShownWhenAgeFails) {
 TEST(AllFindings, EveryProblemInOrder) {
     RecordingPrompts p;
     CheckInput in = valid();
-    in.asa = -1;         // missing: rules 03 to 06 wait for it
+    in.asa = -1; // missing: rules 03 to 06 wait for it
     in.anDauer = QStringLiteral("  ");
-    in.tracer = 4;       // TUR for a woman: rule 02
-    in.rsi = 1;          // with TIVA: fine
-    in.ultrasZvk = 1;    // without ZVK: rule 12
+    in.tracer = 4;              // TUR for a woman: rule 02
+    in.rsi = 1;                 // with TIVA: fine
+    in.ultrasZvk = 1;           // without ZVK: rule 12
     setAvb(in, 1, 1301, -1, 3); // severity missing; intubation attempt with TIVA is fine
     in.avb[1] = {6100, 2, -1};  // incomplete second event (16), and no regional anaesthesia (24)
     in.awareness = 1;
-    in.tiva = 0;                // now no general anaesthesia: 08, 21, 33
+    in.tiva = 0; // now no general anaesthesia: 08, 21, 33
     in.analgosed = 1;
 
-    const QList<CheckOutcome> all = CheckDatensatzFindings(in, {[] { return 131; }});
+    const QList<CheckOutcome> all = CheckDatensatzFindings(in, env([] { return 131; }));
     QStringList messages;
     for (const CheckOutcome& f : all)
         messages << f.message;
@@ -959,12 +968,14 @@ TEST(AllFindings, EveryProblemInOrder) {
         avbObligatory("AVB-Schweregrad (1)"),
         L + QStringLiteral("(Feld: \"Geschlecht\") Fehler-ID 02: Das Geschlecht muss bei der Tracerdiagnose "
                            "\"TUR\" männlich sein!"),
-        L + QStringLiteral("(Feld: \"RSI\") Fehler-ID 08: Bei einer RSI muss ein Allgemeinanästhesieverfahren "
-                           "angegeben sein!"),
+        L + QStringLiteral(
+                "(Feld: \"RSI\") Fehler-ID 08: Bei einer RSI muss ein Allgemeinanästhesieverfahren "
+                "angegeben sein!"),
         L + QStringLiteral("(Feld: \"Ultras. bei ZVK\") Fehler-ID 12: Ultraschall bei ZVK-Anlage ist nur "
                            "möglich, wenn auch eine ZVK-Anlage dokumentiert wurde!"),
-        L + QStringLiteral("Fehler-ID 16: Die AVB2 muss vollständig mit Art der AVB, Zeitpunkt und Schweregrad "
-                           "dokumentiert sein!"),
+        L + QStringLiteral(
+                "Fehler-ID 16: Die AVB2 muss vollständig mit Art der AVB, Zeitpunkt und Schweregrad "
+                "dokumentiert sein!"),
         L + QStringLiteral("(Feld: \"AVB 1 (AVB-Art\") Fehler-ID 21: Ein Intubationsversuch bedingt ein "
                            "Allgemeinanästhesieverfahren!"),
         L + QStringLiteral("(Feld: \"AVB 2 (AVB-Art\") Fehler-ID 24: Für punktionsbedingte Läsionen bei der "
@@ -985,13 +996,13 @@ TEST(AllFindings, EveryProblemInOrder) {
 
     // Without dates to compute from, the age range is not judged; completion still stops at
     // the first finding.
-    EXPECT_EQ(CheckDatensatzFindings(in, {}).size(), expected.size() - 1);
-    EXPECT_EQ(CheckDatensatz(in, {[] { return 40; }}).message, expected.first());
+    EXPECT_EQ(CheckDatensatzFindings(in, env({})).size(), expected.size() - 1);
+    EXPECT_EQ(CheckDatensatz(in, env([] { return 40; })).message, expected.first());
 }
 
 TEST(AgeRecompute, ErrorReachesTheCaller) {
     RecordingPrompts p;
-    EXPECT_THROW(CheckDatensatz(valid(), {[]() -> int { throw std::runtime_error("conversion"); }}),
+    EXPECT_THROW(CheckDatensatz(valid(), env([]() -> int { throw std::runtime_error("conversion"); })),
                  std::runtime_error);
 }
 

@@ -125,8 +125,6 @@ private Q_SLOTS:
         QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 1234"));
         QCOMPARE(w.site().Einr_ID(), QStringLiteral("1234"));
         QCOMPARE(w.site().VersStufe(), 8);
-        QCOMPARE(h.dm().Einr_ID, QStringLiteral("1234"));
-        QCOMPARE(h.dm().VersStufe, 8);
         QVERIFY(!ui.DBEdit_Einr_ID->isEnabled());
         QVERIFY(!ui.CoB_VersStufe->isEnabled());
         {
@@ -151,7 +149,8 @@ private Q_SLOTS:
     void storedFacilityIdTheRecordsCannotHoldCountsAsUnset_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("why");
-        QTest::newRow("not Windows-1252") << QStringLiteral("Łódź01") << QStringLiteral("„Ł“ kann nicht gespeichert werden");
+        QTest::newRow("not Windows-1252")
+            << QStringLiteral("Łódź01") << QStringLiteral("„Ł“ kann nicht gespeichert werden");
         QTest::newRow("semicolon") << QStringLiteral("KH;01") << QStringLiteral("Kein Semikolon (;)");
         QTest::newRow("tab inside") << QStringLiteral("KH\t01") << QStringLiteral("Tabulatoren");
         QTest::newRow("too long") << QStringLiteral("12345678901") << QStringLiteral("Höchstens 10 Zeichen");
@@ -168,18 +167,19 @@ private Q_SLOTS:
         h.start();
         QCOMPARE(h.prompts.questions.size(), 1);
         const QString question = h.prompts.questions.first();
-        QVERIFY2(question.startsWith(QStringLiteral("Hinweis: \r\nDie gespeicherte \"Einrichtungs-ID\" kann nicht "
-                                                    "verwendet werden (\"%1\": ")
-                                         .arg(stored)),
-                 qPrintable(question));
+        QVERIFY2(
+            question.startsWith(QStringLiteral("Hinweis: \r\nDie gespeicherte \"Einrichtungs-ID\" kann nicht "
+                                               "verwendet werden (\"%1\": ")
+                                    .arg(stored)),
+            qPrintable(question));
         QVERIFY2(question.contains(why), qPrintable(question));
         QVERIFY(question.endsWith(kAskEinrId.mid(kAskEinrId.indexOf(QStringLiteral("Sie haben nun")))));
         TFormSURK_QZ3& w = h.window();
         const CaptureControls ui(w);
         QCOMPARE(w.site().Einr_ID(), QString());
-        QCOMPARE(h.dm().Einr_ID, QString());
         QVERIFY(ui.DBEdit_Einr_ID->isEnabled());
-        QCOMPARE(RegIniFile(h.settingsFile()).ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
+        QCOMPARE(RegIniFile(h.settingsFile())
+                     .ReadString(QStringLiteral("Einrichtungs-ID"), QStringLiteral("ID"), {}),
                  stored);
 
         ui.B_Neuer->click();
@@ -227,7 +227,6 @@ private Q_SLOTS:
         });
         ui.EinrichtungsIDndern1->trigger();
         QCOMPARE(w.site().Einr_ID(), QStringLiteral("0815"));
-        QCOMPARE(h.dm().Einr_ID, QStringLiteral("0815"));
         QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einrichtungs-ID: 0815"));
 
         // Confirming the care level without a selection stores -1.
@@ -272,7 +271,6 @@ private Q_SLOTS:
                      "\" bei\r\nKey: \"Einrichtungs-ID\"\r\nIdent: \"ID\"\r\nValue: \"1234\"")),
                  qPrintable(message));
         QCOMPARE(w.site().Einr_ID(), QString());
-        QCOMPARE(h.dm().Einr_ID, QString());
         QCOMPARE(ui.StatusPanel1->text(), QStringLiteral("Einr_ID"));
         QVERIFY(ui.DBEdit_Einr_ID->isEnabled());
 

@@ -1,4 +1,5 @@
 #include "ExportFixture.h"
+#include "RecordEditing.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -72,8 +73,7 @@ TEST(ExportRegistration, AKillLeavesAllRecordsRegisteredOrNone) {
 
     // The database works on: a record stored after the kills.
     e.dm.Connect(e.db.path(), ExportDb::user(), ExportDb::password());
-    e.dm.IBTab_StammData().insert();
-    e.dm.StoreRecord();
+    EditedRecord::startNew(e.dm).store();
     EXPECT_EQ(e.dm.CountInterrupted(), 1);
 }
 

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(ui.DBEdit_PatNummer->Text(), QString());
         type(ui.DBEdit_PatNummer, QStringLiteral("4711"));
         choose(ui.CoB_Geschlecht1, 2);
-        w.binding().CoB_Geschlecht1Exit();
+        w.form().CoB_Geschlecht1Exit();
         type(ui.DBEdit_An_Datum1, QStringLiteral("14.6.2010"));
         QCOMPARE(ui.DBEdit_Alter1->Text(), QStringLiteral("59"));
         choose(ui.CoB_Fallart, 1);
@@ -121,12 +121,11 @@ private Q_SLOTS:
         QCOMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
         QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 2"));
         {
-            auto q =
-                h.dm().openQuery(QStringLiteral("SELECT s.NAME, s.IS_CHECHKED, d.AN_DAUER, d.SN_DAUER, "
-                                                "d.PUEW_DAUER, d.ALTER_PAT, s.GEB_DATUM, s.PATNUMMER "
-                                                "FROM SURK_QZ3_STAMMDATA s JOIN "
-                                                "SURK_QZ3_DATA d ON d.EINTRAG_ID = s.EINTRAG_ID "
-                                                "WHERE s.EINTRAG_ID = 2"));
+            auto q = h.dm().openQuery(QStringLiteral("SELECT s.NAME, s.IS_CHECHKED, d.AN_DAUER, d.SN_DAUER, "
+                                                     "d.PUEW_DAUER, d.ALTER_PAT, s.GEB_DATUM, s.PATNUMMER "
+                                                     "FROM SURK_QZ3_STAMMDATA s JOIN "
+                                                     "SURK_QZ3_DATA d ON d.EINTRAG_ID = s.EINTRAG_ID "
+                                                     "WHERE s.EINTRAG_ID = 2"));
             QVERIFY(q->next());
             QCOMPARE(QString::fromLatin1(q->value(0).toByteArray()).trimmed(), QStringLiteral("Müller"));
             QCOMPARE(q->value(1).toInt(), 1);
@@ -151,15 +150,16 @@ private Q_SLOTS:
         QVERIFY(driver.allUsed());
         QCOMPARE(h.prompts.errors, QStringList());
         QCOMPARE(h.prompts.infos.size(), 1);
-        QVERIFY(h.prompts.infos.first().endsWith(
-            QStringLiteral("Anzahl der Datensätze: 1\r\n\r\nDie Datensätze wurden als exportiert registriert!")));
+        QVERIFY(h.prompts.infos.first().endsWith(QStringLiteral(
+            "Anzahl der Datensätze: 1\r\n\r\nDie Datensätze wurden als exportiert registriert!")));
 
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();
         QCOMPARE(content.count("\r\n"), 1);
         QCOMPARE(content.count(';'), 66);
-        QVERIFY2(content.startsWith("260999;2;59;2;1;14.06.2010;1;2;2;1;0;0;0;0;0;95;60;30;1;0;"), content.constData());
+        QVERIFY2(content.startsWith("260999;2;59;2;1;14.06.2010;1;2;2;1;0;0;0;0;0;95;60;30;1;0;"),
+                 content.constData());
         QVERIFY2(content.endsWith(";0;0;0;0;0;0;0;0;2;VELK SURK QZ3 Erfassung (V 1.0 [08.10.2010]);3.0;\r\n"),
                  content.constData());
 
@@ -167,7 +167,8 @@ private Q_SLOTS:
         ui.RB_Daten_Exportiert->click();
         QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
         QCOMPARE(h.dm().GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Müller"));
-        QCOMPARE(h.dm().GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData), QStringLiteral("08.10.2010"));
+        QCOMPARE(h.dm().GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData),
+                 QStringLiteral("08.10.2010"));
         ui.RB_Daten_Unterbr->click();
         QCOMPARE(ui.StatusPanel2->text(), QStringLiteral("Anzahl: 1"));
         QCOMPARE(h.dm().GetFieldInt(QStringLiteral("IS_EXPORTED"), tsStammData), 0);

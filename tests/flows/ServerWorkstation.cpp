@@ -40,13 +40,13 @@ void typeRecord(TFormSURK_QZ3& w, const CaptureControls& ui, const QString& tag,
     ui.DBEdit_Name->SetText(tag);
     ui.DBEdit_PatNummer->SetText(QString::number(n));
     choose(ui.CoB_Geschlecht1, tag == QLatin1String("A") ? 1 : 2);
-    w.binding().CoB_Geschlecht1Exit();
+    w.form().CoB_Geschlecht1Exit();
     ui.DBEdit_AN_DAUER->SetText(QString::number(n + 1));
     if (!complete)
         return;
     ui.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
     ui.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
-    w.binding().DBEdit_An_Datum1Exit();
+    w.form().DBEdit_An_Datum1Exit();
     choose(ui.CoB_Fallart, 1);
     choose(ui.CoB_Fachabteilung, 1);
     choose(ui.CoB_Dringlich, 2);

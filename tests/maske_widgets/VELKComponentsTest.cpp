@@ -1,19 +1,16 @@
 #include "VELKComponents.h"
 #include "Clock.h"
-#include "CursorColumnSource.h"
 #include "InputHint.h"
-#include "DM_QZ3.h"
 #include "RecordingPrompts.h"
 #include "SurkError.h"
-#include "TempDatabase.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QInputMethodEvent>
-#include <QMimeData>
-#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -393,8 +390,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown"); // empty: refused
         QTest::addColumn<QString>("reason");
-        const char* routes[] = {"paste", "drop", "input method", "accessible insert", "accessible replace",
-                                "accessible value"};
+        const char* routes[] = {
+            "paste", "drop", "input method", "accessible insert", "accessible replace", "accessible value"};
         const struct {
             const char *what, *mask, *text, *shown, *reason;
         } cases[] = {
@@ -413,14 +410,19 @@ private slots:
         // Masked: a screen reader's text is typed; anything else past the keys is refused.
         for (const char* route : {"accessible insert", "accessible replace", "accessible value"}) {
             QTest::addRow("%s, date typed", route) << route << kDateMask << "15061955"
-                                                   << "15.06.1955" << "";
+                                                   << "15.06.1955"
+                                                   << "";
             QTest::addRow("%s, not a date", route) << route << kDateMask << "15.x6.1955"
-                                                   << "" << "TT.MM.JJJJ";
+                                                   << ""
+                                                   << "TT.MM.JJJJ";
             QTest::addRow("%s, line break in a date", route) << route << kDateMask << "15.06.\n"
-                                                             << "" << "Zeilenumbrüche";
+                                                             << ""
+                                                             << "Zeilenumbrüche";
         }
         for (const char* route : {"paste", "drop", "input method"})
-            QTest::addRow("%s, into a date", route) << route << kDateMask << "1506\n" << "" << "";
+            QTest::addRow("%s, into a date", route) << route << kDateMask << "1506\n"
+                                                    << ""
+                                                    << "";
     }
     void textBroughtInIsJudgedWhole() {
         QFETCH(QString, route);
@@ -483,10 +485,13 @@ private slots:
                                       << "Tag 31 gibt es im November nicht";
         QTest::newRow("Schaltjahr") << kDateMask << "29.02.2011" << false << "29.02.201"
                                     << "Den 29. Februar gibt es 2011 nicht";
-        QTest::newRow("Höchstwert") << "I 00;(>1;<2160)" << "2170" << false << "217" << "Höchstens 2160";
+        QTest::newRow("Höchstwert") << "I 00;(>1;<2160)"
+                                    << "2170" << false << "217"
+                                    << "Höchstens 2160";
         QTest::newRow("nicht speicherbar") << QString() << QStringLiteral("Ayşe") << false << "Aye"
                                            << QStringLiteral("„ş“ kann nicht gespeichert werden");
-        QTest::newRow("Verlassen") << kAgeMask << "-5" << true << "-5" << "Mindestens 0";
+        QTest::newRow("Verlassen") << kAgeMask << "-5" << true << "-5"
+                                   << "Mindestens 0";
     }
 
     void refusalIsToldBesideTheField() {
@@ -536,8 +541,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("Jahr zweistellig") << "1.2.10" << "01.02.2010" << "Ergänzt zu 01.02.2010";
-        QTest::newRow("vollständig") << "12.03.2010" << "12.03.2010" << QString();
+        QTest::newRow("Jahr zweistellig") << "1.2.10"
+                                          << "01.02.2010"
+                                          << "Ergänzt zu 01.02.2010";
+        QTest::newRow("vollständig") << "12.03.2010"
+                                     << "12.03.2010" << QString();
     }
 
     // Nothing typed is replaced by another value without a word: a completed date is told,
@@ -556,88 +564,6 @@ private slots:
         QCOMPARE(shown && shown->isVisible() ? shown->text() : QString(), hint);
         QCOMPARE(rec->beeps, 0);
         QCOMPARE(refused.size(), 0);
-    }
-
-    // ---- bound edits on a real database ----
-
-    void boundEdit() {
-        TempDatabase db;
-        TDataModule_QZ3 dm;
-        dm.Connect(db.path(), QString::fromLatin1(TempDatabase::user),
-                   QString::fromLatin1(TempDatabase::password));
-        MasterCursor& stamm = dm.IBTab_StammData();
-
-        Form<TVELKDBEdit> f;
-        f.field->setColumnSource(new CursorColumnSource(stamm, QStringLiteral("GEB_DATUM"), f.field));
-        f.other->setColumnSource(new CursorColumnSource(stamm, QStringLiteral("NAME"), f.other));
-        auto* pat = new TVELKDBEdit(&f.window);
-        pat->setColumnSource(new CursorColumnSource(stamm, QStringLiteral("PATNUMMER"), pat));
-        pat->show();
-
-        // Nothing to edit yet: typing is refused.
-        f.field->setFocus();
-        QTest::keyClick(f.field, Qt::Key_1);
-        QCOMPARE(f.field->Text(), QString());
-        QCOMPARE(rec->beeps, 1);
-        rec->beeps = 0;
-
-        stamm.insert();
-        QTest::keyClicks(f.field, QStringLiteral("1.2.10"));
-        leave(f.field, f.other, Leave::Tab);
-        QCOMPARE(stamm.text(QStringLiteral("GEB_DATUM")), QStringLiteral("01.02.2010"));
-        QCOMPARE(f.field->Text(), QStringLiteral("01.02.2010"));
-
-        // Escape reverts to the stored value and selects it.
-        f.field->setFocus();
-        f.field->selectAll();
-        QTest::keyClicks(f.field, QStringLiteral("3.4.11"));
-        QCOMPARE(f.field->Text(), QStringLiteral("03.04.11"));
-        QTest::keyClick(f.field, Qt::Key_Escape);
-        QCOMPARE(f.field->Text(), QStringLiteral("01.02.2010"));
-        QCOMPARE(f.field->selectedText(), QStringLiteral("01.02.2010"));
-        QCOMPARE(stamm.text(QStringLiteral("GEB_DATUM")), QStringLiteral("01.02.2010"));
-
-        // Umlaut stored as its Windows-1252 byte; a character outside Windows-1252 is refused.
-        f.other->setFocus();
-        typeChar(f.other, QLatin1Char('M'));
-        typeChar(f.other, QChar(0x00FC));
-        typeChar(f.other, QChar(0x0141));
-        typeChar(f.other, QChar(0x2192));
-        QCOMPARE(rec->beeps, 2);
-        QCOMPARE(f.other->Text(), QStringLiteral("M\u00FC"));
-        typeChar(f.other, QChar(0x20AC)); // the euro sign is in Windows-1252
-        QCOMPARE(rec->beeps, 2);
-
-        // An eleventh character does not fit the 10-wide column.
-        pat->setFocus();
-        QTest::keyClicks(pat, QStringLiteral("12345678901"));
-        QCOMPARE(pat->Text(), QStringLiteral("1234567890"));
-        QCOMPARE(rec->beeps, 3);
-        f.field->setFocus();
-
-        // Before storing, unwritten changes go into the row.
-        TVELKCostomDBEdit::updateRecords(&f.window);
-        const int id = stamm.intValue(QStringLiteral("EINTRAG_ID"));
-        dm.StoreRecord();
-        stamm.reopen();
-        QVERIFY(stamm.locate(id));
-        QCOMPARE(stamm.value(QStringLiteral("NAME")).toByteArray().trimmed(), QByteArray("M\xFC\x80"));
-        QCOMPARE(stamm.text(QStringLiteral("PATNUMMER")), QStringLiteral("1234567890"));
-
-        // Typing into a browsed row starts editing it; a program-set text reaches the row at once.
-        QCOMPARE(stamm.state(), CursorState::Browse);
-        f.other->setFocus();
-        f.other->end(false);
-        QTest::keyClick(f.other, Qt::Key_X);
-        QCOMPARE(stamm.state(), CursorState::Edit);
-        f.field->SetText(QStringLiteral("5.6.70"));
-        QCOMPARE(stamm.text(QStringLiteral("GEB_DATUM")), QStringLiteral("05.06.1970"));
-        QVERIFY_THROWS_EXCEPTION(SurkError, pat->SetText(QStringLiteral("12345678901")));
-
-        // Cancelling shows the stored row again.
-        stamm.cancel();
-        QCOMPARE(f.other->Text(), QStringLiteral("M\u00FC\u20AC"));
-        QCOMPARE(f.field->Text(), QStringLiteral("01.02.2010"));
     }
 };
 

@@ -238,14 +238,17 @@ private Q_SLOTS:
         ModalDriver driver;
         driver.then<TFrmAuswertung>([&](TFrmAuswertung& r) {
             const auto shown = [&r] {
-                return std::make_tuple(r.Label_Zeitraum->text(), r.summary().months.size(), r.summary().sum.total());
+                return std::make_tuple(r.Label_Zeitraum->text(), r.summary().months.size(),
+                                       r.summary().sum.total());
             };
-            QCOMPARE(shown(), std::make_tuple(QStringLiteral("Gewählter Zeitraum: Jahr 2024 (01.01.2024 -- 31.12.2024)"),
-                                              qsizetype(12), qint64(3)));
+            QCOMPARE(shown(), std::make_tuple(
+                                  QStringLiteral("Gewählter Zeitraum: Jahr 2024 (01.01.2024 -- 31.12.2024)"),
+                                  qsizetype(12), qint64(3)));
 
             QTest::keyClick(r.SpinEdit_Jahr, Qt::Key_Down);
-            QCOMPARE(shown(), std::make_tuple(QStringLiteral("Gewählter Zeitraum: Jahr 2023 (01.01.2023 -- 31.12.2023)"),
-                                              qsizetype(12), qint64(1)));
+            QCOMPARE(shown(), std::make_tuple(
+                                  QStringLiteral("Gewählter Zeitraum: Jahr 2023 (01.01.2023 -- 31.12.2023)"),
+                                  qsizetype(12), qint64(1)));
             QTest::keyClick(r.SpinEdit_Jahr, Qt::Key_Up);
             QCOMPARE(r.summary().sum.total(), 3);
 
@@ -254,8 +257,10 @@ private Q_SLOTS:
             QCOMPARE(std::get<2>(shown()), 1);
 
             r.CoB_Zeitraum->setCurrentIndex(r.CoB_Zeitraum->findText(QStringLiteral("Januar")));
-            QCOMPARE(shown(), std::make_tuple(QStringLiteral("Gewählter Zeitraum: Januar 2024 (01.01.2024 -- 31.01.2024)"),
-                                              qsizetype(1), qint64(0)));
+            QCOMPARE(
+                shown(),
+                std::make_tuple(QStringLiteral("Gewählter Zeitraum: Januar 2024 (01.01.2024 -- 31.01.2024)"),
+                                qsizetype(1), qint64(0)));
 
             QTest::keyClick(r.CoB_Zeitraum, Qt::Key_End); // "Individuell (Von – Bis)"
             QVERIFY(r.VELKEdit_Von->isEnabled());
@@ -264,9 +269,10 @@ private Q_SLOTS:
             r.VELKEdit_Bis->SetText(QStringLiteral("31.08.2024"));
             r.B_Uebernehmen->setFocus();
             QTest::keyClick(r.B_Uebernehmen, Qt::Key_Return);
-            QCOMPARE(shown(),
-                     std::make_tuple(QStringLiteral("Gewählter Zeitraum: April -- August 2024 (01.04.2024 -- 31.08.2024)"),
-                                     qsizetype(5), qint64(2)));
+            QCOMPARE(shown(), std::make_tuple(
+                                  QStringLiteral(
+                                      "Gewählter Zeitraum: April -- August 2024 (01.04.2024 -- 31.08.2024)"),
+                                  qsizetype(5), qint64(2)));
             QVERIFY(r.isVisible()); // Enter took the dates over and left the window open
             r.close();
         });
@@ -284,7 +290,8 @@ private Q_SLOTS:
         QList<ReportRec> recs;
         for (int id = 1; id <= 40; ++id)
             recs << faulty(id, "10.03.2024");
-        recs << ReportRec{41, QByteArray("05.01.2024"), 1, 1} << ReportRec{42, QByteArray("06.02.2024"), 1, 0};
+        recs << ReportRec{41, QByteArray("05.01.2024"), 1, 1}
+             << ReportRec{42, QByteArray("06.02.2024"), 1, 0};
         addReportRecords(h.dm(), recs);
         const QString pdf = h.path(QStringLiteral("Auswertung.pdf"));
         h.prompts.setNextFileName(pdf);
@@ -298,7 +305,8 @@ private Q_SLOTS:
         h.app->qaMenu()->Auswertung1->trigger();
         QVERIFY(driver.allUsed());
         QCOMPARE(h.prompts.errors, QStringList());
-        QCOMPARE(h.prompts.lastSavePreset, QDir::home().filePath(QStringLiteral("SURK_QZ3-Auswertung-2024.pdf")));
+        QCOMPARE(h.prompts.lastSavePreset,
+                 QDir::home().filePath(QStringLiteral("SURK_QZ3-Auswertung-2024.pdf")));
         QVERIFY(h.prompts.infos.last().startsWith(QStringLiteral("Die Auswertung wurde gespeichert")));
 
         const QString text = pdfText(pdf);
@@ -311,8 +319,7 @@ private Q_SLOTS:
              {QStringLiteral("SURK QZ3 – Auswertung"), QStringLiteral("Einrichtungs-ID: 260999"),
               QStringLiteral("Zeitraum: Jahr 2024 (01.01.2024 -- 31.12.2024)"),
               QStringLiteral("Übersicht nach Monaten"), QStringLiteral("Offene Datensätze"),
-              QStringLiteral("Unterbrochen"), QStringLiteral("Fehler-ID 02"),
-              QStringLiteral("Seite 1 von ")})
+              QStringLiteral("Unterbrochen"), QStringLiteral("Fehler-ID 02"), QStringLiteral("Seite 1 von ")})
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" missing in:\n") + text));
         // 40 records with five problems each do not fit on one page; each page says which it is.
         const qsizetype pages = text.count(QChar(u'\f'));
@@ -420,7 +427,7 @@ private Q_SLOTS:
 
         driver.then<TSURK_Export_Dlg>([&](TSURK_Export_Dlg& d) {
             d.Edit_Exp_F_Name->setText(file);
-            d.B_Export->click(); // test run, as the dialog starts
+            d.B_Export->click();           // test run, as the dialog starts
             h.prompts.setNextAnswer(true); // overwrite
             d.CB_Testlauf->setChecked(false);
             d.B_Export->click();
@@ -483,7 +490,8 @@ private Q_SLOTS:
         QCOMPARE(h.prompts.errors, QStringList());
         QCOMPARE(h.prompts.lastSavePreset,
                  QDir::home().filePath(QStringLiteral("SURK_QZ3-Sicherung-2024-06-15.fbk")));
-        QVERIFY2(h.prompts.infos.last().contains(QStringLiteral("ergab 5 Datensätze, ebenso viele wie die Datenbank")),
+        QVERIFY2(h.prompts.infos.last().contains(
+                     QStringLiteral("ergab 5 Datensätze, ebenso viele wie die Datenbank")),
                  qPrintable(h.prompts.infos.last()));
         QVERIFY(QFileInfo::exists(backup));
         QVERIFY(!QFileInfo::exists(backup + QStringLiteral(".teil")));
@@ -520,7 +528,7 @@ private Q_SLOTS:
         // Work goes on in the restored database.
         w.overview().ResetOverviewState();
         c.B_Neuer->click();
-        QCOMPARE(h.dm().GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 6);
+        QCOMPARE(c.DBEdit_DatensatzNr->Text(), QStringLiteral("6"));
         h.prompts.setNextAnswer(true);
         c.B_Rueckgaengig->click();
     }
@@ -542,9 +550,10 @@ private Q_SLOTS:
         appclock::setFixed(QDateTime::currentDateTime().addDays(8));
         h.start();
         QCOMPARE(h.prompts.infos.size(), 1);
-        QVERIFY2(h.prompts.infos[0].contains(QStringLiteral("noch keine Datensicherung; sie besteht seit dem %1")
-                                                 .arg(made.toString(QStringLiteral("dd.MM.yyyy")))),
-                 qPrintable(h.prompts.infos[0]));
+        QVERIFY2(
+            h.prompts.infos[0].contains(QStringLiteral("noch keine Datensicherung; sie besteht seit dem %1")
+                                            .arg(made.toString(QStringLiteral("dd.MM.yyyy")))),
+            qPrintable(h.prompts.infos[0]));
         TQaMenu& qa = *h.app->qaMenu();
         qa.remindOfBackup();
         QCOMPARE(h.prompts.infos.size(), 1); // once a day
@@ -557,7 +566,8 @@ private Q_SLOTS:
         appclock::setFixed(QDateTime(QDate(2024, 6, 28), QTime(9, 0)));
         qa.remindOfBackup();
         QCOMPARE(h.prompts.infos.size(), 2);
-        QVERIFY(h.prompts.infos[1].contains(QStringLiteral("Die letzte Datensicherung ist vom 20.06.2024, also 8 Tage alt.")));
+        QVERIFY(h.prompts.infos[1].contains(
+            QStringLiteral("Die letzte Datensicherung ist vom 20.06.2024, also 8 Tage alt.")));
 
         // 0 days: never.
         h.app->regIni()->WriteInteger(TQaMenu::settingsGroup(), QStringLiteral("ErinnerungNachTagen"), 0);

@@ -15,15 +15,17 @@ int main(int argc, char** argv) {
     try {
         TDataModule_QZ3 dm;
         dm.Connect(args[1], QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
-        dm.IBTab_StammData().insert();
-        dm.SetFieldText(QStringLiteral("Absturz"), QStringLiteral("NAME"), tsStammData);
+        RecordValue r = RecordValue::newRecord(dm.newRecordId(), {}, QDate::currentDate());
+        r.setValue(RecordTable::Stammdata, QStringLiteral("NAME"), QStringLiteral("Absturz"));
         if (args[2] == QLatin1String("posted")) {
             fb::Transaction tra(dm.attachment(), dm.writeOptions(true));
-            dm.IBTab_SURK_QZ3_DATA().writeRow(tra);
-            dm.IBTab_StammData().writeRow(tra);
+            TableCursor& data = dm.IBTab_SURK_QZ3_DATA();
+            TableCursor& master = dm.IBTab_StammData();
+            data.insertRow(tra, data.rowOf(r.row(RecordTable::Data)));
+            master.insertRow(tra, master.rowOf(r.row(RecordTable::Stammdata)));
             std::_Exit(3);
         } else {
-            dm.StoreRecord();
+            dm.storeRecord(r, std::nullopt);
         }
         std::_Exit(3);
     } catch (const SurkError& e) {

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "DM_QZ3.h"
+#include "RecordEditing.h"
 #include "TempDatabase.h"
 
 #include <QProcess>
@@ -24,14 +25,11 @@ protected:
 
     // "Neuer", fill, store; returns the new id.
     int addRecord(const QString& name = QStringLiteral("Muster"), int checked = 0, int alter = 0) {
-        stamm().insert();
-        dm.SetFieldText(name, QStringLiteral("NAME"), tsStammData);
-        dm.SetFieldInt(checked, QStringLiteral("IS_CHECHKED"), tsStammData);
+        EditedRecord r = EditedRecord::startNew(dm);
+        r.set("NAME", name, tsStammData).set("IS_CHECHKED", checked, tsStammData);
         if (alter)
-            dm.SetFieldInt(alter, QStringLiteral("ALTER_PAT"), tsData);
-        const int id = dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData);
-        dm.StoreRecord();
-        return id;
+            r.set("ALTER_PAT", alter, tsData);
+        return r.store();
     }
 
     // What another attachment sees: only committed rows.
@@ -50,13 +48,10 @@ protected:
 TEST_F(DataModule, NewRecordGetsIdOneAndItsDefaults) {
     EXPECT_EQ(dm.CountInterrupted(), 0);
     EXPECT_FALSE(stamm().hasCurrentRow());
+    EXPECT_FALSE(dm.listedRecord());
 
-    stamm().insert();
-    EXPECT_EQ(stamm().state(), CursorState::Insert);
-    EXPECT_EQ(data().state(), CursorState::Insert);
-    dm.StoreRecord();
-    EXPECT_EQ(stamm().state(), CursorState::Browse);
-    EXPECT_EQ(data().state(), CursorState::Browse);
+    EXPECT_EQ(dm.newRecordId(), 1);
+    EditedRecord::startNew(dm).store();
 
     fb::Attachment att = fb::Attachment::attach(db.path(), kUser, kPassword);
     fb::Transaction tra(att);
@@ -81,6 +76,7 @@ TEST_F(DataModule, NewRecordGetsIdOneAndItsDefaults) {
     EXPECT_FALSE(d.value(5).isValid());
     EXPECT_FALSE(d.value(6).isValid());
     EXPECT_FALSE(d.next());
+    EXPECT_EQ(dm.newRecordId(), 2);
 }
 
 TEST_F(DataModule, SiteDefaultsAreWrittenOnlyWhenConfigured) {
@@ -95,16 +91,8 @@ TEST_F(DataModule, SiteDefaultsAreWrittenOnlyWhenConfigured) {
         {QStringLiteral("260100023"), -1, QStringLiteral("260100023"), true},
         {QString(), 2, QString(), false},
     };
-    for (const Case& c : cases) {
-        dm.Einr_ID = c.einr;
-        dm.VersStufe = c.vers;
-        stamm().insert();
-        EXPECT_EQ(data().isNull(QStringLiteral("EINR_ID")), c.einr.isEmpty());
-        EXPECT_EQ(dm.GetFieldText(QStringLiteral("EINR_ID"), tsData), c.wantEinr);
-        EXPECT_EQ(data().isNull(QStringLiteral("VERSSTUFE")), c.wantVersNull);
-        EXPECT_EQ(dm.GetFieldInt(QStringLiteral("VERSSTUFE"), tsData), c.wantVersNull ? 0 : c.vers);
-        dm.StoreRecord();
-    }
+    for (const Case& c : cases)
+        EditedRecord::startNew(dm, {c.einr, c.vers}).store();
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"),
                             QStringLiteral("EINR_ID IS NULL AND VERSSTUFE IS NULL")),
               1);
@@ -130,22 +118,20 @@ TEST_F(DataModule, IdsAreLargestPlusOneAndReusedAfterDeletingTheLargest) {
 
 TEST_F(DataModule, CancelledNewRecordLeavesNothingAndItsIdIsGivenAgain) {
     addRecord(QStringLiteral("Erster"), 1, 41);
-    stamm().insert();
-    EXPECT_EQ(dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 2);
-    dm.SetFieldText(QStringLiteral("Zweiter"), QStringLiteral("NAME"), tsStammData);
-    stamm().cancel();
+    dm.SetTablesActive(false);
+    dm.SetTablesActive(true);
+    EditedRecord r = EditedRecord::startNew(dm);
+    EXPECT_EQ(r.id(), 2);
+    r.set("NAME", QStringLiteral("Zweiter"), tsStammData);
+    dm.recordDiscarded();
 
+    // The list and its current record are as they were.
     EXPECT_EQ(stamm().state(), CursorState::Browse);
-    EXPECT_EQ(data().state(), CursorState::Browse);
     EXPECT_EQ(stamm().rowCount(), 1);
-    // The record that is current again brings its own data row back.
     EXPECT_EQ(dm.GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Erster"));
     EXPECT_EQ(dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsData), 1);
     EXPECT_EQ(dm.GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 41);
 
-    // Reaching the database and then abandoning: the default transaction is rolled back.
-    dm.SetTablesActive(false);
-    dm.SetTablesActive(true);
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA")), 1);
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA")), 1);
     EXPECT_EQ(addRecord(), 2);
@@ -158,11 +144,9 @@ TEST_F(DataModule, CountInterruptedCountsRecordsStoredUnchecked) {
     EXPECT_EQ(dm.CountInterrupted(), 1);
 
     // Reopened for change and stored as interrupted.
+    stamm().reopen();
     ASSERT_TRUE(stamm().locate(3));
-    stamm().edit();
-    data().edit();
-    dm.SetFieldInt(0, QStringLiteral("IS_CHECHKED"), tsStammData);
-    dm.StoreRecord();
+    EditedRecord::change(dm).set("IS_CHECHKED", 0, tsStammData).store();
     EXPECT_EQ(dm.CountInterrupted(), 2);
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("IS_CHECHKED = 0")), 2);
 }
@@ -213,11 +197,11 @@ TEST_F(DataModule, FailingDeleteKeepsBothRowsAndReopensTheCursors) {
 
 TEST_F(DataModule, Windows1252TextIsStoredByteExactAndReadBackTrimmed) {
     const QString name = QStringLiteral("Müßig-Öztürk €");
-    stamm().insert();
-    dm.SetFieldText(name, QStringLiteral("NAME"), tsStammData);
-    dm.SetFieldText(QStringLiteral("  Jürgen"), QStringLiteral("VORNAME"), tsStammData);
-    dm.SetFieldText(QStringLiteral("Ä€"), QStringLiteral("EINR_ID"), tsData);
-    dm.StoreRecord();
+    EditedRecord::startNew(dm)
+        .set("NAME", name, tsStammData)
+        .set("VORNAME", QStringLiteral("  Jürgen"), tsStammData)
+        .set("EINR_ID", QStringLiteral("Ä€"), tsData)
+        .store();
 
     auto q =
         dm.openQuery(QStringLiteral("SELECT S.NAME, D.EINR_ID FROM SURK_QZ3_STAMMDATA S, SURK_QZ3_DATA D "
@@ -246,20 +230,26 @@ TEST_F(DataModule, FieldAccessorsTreatNullAsZeroOrEmptyAndRefuseWhatCannotBeStor
     EXPECT_EQ(dm.GetFieldText(QStringLiteral("GEB_DATUM"), tsStammData), QString());
     EXPECT_EQ(dm.GetFieldText(QStringLiteral("EXPORT_DATE"), tsStammData), QString());
     EXPECT_THROW(dm.GetFieldInt(QStringLiteral("NO_SUCH"), tsData), SurkError);
-    // Only while a record is being edited.
-    EXPECT_THROW(dm.SetFieldInt(1, QStringLiteral("ASA"), tsData), SurkError);
 
-    stamm().edit();
-    data().edit();
-    QSignalSpy changed(&data(), &TableCursor::fieldChanged);
-    EXPECT_THROW(dm.SetFieldText(QStringLiteral("12345678901"), QStringLiteral("PATNUMMER"), tsStammData),
-                 SurkError);
-    EXPECT_THROW(dm.SetFieldText(QStringLiteral("\u0416"), QStringLiteral("NAME"), tsStammData), SurkError);
-    dm.SetFieldText(QStringLiteral("1234567890"), QStringLiteral("PATNUMMER"), tsStammData);
-    dm.SetFieldInt(3, QStringLiteral("ASA"), tsData);
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("ASA"));
-    dm.StoreRecord();
+    // A value its column cannot hold is refused before anything is written.
+    stamm().reopen();
+    EditedRecord r = EditedRecord::change(dm);
+    const struct {
+        const char* column;
+        QVariant value;
+        TTableSel table;
+    } refused[] = {
+        {"PATNUMMER", QStringLiteral("12345678901"), tsStammData},
+        {"NAME", QStringLiteral("\u0416"), tsStammData},
+        {"ASA", QStringLiteral("drei"), tsData},
+    };
+    for (const auto& c : refused) {
+        EditedRecord wrong = r;
+        wrong.set(c.column, c.value, c.table);
+        EXPECT_THROW(wrong.store(), SurkError) << c.column;
+    }
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("ASA IS NULL")), 1);
+    r.set("PATNUMMER", QStringLiteral("1234567890"), tsStammData).set("ASA", 3, tsData).store();
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("ASA = 3")), 1);
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("PATNUMMER = '1234567890'")),
               1);
@@ -285,13 +275,12 @@ TEST_F(DataModule, DetailFollowsTheCurrentMasterRow) {
     check(2);
     EXPECT_GE(moved.count(), 2);
 
-    // A change that is abandoned: both rows show the stored values again.
-    stamm().edit();
-    data().edit();
-    dm.SetFieldText(QStringLiteral("Anders"), QStringLiteral("NAME"), tsStammData);
-    dm.SetFieldInt(99, QStringLiteral("ALTER_PAT"), tsData);
-    stamm().cancel();
-    EXPECT_EQ(data().state(), CursorState::Browse);
+    // A record opened for change is a value of its own: the list's rows stay as they are.
+    EditedRecord r = EditedRecord::change(dm);
+    EXPECT_EQ(r.value.text(RecordTable::Stammdata, QStringLiteral("NAME")), QStringLiteral("R2"));
+    EXPECT_EQ(r.value.value(RecordTable::Data, QStringLiteral("ALTER_PAT")), QVariant(20));
+    r.set("NAME", QStringLiteral("Anders"), tsStammData).set("ALTER_PAT", 99, tsData);
+    dm.recordDiscarded();
     EXPECT_EQ(dm.GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("R2"));
     check(2);
 }
@@ -355,35 +344,55 @@ TEST_F(DataModule, MasterRowsAreFetchedLazily) {
     EXPECT_EQ(stamm().rowCount(), 300);
     EXPECT_FALSE(stamm().canFetchMore());
     EXPECT_FALSE(stamm().setCurrentIndex(300));
-
-    // A record inserted while rows are still unfetched appears once.
-    stamm().open(QString(), {}, {QStringLiteral("EINTRAG_ID")});
-    stamm().insert();
-    dm.StoreRecord();
-    EXPECT_EQ(stamm().totalCount(), 301);
-    stamm().last();
-    EXPECT_EQ(stamm().rowCount(), 301);
 }
 
-TEST_F(DataModule, FailedStoreKeepsTheRecordInEditingAndStoresNothing) {
-    addRecord(QStringLiteral("Vorher"));
-    stamm().insert();
-    dm.SetFieldText(QStringLiteral("Neu"), QStringLiteral("NAME"), tsStammData);
-    dm.SetFieldInt(25, QStringLiteral("ALTER_PAT"), tsData);
-    stamm().setNull(QStringLiteral("IS_CHECHKED")); // NOT NULL: the master row fails after the data row
-    EXPECT_THROW(dm.StoreRecord(), FbError);
+// The record just stored is highlighted in a long list without the list being read down to it:
+// further down than the first rows it is listed first, and once where the list reaches it.
+TEST_F(DataModule, TheRecordStoredIsShownWithoutReadingTheListFar) {
+    const int many = MasterCursor::kShowWithin + 200;
+    dm.executeSql(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                 "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, IS_CHECHKED, IS_EXPORTED, "
+                                 "IS_DELETED) VALUES (:I, 0, 0, 0); I = I + 1; END END")
+                      .arg(many));
+    dm.commitRetaining();
+    const int id = addRecord(QStringLiteral("Neu"), 1);
+    ASSERT_EQ(id, many + 1);
 
-    EXPECT_EQ(stamm().state(), CursorState::Insert);
-    EXPECT_EQ(data().state(), CursorState::Insert);
-    EXPECT_EQ(dm.GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Neu"));
-    EXPECT_EQ(dm.GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 25);
-    auto q = dm.openQuery(QStringLiteral("SELECT COUNT(*) FROM SURK_QZ3_DATA"));
-    ASSERT_TRUE(q->next());
-    EXPECT_EQ(q->value(0).toInt(), 1); // not even visible to the own transaction
+    for (const DisplayMode mode : {DisplayMode::All, DisplayMode::Completed, DisplayMode::Interrupted}) {
+        stamm().open(mode, {}, {}, {QStringLiteral("EINTRAG_ID")});
+        const bool listed = mode != DisplayMode::Interrupted;
+        EXPECT_EQ(stamm().showRecord(id), listed);
+        if (!listed) {
+            EXPECT_EQ(stamm().currentIndex(), 0);
+            continue;
+        }
+        EXPECT_EQ(dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), id);
+        EXPECT_EQ(dm.GetFieldText(QStringLiteral("NAME"), tsStammData), QStringLiteral("Neu"));
+        EXPECT_LE(stamm().rowCount(), MasterCursor::kShowWithin + 1);
+        stamm().last();
+        EXPECT_EQ(stamm().rowCount(), mode == DisplayMode::All ? many + 1 : 1);
+        EXPECT_EQ(stamm().totalCount(), stamm().rowCount());
+    }
+    // Among the first rows it is highlighted where it is.
+    stamm().open(DisplayMode::All, QStringLiteral("EINTRAG_ID > ?"), {many - 10},
+                 {QStringLiteral("EINTRAG_ID")});
+    EXPECT_TRUE(stamm().showRecord(id));
+    EXPECT_EQ(stamm().currentIndex(), 10);
+}
+
+TEST_F(DataModule, FailedStoreStoresNothingAndKeepsTheValue) {
+    addRecord(QStringLiteral("Vorher"));
+    EditedRecord r = EditedRecord::startNew(dm);
+    r.set("NAME", QStringLiteral("Neu"), tsStammData).set("ALTER_PAT", 25, tsData);
+    r.set("IS_CHECHKED", QVariant(), tsStammData); // NOT NULL: the master row fails after the data row
+    const RecordValue typed = r.value;
+    EXPECT_THROW(r.store(), FbError);
+    EXPECT_EQ(r.value, typed);
+    EXPECT_FALSE(r.original);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA")), 1);
 
     // Corrected and stored again: no leftover data row in the way.
-    dm.SetFieldInt(1, QStringLiteral("IS_CHECHKED"), tsStammData);
-    dm.StoreRecord();
+    r.set("IS_CHECHKED", 1, tsStammData).store();
     EXPECT_EQ(
         committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINTRAG_ID = 2 AND ALTER_PAT = 25")),
         1);
@@ -391,18 +400,14 @@ TEST_F(DataModule, FailedStoreKeepsTheRecordInEditingAndStoresNothing) {
                             QStringLiteral("EINTRAG_ID = 2 AND IS_CHECHKED = 1")),
               1);
 
-    // A failed store of a change can still be abandoned.
-    stamm().edit();
-    data().edit();
-    stamm().setNull(QStringLiteral("IS_EXPORTED"));
-    data().setInt(QStringLiteral("ALTER_PAT"), 26);
-    EXPECT_THROW(dm.StoreRecord(), FbError);
-    stamm().cancel();
-    EXPECT_EQ(stamm().state(), CursorState::Browse);
-    EXPECT_EQ(data().state(), CursorState::Browse);
-    EXPECT_EQ(dm.GetFieldInt(QStringLiteral("IS_EXPORTED"), tsStammData), 0);
-    EXPECT_EQ(dm.GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 25);
+    // A failed store of a change leaves both rows as they were.
+    stamm().reopen();
+    ASSERT_TRUE(stamm().locate(2));
+    EditedRecord change = EditedRecord::change(dm);
+    change.set("IS_EXPORTED", QVariant(), tsStammData).set("ALTER_PAT", 26, tsData);
+    EXPECT_THROW(change.store(), FbError);
     EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("ALTER_PAT = 26")), 0);
+    EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("IS_EXPORTED = 0")), 2);
 }
 
 TEST_F(DataModule, ACrashWhileStoringLeavesBothRowsOrNeither) {
@@ -414,9 +419,11 @@ TEST_F(DataModule, ACrashWhileStoringLeavesBothRowsOrNeither) {
         ASSERT_TRUE(crash.waitForFinished(60000)) << point;
         ASSERT_EQ(crash.exitCode(), 3) << point << crash.readAllStandardError().constData();
         const int expected = QByteArray(point) == "posted" ? 0 : 1;
-        EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("NAME = 'Absturz'")), expected)
+        EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("NAME = 'Absturz'")),
+                  expected)
             << point;
-        EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINTRAG_ID = 2")), expected) << point;
+        EXPECT_EQ(committedRows(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("EINTRAG_ID = 2")), expected)
+            << point;
     }
     // The record stored before the crashes is untouched, and the database works on.
     dm.Connect(db.path(), kUser, kPassword);

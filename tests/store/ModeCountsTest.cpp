@@ -5,6 +5,7 @@
 #include "BusyScope.h"
 #include "Clock.h"
 #include "DM_QZ3.h"
+#include "RecordEditing.h"
 #include "RecordingPrompts.h"
 #include "SurkExport.h"
 #include "TempDatabase.h"
@@ -17,9 +18,9 @@ namespace {
 const QString kUser = QString::fromLatin1(TempDatabase::user);
 const QString kPassword = QString::fromLatin1(TempDatabase::password);
 
-// The conditions of the five display modes, as the overview writes them.
-const QStringList kModes = {QString(), QStringLiteral("IS_CHECHKED = 0"), QStringLiteral("IS_CHECHKED = 1"),
-                            QStringLiteral("IS_EXPORTED = 1"), QStringLiteral("IS_EXPORTED = 0")};
+// The five display modes.
+const DisplayMode kModes[] = {DisplayMode::All, DisplayMode::Interrupted, DisplayMode::Completed,
+                              DisplayMode::Exported, DisplayMode::NotExported};
 
 class KeptCounts : public ::testing::Test {
 protected:
@@ -32,23 +33,18 @@ protected:
     MasterCursor& stamm() { return dm.IBTab_StammData(); }
 
     int addRecord(const QString& name, int checked) {
-        stamm().insert();
-        dm.SetFieldText(name, QStringLiteral("NAME"), tsStammData);
-        dm.SetFieldInt(checked, QStringLiteral("IS_CHECHKED"), tsStammData);
-        dm.SetFieldText(QStringLiteral("05.03.2010"), QStringLiteral("AN_DATUM"), tsData);
-        const int id = dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData);
-        dm.StoreRecord();
-        return id;
+        return EditedRecord::startNew(dm)
+            .set("NAME", name, tsStammData)
+            .set("IS_CHECHKED", checked, tsStammData)
+            .set("AN_DATUM", QStringLiteral("05.03.2010"), tsData)
+            .store();
     }
 
     // Opens the record for change, sets its completion flag and stores it.
     void storeChecked(int id, int checked) {
         stamm().open(QString());
         ASSERT_TRUE(stamm().locate(id));
-        stamm().edit();
-        dm.IBTab_SURK_QZ3_DATA().edit();
-        dm.SetFieldInt(checked, QStringLiteral("IS_CHECHKED"), tsStammData);
-        dm.StoreRecord();
+        EditedRecord::change(dm).set("IS_CHECHKED", checked, tsStammData).store();
     }
 
     // What another attachment counts, committed rows only.
@@ -63,14 +59,15 @@ protected:
     // Every display mode lists and counts what the table holds.
     void expectCountsOfTheTable(const char* after) {
         SCOPED_TRACE(after);
-        for (const QString& mode : kModes) {
-            const int fresh = freshCount(mode);
+        for (const DisplayMode mode : kModes) {
+            const QString condition = displayModeCondition(mode);
+            const int fresh = freshCount(condition);
             stamm().open(mode);
-            EXPECT_EQ(stamm().totalCount(), fresh) << qPrintable(mode);
+            EXPECT_EQ(stamm().totalCount(), fresh) << qPrintable(condition);
             stamm().last();
-            EXPECT_EQ(stamm().rowCount(), fresh) << qPrintable(mode);
+            EXPECT_EQ(stamm().rowCount(), fresh) << qPrintable(condition);
         }
-        EXPECT_EQ(dm.CountInterrupted(), freshCount(kModes[1]));
+        EXPECT_EQ(dm.CountInterrupted(), freshCount(displayModeCondition(DisplayMode::Interrupted)));
         stamm().open(QString());
     }
 
@@ -108,12 +105,11 @@ TEST_F(KeptCounts, EqualAFreshCountAfterEveryKindOfChange) {
               TSurkExporter::Outcome::Registered);
     expectCountsOfTheTable("exported again together with a record exported before");
 
-    stamm().insert();
-    stamm().cancel();
+    EditedRecord::startNew(dm).set("NAME", QStringLiteral("Weg"), tsStammData);
+    dm.recordDiscarded();
     stamm().open(QString());
-    stamm().edit();
-    dm.SetFieldInt(0, QStringLiteral("IS_CHECHKED"), tsStammData);
-    stamm().cancel();
+    EditedRecord::change(dm).set("IS_CHECHKED", 0, tsStammData);
+    dm.recordDiscarded();
     expectCountsOfTheTable("a new and a changed record abandoned");
 
     stamm().open(QString());
@@ -135,7 +131,7 @@ TEST_F(KeptCounts, EqualAFreshCountAfterEveryKindOfChange) {
     expectCountsOfTheTable("a row inserted by free SQL");
     dm.executeSql(QStringLiteral("DELETE FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID = 50"));
     // The list reads committed rows only: the uncommitted delete is not seen yet.
-    stamm().open(QStringLiteral("IS_CHECHKED = 0"));
+    stamm().open(DisplayMode::Interrupted);
     EXPECT_EQ(stamm().totalCount(), 2);
     dm.rollbackRetaining();
     expectCountsOfTheTable("free SQL rolled back");
@@ -171,9 +167,9 @@ TEST_F(KeptCounts, NewIdsFollowTheLargestIdAlsoFarBelowADeletedTop) {
         if (s.deleteId)
             dm.DeleteRecord(s.deleteId);
         stamm().open(QString());
-        stamm().insert();
-        EXPECT_EQ(dm.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), s.expected);
-        dm.StoreRecord();
+        EditedRecord r = EditedRecord::startNew(dm);
+        EXPECT_EQ(r.id(), s.expected);
+        r.store();
     }
     EXPECT_EQ(freshCount(QStringLiteral("EINTRAG_ID = 1")), 1);
 }

@@ -5,6 +5,7 @@
 
 #include "DM_QZ3.h"
 #include "FirebirdServer.h"
+#include "RecordEditing.h"
 #include "TcpProxy.h"
 #include "WaitingCalls.h"
 
@@ -33,23 +34,23 @@ protected:
         dm->Connect(dbName, FirebirdServer::user(), server.password());
         return dm;
     }
-    static void startRecord(TDataModule_QZ3& dm, const QString& name) {
-        dm.IBTab_StammData().insert();
-        dm.SetFieldText(name, kName, tsStammData);
-        dm.SetFieldInt(45, QStringLiteral("AN_DAUER"), tsData);
+    static EditedRecord startRecord(TDataModule_QZ3& dm, const QString& name) {
+        EditedRecord r = EditedRecord::startNew(dm);
+        r.set("NAME", name, tsStammData).set("AN_DAUER", 45, tsData);
+        return r;
     }
-    static void change(TDataModule_QZ3& dm, int id) {
+    static EditedRecord change(TDataModule_QZ3& dm, int id) {
         dm.IBTab_StammData().reopen();
-        ASSERT_TRUE(dm.IBTab_StammData().locate(id));
-        dm.IBTab_StammData().edit();
-        dm.IBTab_SURK_QZ3_DATA().edit();
+        EXPECT_TRUE(dm.IBTab_StammData().locate(id));
+        return EditedRecord::change(dm);
     }
     QStringList storedNames() {
         fb::Attachment att = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
         fb::Transaction tra(att);
-        fb::Statement st(att, tra,
-                         QStringLiteral("SELECT TRIM(S.NAME) || '/' || D.AN_DAUER FROM SURK_QZ3_STAMMDATA S "
-                                        "JOIN SURK_QZ3_DATA D ON D.EINTRAG_ID = S.EINTRAG_ID ORDER BY S.EINTRAG_ID"));
+        fb::Statement st(
+            att, tra,
+            QStringLiteral("SELECT TRIM(S.NAME) || '/' || D.AN_DAUER FROM SURK_QZ3_STAMMDATA S "
+                           "JOIN SURK_QZ3_DATA D ON D.EINTRAG_ID = S.EINTRAG_ID ORDER BY S.EINTRAG_ID"));
         st.open(tra);
         QStringList names;
         while (st.next())
@@ -57,7 +58,8 @@ protected:
         return names;
     }
     QString lostLine() const {
-        return QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.\r\n\r\n").arg(server.host());
+        return QStringLiteral("Die Verbindung zum Datenbankserver \"%1\" ist unterbrochen.\r\n\r\n")
+            .arg(server.host());
     }
 
     FirebirdServer server;
@@ -79,28 +81,24 @@ public:
 
 TEST_F(ServerConnection, RestartedServerCostsNoInputAndTheNextStoreConnectsAgain) {
     auto a = workstation();
-    startRecord(*a, QStringLiteral("Vorher"));
-    a->StoreRecord();
+    startRecord(*a, QStringLiteral("Vorher")).store();
     for (const bool inserting : {true, false}) {
         SCOPED_TRACE(inserting ? "new record" : "changed record");
-        if (inserting)
-            startRecord(*a, QStringLiteral("Neu"));
-        else
-            change(*a, 1);
-        a->SetFieldText(QStringLiteral("Getippt"), QStringLiteral("VORNAME"), tsStammData);
+        EditedRecord r = inserting ? startRecord(*a, QStringLiteral("Neu")) : change(*a, 1);
+        r.set("VORNAME", QStringLiteral("Getippt"), tsStammData);
+        const RecordValue typed = r.value;
         server.restart();
         try {
-            a->StoreRecord();
+            r.store();
             FAIL() << "stored";
         } catch (const ConnectionLostError& e) {
             EXPECT_TRUE(e.message().startsWith(lostLine())) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("connection"))) << e.message().toStdString();
         }
-        EXPECT_TRUE(a->IBTab_StammData().isEditing());
-        EXPECT_EQ(a->GetFieldText(QStringLiteral("VORNAME"), tsStammData), QStringLiteral("Getippt"));
+        EXPECT_EQ(r.value, typed);
 
         // The next store connects again and stores the kept input.
-        a->StoreRecord();
+        r.store();
         EXPECT_EQ(storedNames().size(), 2);
     }
     EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("Vorher/45"), QStringLiteral("Neu/45")}));
@@ -120,26 +118,26 @@ TEST_F(ServerConnection, WaitForAStoppedServerShowsAndCanBeGivenUpKeepingTheInpu
     fb::setCallWaiter(&waiting);
 
     auto a = workstation();
-    startRecord(*a, QStringLiteral("Gestoppt"));
+    EditedRecord r = startRecord(*a, QStringLiteral("Gestoppt"));
     display.log.clear();
     server.pause();
     try {
-        a->StoreRecord();
+        r.store();
         FAIL() << "stored";
     } catch (const ConnectionLostError& e) {
         EXPECT_TRUE(e.message().startsWith(lostLine())) << e.message().toStdString();
     }
     EXPECT_EQ(display.log, (QStringList{QStringLiteral("busy"), QStringLiteral("offer ") + server.host(),
                                         QStringLiteral("withdraw"), QStringLiteral("idle")}));
-    EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Insert);
-    EXPECT_EQ(a->GetFieldText(kName, tsStammData), QStringLiteral("Gestoppt"));
+    EXPECT_FALSE(r.original);
+    EXPECT_EQ(r.value.text(RecordTable::Stammdata, kName), QStringLiteral("Gestoppt"));
 
     // While the server still stands, connecting again fails within its time limit, and says so.
     display.log.clear();
-    EXPECT_THROW(a->StoreRecord(), ConnectionLostError);
+    EXPECT_THROW(r.store(), ConnectionLostError);
 
     server.resume();
-    a->StoreRecord();
+    r.store();
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Gestoppt/45")});
 }
 
@@ -148,7 +146,8 @@ TEST_F(ServerConnection, WaitForAStoppedServerShowsAndCanBeGivenUpKeepingTheInpu
 class LoseTheCommitsAnswer : public fb::CallWaiter {
 public:
     explicit LoseTheCommitsAnswer(TcpProxy& proxy) : m_proxy(proxy) {}
-    void run(const std::function<void()>& call, const std::function<void()>& abort, const Call& what) override {
+    void run(const std::function<void()>& call, const std::function<void()>& abort,
+             const Call& what) override {
         if (!what.commit || !armed) {
             call();
             return;
@@ -177,29 +176,30 @@ private:
 
 TEST_F(ServerConnection, StoreWhoseCommitArrivedButWhoseAnswerGotLostIsNotStoredTwice) {
     TcpProxy proxy(server.port());
-    const QString viaProxy =
-        QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(QDir(server.root()).filePath(QStringLiteral("SURK_QZ3.FDB")));
+    const QString viaProxy = QStringLiteral("127.0.0.1/%1:%2")
+                                 .arg(proxy.port())
+                                 .arg(QDir(server.root()).filePath(QStringLiteral("SURK_QZ3.FDB")));
     TDataModule_QZ3 a;
     a.Connect(viaProxy, FirebirdServer::user(), server.password());
     for (const bool inserting : {true, false}) {
         SCOPED_TRACE(inserting ? "new record" : "changed record");
-        if (inserting) {
-            startRecord(a, QStringLiteral("Einmal"));
-        } else {
-            change(a, 1);
-            a.SetFieldInt(50, QStringLiteral("AN_DAUER"), tsData);
-        }
+        EditedRecord r = inserting ? startRecord(a, QStringLiteral("Einmal")) : change(a, 1);
+        if (!inserting)
+            r.set("AN_DAUER", 50, tsData);
         LoseTheCommitsAnswer lose(proxy);
         fb::setCallWaiter(&lose);
-        EXPECT_THROW(a.StoreRecord(), ConnectionLostError);
+        EXPECT_THROW(r.store(), ConnectionLostError);
         fb::setCallWaiter(nullptr);
-        EXPECT_TRUE(a.IBTab_StammData().isEditing());
+        // The attempt is kept, value and all, until it is settled.
+        ASSERT_TRUE(a.lastUncertainAttempt());
+        EXPECT_EQ(a.lastUncertainAttempt()->value, r.value);
+        EXPECT_EQ(a.lastUncertainAttempt()->original.has_value(), !inserting);
         const QStringList arrived{inserting ? QStringLiteral("Einmal/45") : QStringLiteral("Einmal/50")};
         ASSERT_EQ(storedNames(), arrived) << "the commit did not reach the server";
 
         // Storing again finds the record arrived: stored once, under its id.
-        EXPECT_EQ(a.StoreRecord(), 1);
-        EXPECT_FALSE(a.IBTab_StammData().isEditing());
+        EXPECT_EQ(r.store(), 1);
+        EXPECT_FALSE(a.lastUncertainAttempt());
         EXPECT_EQ(storedNames(), arrived);
     }
 }
@@ -217,17 +217,32 @@ TEST(ServerSecurity, WireEncryptionAndSrpAreRequiredUnlessTheSiteSwitchesThemOff
         QString db;
         QString wireCrypt;
         QString authClient;
-        QString refusal;   // empty: connects
+        QString refusal;      // empty: connects
         QByteArray encrypted; // then: what the server says of the connection
     };
     const Case cases[] = {
-        {"unencrypted server, defaults", old, oldDb, defaults.wireCrypt, defaults.authClient,
-         QStringLiteral("wire encryption"), {}},
-        {"unencrypted server, the site's switch", old, oldDb, QStringLiteral("Enabled"), defaults.authClient, {},
+        {"unencrypted server, defaults",
+         old,
+         oldDb,
+         defaults.wireCrypt,
+         defaults.authClient,
+         QStringLiteral("wire encryption"),
+         {}},
+        {"unencrypted server, the site's switch",
+         old,
+         oldDb,
+         QStringLiteral("Enabled"),
+         defaults.authClient,
+         {},
          "FALSE"},
         {"current server, defaults", current, currentDb, defaults.wireCrypt, defaults.authClient, {}, "TRUE"},
-        {"current server, legacy authentication only", current, currentDb, defaults.wireCrypt,
-         QStringLiteral("Legacy_Auth"), QStringLiteral("login"), {}},
+        {"current server, legacy authentication only",
+         current,
+         currentDb,
+         defaults.wireCrypt,
+         QStringLiteral("Legacy_Auth"),
+         QStringLiteral("login"),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,14 +257,16 @@ TEST(ServerSecurity, WireEncryptionAndSrpAreRequiredUnlessTheSiteSwitchesThemOff
                 FAIL() << "connected";
             } catch (const FbError& e) {
                 EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Datenbank \"")));
-                EXPECT_TRUE(e.message().contains(c.refusal, Qt::CaseInsensitive)) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(c.refusal, Qt::CaseInsensitive))
+                    << e.message().toStdString();
             }
             continue;
         }
         dm.Connect(c.db, FirebirdServer::user(), c.server.password());
         fb::Transaction tra(dm.attachment());
-        EXPECT_EQ(fb::selectScalar(dm.attachment(), tra,
-                                   QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")),
+        EXPECT_EQ(fb::selectScalar(
+                      dm.attachment(), tra,
+                      QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') FROM RDB$DATABASE")),
                   QVariant(c.encrypted));
         EXPECT_TRUE(fb::selectScalar(dm.attachment(), tra,
                                      QStringLiteral("SELECT MON$AUTH_METHOD FROM MON$ATTACHMENTS "

@@ -4,6 +4,7 @@
 #include "DM_QZ3.h"
 #include "DatabaseRights.h"
 #include "FirebirdServer.h"
+#include "RecordEditing.h"
 
 #include <gtest/gtest.h>
 
@@ -95,23 +96,18 @@ TEST_F(ServerRights, AUserWithoutARoleIsToldWhichRoleHeNeeds) {
 // not its export registration, which the server checks column by column.
 TEST_F(ServerRights, ErfassungChangesRecordColumnsButNotTheRegistration) {
     const auto dm = as(QStringLiteral("ANNA"));
-    dm->IBTab_StammData().insert();
-    dm->SetFieldText(QStringLiteral("Erfasst"), QStringLiteral("NAME"), tsStammData);
-    const int id = dm->StoreRecord();
+    const int id = EditedRecord::startNew(*dm).set("NAME", QStringLiteral("Erfasst"), tsStammData).store();
     dm->SetTablesActive(false);
     dm->SetTablesActive(true);
     ASSERT_TRUE(dm->IBTab_StammData().locate(id));
-    dm->IBTab_StammData().edit();
-    dm->IBTab_SURK_QZ3_DATA().edit();
-    dm->SetFieldText(QStringLiteral("Geändert"), QStringLiteral("VORNAME"), tsStammData);
-    dm->SetFieldInt(45, QStringLiteral("AN_DAUER"), tsData);
-    EXPECT_EQ(dm->StoreRecord(), id);
+    EditedRecord r = EditedRecord::change(*dm);
+    r.set("VORNAME", QStringLiteral("Geändert"), tsStammData).set("AN_DAUER", 45, tsData);
+    EXPECT_EQ(r.store(), id);
 
-    dm->IBTab_StammData().edit();
-    dm->IBTab_SURK_QZ3_DATA().edit();
-    dm->SetFieldInt(1, QStringLiteral("IS_EXPORTED"), tsStammData);
+    r.set("IS_EXPORTED", 1, tsStammData);
+    const RecordValue typed = r.value;
     try {
-        dm->StoreRecord();
+        r.store();
         FAIL() << "the registration column was written";
     } catch (const FbError& e) {
         EXPECT_TRUE(e.hasCode(335544352L)); // isc_no_priv
@@ -122,10 +118,9 @@ TEST_F(ServerRights, ErfassungChangesRecordColumnsButNotTheRegistration) {
             << qPrintable(e.message());
     }
     // The input stays for another try.
-    EXPECT_EQ(dm->GetFieldText(QStringLiteral("VORNAME"), tsStammData), QStringLiteral("Geändert"));
-    EXPECT_TRUE(dm->IBTab_StammData().isEditing());
-    dm->IBTab_StammData().cancel();
-    dm->IBTab_SURK_QZ3_DATA().cancel();
+    EXPECT_EQ(r.value, typed);
+    EXPECT_EQ(r.value.text(RecordTable::Stammdata, QStringLiteral("VORNAME")), QStringLiteral("Geändert"));
+    dm->recordDiscarded();
 }
 
 TEST(PermissionRefusal, NamesTheRightAndTheRoleThatHasIt) {

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DM_QZ3.h"
 #include "FirebirdServer.h"
+#include "RecordEditing.h"
 #include "RecordingPrompts.h"
 #include "SurkExport.h"
 #include "TempDatabase.h"
@@ -44,23 +45,23 @@ protected:
     // "Neuer" at workstation `tag` for its n-th record: the master row names the workstation
     // and the number, the data row carries the number and the workstation's sex code, so a
     // data row stored under another record's id shows.
-    static void startRecord(TDataModule_QZ3& dm, const QString& tag, int n) {
-        dm.IBTab_StammData().insert();
+    static EditedRecord startRecord(TDataModule_QZ3& dm, const QString& tag, int n) {
+        EditedRecord r = EditedRecord::startNew(dm);
         const int sex = tag == QLatin1String("A") ? 1 : 2;
-        dm.SetFieldText(tag, kName, tsStammData);
-        dm.SetFieldText(QString::number(n), QStringLiteral("PATNUMMER"), tsStammData);
-        dm.SetFieldInt(sex, QStringLiteral("GESCHLECHT"), tsStammData);
-        dm.SetFieldInt(sex, QStringLiteral("GESCHLECHT"), tsData);
-        dm.SetFieldInt(n, QStringLiteral("AN_DAUER"), tsData);
+        r.set("NAME", tag, tsStammData)
+            .set("PATNUMMER", QString::number(n), tsStammData)
+            .set("GESCHLECHT", sex, tsStammData)
+            .set("GESCHLECHT", sex, tsData)
+            .set("AN_DAUER", n, tsData);
+        return r;
     }
 
     // "Ändern" on the record with this id.
-    static void change(TDataModule_QZ3& dm, int id) {
+    static EditedRecord change(TDataModule_QZ3& dm, int id) {
         dm.SetTablesActive(false);
         dm.SetTablesActive(true);
-        ASSERT_TRUE(dm.IBTab_StammData().locate(id));
-        dm.IBTab_StammData().edit();
-        dm.IBTab_SURK_QZ3_DATA().edit();
+        EXPECT_TRUE(dm.IBTab_StammData().locate(id));
+        return EditedRecord::change(dm);
     }
 
     QVariant scalar(const QString& sql) {
@@ -94,15 +95,13 @@ TEST_F(ServerStore, TwoWorkstationsStoreFiveHundredRecordsEachAtTheSameTime) {
             while (ready < 2)
                 std::this_thread::yield();
             for (int n = 1; n <= kPerWorkstation; ++n) {
-                startRecord(*dm, tag, n);
+                EditedRecord r = startRecord(*dm, tag, n);
                 if (n % 7 == 0) { // "Rückgängig", then the record again
-                    dm->IBTab_SURK_QZ3_DATA().cancel();
-                    dm->IBTab_StammData().cancel();
-                    startRecord(*dm, tag, n);
+                    dm->recordDiscarded();
+                    r = startRecord(*dm, tag, n);
                 }
                 // Every third one "Abschließen", the others "Unterbrechen".
-                dm->SetFieldInt(n % 3 == 0 ? 1 : 0, QStringLiteral("IS_CHECHKED"), tsStammData);
-                dm->StoreRecord();
+                r.set("IS_CHECHKED", n % 3 == 0 ? 1 : 0, tsStammData).store();
             }
         } catch (const std::exception& e) {
             const std::lock_guard<std::mutex> lock(failuresLock);
@@ -142,31 +141,31 @@ TEST_F(ServerStore, NewIdTakenMeanwhileMovesOnToTheNextFreeId) {
     auto b = workstation();
 
     // Both start record 1; B stores first.
-    startRecord(*a, QStringLiteral("A"), 1);
-    startRecord(*b, QStringLiteral("B"), 1);
-    EXPECT_EQ(a->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 1);
-    EXPECT_EQ(b->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 1);
-    b->StoreRecord();
-    a->StoreRecord();
-    EXPECT_EQ(a->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 2);
-    EXPECT_EQ(a->GetFieldText(QStringLiteral("DATENSATZNR"), tsData), QStringLiteral("2"));
+    EditedRecord ra = startRecord(*a, QStringLiteral("A"), 1);
+    EditedRecord rb = startRecord(*b, QStringLiteral("B"), 1);
+    EXPECT_EQ(ra.id(), 1);
+    EXPECT_EQ(rb.id(), 1);
+    rb.store();
+    ra.store();
+    EXPECT_EQ(ra.id(), 2);
+    EXPECT_EQ(ra.value.text(RecordTable::Data, QStringLiteral("DATENSATZNR")), QStringLiteral("2"));
     EXPECT_EQ(nameOf(1), QStringLiteral("B"));
     EXPECT_EQ(nameOf(2), QStringLiteral("A"));
 
     // A record number the user typed in stays as it is.
-    startRecord(*a, QStringLiteral("A"), 2);
-    startRecord(*b, QStringLiteral("B"), 2);
-    b->SetFieldText(QStringLiteral("KH-0815"), QStringLiteral("DATENSATZNR"), tsData);
-    a->StoreRecord();
-    b->StoreRecord();
-    EXPECT_EQ(b->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 4);
+    ra = startRecord(*a, QStringLiteral("A"), 2);
+    rb = startRecord(*b, QStringLiteral("B"), 2);
+    rb.set("DATENSATZNR", QStringLiteral("KH-0815"), tsData);
+    ra.store();
+    rb.store();
+    EXPECT_EQ(rb.id(), 4);
     EXPECT_EQ(scalar(QStringLiteral("SELECT TRIM(DATENSATZNR) FROM SURK_QZ3_DATA WHERE EINTRAG_ID = 4")),
               QVariant(QByteArray("KH-0815")));
 
     // A third workstation is storing id 5 right now (not yet committed): B waits for it,
     // gives up after its lock timeout and takes 6; the other record is kept when it commits.
-    startRecord(*b, QStringLiteral("B"), 3);
-    ASSERT_EQ(b->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 5);
+    rb = startRecord(*b, QStringLiteral("B"), 3);
+    ASSERT_EQ(rb.id(), 5);
     fb::Attachment other = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
     fb::Transaction pending(other);
     for (const char* sql : {"INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, VERSION) VALUES (5, '3.0')",
@@ -175,9 +174,9 @@ TEST_F(ServerStore, NewIdTakenMeanwhileMovesOnToTheNextFreeId) {
         fb::Statement s(other, pending, QString::fromLatin1(sql));
         s.execute(pending);
     }
-    b->StoreRecord();
+    rb.store();
     pending.commit();
-    EXPECT_EQ(b->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 6);
+    EXPECT_EQ(rb.id(), 6);
     EXPECT_EQ(nameOf(5), QStringLiteral("C"));
     EXPECT_EQ(nameOf(6), QStringLiteral("B"));
     EXPECT_EQ(count(QStringLiteral("SURK_QZ3_DATA")), 6);
@@ -188,25 +187,21 @@ TEST_F(ServerStore, RecordChangedOrDeletedElsewhereIsNotOverwrittenAndKeepsTheIn
         SCOPED_TRACE(deleteIt ? "deleted at B" : "changed at B");
         auto a = workstation();
         auto b = workstation();
-        startRecord(*a, QStringLiteral("Erst"), 1);
-        a->StoreRecord();
-        const int id = a->GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData);
+        const int id = startRecord(*a, QStringLiteral("Erst"), 1).store();
 
-        change(*a, id);
-        a->SetFieldText(QStringLiteral("Von A"), kName, tsStammData);
-        a->SetFieldInt(40, QStringLiteral("ALTER_PAT"), tsData);
-        change(*b, id);
+        EditedRecord ra = change(*a, id);
+        ra.set("NAME", QStringLiteral("Von A"), tsStammData).set("ALTER_PAT", 40, tsData);
+        const RecordValue typed = ra.value;
+        EditedRecord rb = change(*b, id);
         if (deleteIt) {
-            b->IBTab_SURK_QZ3_DATA().cancel();
-            b->IBTab_StammData().cancel();
+            b->recordDiscarded();
             b->DeleteRecord(id);
         } else {
-            b->SetFieldText(QStringLiteral("Von B"), kName, tsStammData);
-            b->StoreRecord();
+            rb.set("NAME", QStringLiteral("Von B"), tsStammData).store();
         }
 
         try {
-            a->StoreRecord();
+            ra.store();
             FAIL() << "stored over the other workstation's change";
         } catch (const RecordConflictError& e) {
             EXPECT_EQ(e.action(), RecordConflictError::Action::Store);
@@ -214,16 +209,13 @@ TEST_F(ServerStore, RecordChangedOrDeletedElsewhereIsNotOverwrittenAndKeepsTheIn
                 "Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz geändert oder gelöscht.")));
         }
         // The input is still there, nothing of it reached the database.
-        EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Edit);
-        EXPECT_EQ(a->GetFieldText(kName, tsStammData), QStringLiteral("Von A"));
-        EXPECT_EQ(a->GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 40);
+        EXPECT_EQ(ra.value, typed);
         const QString thisOne = QStringLiteral("EINTRAG_ID = %1").arg(id);
         EXPECT_EQ(count(QStringLiteral("SURK_QZ3_DATA"), QStringLiteral("ALTER_PAT = 40")), 0);
         EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), thisOne), deleteIt ? 0 : 1);
 
         // "Rückgängig" brings back what is stored now.
-        a->IBTab_SURK_QZ3_DATA().cancel();
-        a->IBTab_StammData().cancel();
+        a->recordDiscarded();
         a->SetTablesActive(false);
         a->SetTablesActive(true);
         EXPECT_EQ(a->IBTab_StammData().locate(id), !deleteIt);
@@ -243,24 +235,15 @@ TEST_F(ServerStore, ChangeActsOnlyOnTheListedRecordAndStartsFromItsStoredState) 
     };
     const Case cases[] = {
         {"changes the data row only",
-         [](TDataModule_QZ3& b) {
-             change(b, 2);
-             b.SetFieldInt(77, QStringLiteral("ALTER_PAT"), tsData);
-             b.StoreRecord();
-         },
-         true},
+         [](TDataModule_QZ3& b) { change(b, 2).set("ALTER_PAT", 77, tsData).store(); }, true},
         {"changes a master column the list does not show",
          [](TDataModule_QZ3& b) {
-             change(b, 2);
-             b.SetFieldInt(3, QStringLiteral("GESCHLECHT"), tsStammData);
-             b.SetFieldInt(77, QStringLiteral("ALTER_PAT"), tsData);
-             b.StoreRecord();
+             change(b, 2).set("GESCHLECHT", 3, tsStammData).set("ALTER_PAT", 77, tsData).store();
          },
          true},
-        {"changes the name", [](TDataModule_QZ3& b) {
-             change(b, 2);
-             b.SetFieldText(QStringLiteral("Geändert"), kName, tsStammData);
-             b.StoreRecord();
+        {"changes the name",
+         [](TDataModule_QZ3& b) {
+             change(b, 2).set("NAME", QStringLiteral("Geändert"), tsStammData).store();
          },
          false},
         {"deletes it", [](TDataModule_QZ3& b) { b.DeleteRecord(2); }, false},
@@ -268,9 +251,7 @@ TEST_F(ServerStore, ChangeActsOnlyOnTheListedRecordAndStartsFromItsStoredState) 
          [](TDataModule_QZ3& b) {
              b.DeleteRecord(3);
              b.DeleteRecord(2);
-             startRecord(b, QStringLiteral("Delta"), 2);
-             b.StoreRecord();
-             ASSERT_EQ(b.GetFieldInt(QStringLiteral("EINTRAG_ID"), tsStammData), 2);
+             ASSERT_EQ(startRecord(b, QStringLiteral("Delta"), 2).store(), 2);
          },
          false},
     };
@@ -280,58 +261,51 @@ TEST_F(ServerStore, ChangeActsOnlyOnTheListedRecordAndStartsFromItsStoredState) 
         dbName = server.createRecordDatabase(QStringLiteral("Aendern%1.FDB").arg(++n));
         auto a = workstation();
         auto b = workstation();
-        for (int i = 1; i <= 3; ++i) {
-            startRecord(*a, QStringLiteral("A"), i);
-            a->StoreRecord();
-        }
+        for (int i = 1; i <= 3; ++i)
+            startRecord(*a, QStringLiteral("A"), i).store();
         a->IBTab_StammData().reopen(); // A's list: records 1 to 3, as they were
         c.elsewhere(*b);
 
         ASSERT_TRUE(a->IBTab_StammData().locate(2));
         if (!c.mayChange) {
             try {
-                a->IBTab_StammData().edit();
+                EditedRecord::change(*a);
                 FAIL() << "opened for change";
             } catch (const RecordConflictError& e) {
                 EXPECT_EQ(e.action(), RecordConflictError::Action::Open);
             }
-            EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Browse);
             continue;
         }
-        a->IBTab_StammData().edit();
-        a->IBTab_SURK_QZ3_DATA().edit();
-        // Both rows as B stored them: the data row is read again too.
+        EditedRecord r = EditedRecord::change(*a);
+        // Both rows as B stored them: the data row is read again too, and the list shows them.
+        EXPECT_EQ(r.value.value(RecordTable::Data, QStringLiteral("ALTER_PAT")), QVariant(77));
         EXPECT_EQ(a->GetFieldInt(QStringLiteral("ALTER_PAT"), tsData), 77);
-        a->SetFieldText(QStringLiteral("Weiter"), QStringLiteral("VORNAME"), tsStammData);
-        a->StoreRecord(); // no conflict: the change started from B's state
+        r.set("VORNAME", QStringLiteral("Weiter"), tsStammData).store(); // no conflict: from B's state
         EXPECT_EQ(scalar(QStringLiteral("SELECT TRIM(VORNAME) FROM SURK_QZ3_STAMMDATA WHERE EINTRAG_ID = 2")),
                   QVariant(QByteArray("Weiter")));
-        EXPECT_EQ(scalar(QStringLiteral("SELECT ALTER_PAT FROM SURK_QZ3_DATA WHERE EINTRAG_ID = 2")).toInt(), 77);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ALTER_PAT FROM SURK_QZ3_DATA WHERE EINTRAG_ID = 2")).toInt(),
+                  77);
     }
 }
 
 TEST_F(ServerStore, DeletingARecordChangedOrDeletedElsewhereDeletesNothing) {
     auto a = workstation();
     auto b = workstation();
-    for (int n = 1; n <= 3; ++n) {
-        startRecord(*a, QStringLiteral("A"), n);
-        a->StoreRecord();
-    }
+    for (int n = 1; n <= 3; ++n)
+        startRecord(*a, QStringLiteral("A"), n).store();
     // A confirms the deletion of the record as its list shows it; meanwhile B changes (1)
     // or deletes (2) it.
     for (const int id : {1, 2}) {
         SCOPED_TRACE(id);
         a->IBTab_StammData().reopen();
         ASSERT_TRUE(a->IBTab_StammData().locate(id));
-        if (id == 1) {
-            change(*b, id);
-            b->SetFieldText(QStringLiteral("Geändert"), kName, tsStammData);
-            b->StoreRecord();
-        } else {
+        const RecordValue listed = *a->listedRecord();
+        if (id == 1)
+            change(*b, id).set("NAME", QStringLiteral("Geändert"), tsStammData).store();
+        else
             b->DeleteRecord(id);
-        }
         try {
-            a->DeleteRecord(id);
+            a->deleteRecord(listed);
             FAIL() << "deleted";
         } catch (const RecordConflictError& e) {
             EXPECT_EQ(e.action(), RecordConflictError::Action::Delete);
@@ -353,35 +327,35 @@ TEST_F(ServerStore, RecordHeldElsewhereIsExplainedWithinSecondsAndKeepsTheInput)
     auto a = std::make_unique<TDataModule_QZ3>();
     a->Connect(dbName, FirebirdServer::user(), server.password());
     auto b = workstation();
-    for (int n = 1; n <= 2; ++n) {
-        startRecord(*a, QStringLiteral("A"), n);
-        a->StoreRecord();
-    }
+    for (int n = 1; n <= 2; ++n)
+        startRecord(*a, QStringLiteral("A"), n).store();
     fb::Attachment other = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
     fb::Transaction holding(other);
     for (int id : {1, 2}) {
-        fb::Statement s(other, holding,
-                        QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = VORNAME WHERE EINTRAG_ID = %1").arg(id));
+        fb::Statement s(
+            other, holding,
+            QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET VORNAME = VORNAME WHERE EINTRAG_ID = %1").arg(id));
         s.execute(holding);
     }
 
-    change(*a, 1);
-    a->SetFieldText(QStringLiteral("Neu"), kName, tsStammData);
+    EditedRecord r = change(*a, 1);
+    r.set("NAME", QStringLiteral("Neu"), tsStammData);
+    const RecordValue typed = r.value;
     QElapsedTimer waited;
     waited.start();
     try {
-        a->StoreRecord();
+        r.store();
         FAIL() << "stored";
     } catch (const RecordConflictError& e) {
         EXPECT_EQ(e.reason(), RecordConflictError::Reason::Held);
-        EXPECT_EQ(e.message(), QStringLiteral("Der Datensatz wird gerade an einem anderen Arbeitsplatz bearbeitet – "
-                                              "bitte versuchen Sie es gleich noch einmal.\r\n\r\nIhre Eingaben "
-                                              "wurden noch nicht gespeichert, sie sind aber noch da."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Der Datensatz wird gerade an einem anderen Arbeitsplatz bearbeitet – "
+                                 "bitte versuchen Sie es gleich noch einmal.\r\n\r\nIhre Eingaben "
+                                 "wurden noch nicht gespeichert, sie sind aber noch da."));
     }
     // Before, the window stood still for ten seconds.
     EXPECT_LT(waited.elapsed(), 8000);
-    EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Edit);
-    EXPECT_EQ(a->GetFieldText(kName, tsStammData), QStringLiteral("Neu"));
+    EXPECT_EQ(r.value, typed);
 
     // Deleting a held record says the same and deletes nothing.
     b->IBTab_StammData().reopen();
@@ -396,7 +370,7 @@ TEST_F(ServerStore, RecordHeldElsewhereIsExplainedWithinSecondsAndKeepsTheInput)
 
     // Once the other workstation is done, storing again succeeds.
     holding.rollback();
-    a->StoreRecord();
+    r.store();
     EXPECT_EQ(nameOf(1), QStringLiteral("Neu"));
     EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA")), 2);
 }
@@ -411,8 +385,9 @@ TEST_F(ServerStore, NewIdRetriesAgainstIdsOthersAreStoringEndWithinSeconds) {
         auto a = workstation();
         fb::Attachment other = fb::Attachment::attach(dbName, FirebirdServer::user(), server.password());
         fb::Transaction pending(other);
-        fb::Statement data(other, pending,
-                           QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, VERSION) VALUES (?, '3.0')"));
+        fb::Statement data(
+            other, pending,
+            QStringLiteral("INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, VERSION) VALUES (?, '3.0')"));
         fb::Statement master(other, pending,
                              QStringLiteral("INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, "
                                             "IS_EXPORTED, IS_DELETED) VALUES (?, 'C', 0, 0, 0)"));
@@ -421,27 +396,30 @@ TEST_F(ServerStore, NewIdRetriesAgainstIdsOthersAreStoringEndWithinSeconds) {
             master.execute(pending, {id});
         }
 
-        startRecord(*a, QStringLiteral("A"), 1);
+        EditedRecord r = startRecord(*a, QStringLiteral("A"), 1);
         QElapsedTimer took;
         took.start();
         if (held == 40) {
-            EXPECT_EQ(a->StoreRecord(), 46);
-            EXPECT_EQ(a->GetFieldText(QStringLiteral("DATENSATZNR"), tsData), QStringLiteral("46"));
+            EXPECT_EQ(r.store(), 46);
+            EXPECT_EQ(r.value.text(RecordTable::Data, QStringLiteral("DATENSATZNR")), QStringLiteral("46"));
         } else {
+            const RecordValue typed = r.value;
             try {
-                a->StoreRecord();
+                r.store();
                 FAIL() << "stored";
             } catch (const RecordConflictError& e) {
                 EXPECT_EQ(e.reason(), RecordConflictError::Reason::Busy);
-                EXPECT_TRUE(e.message().startsWith(QStringLiteral("An anderen Arbeitsplätzen werden gerade")));
+                EXPECT_TRUE(
+                    e.message().startsWith(QStringLiteral("An anderen Arbeitsplätzen werden gerade")));
             }
-            EXPECT_EQ(a->IBTab_StammData().state(), CursorState::Insert);
-            EXPECT_EQ(a->GetFieldText(QStringLiteral("PATNUMMER"), tsStammData), QStringLiteral("1"));
+            EXPECT_EQ(r.value, typed);
+            EXPECT_EQ(r.id(), 1);
         }
         // Before, each attempt waited ten seconds for the other's rows.
         EXPECT_LT(took.elapsed(), 10000);
         pending.commit();
-        EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("NAME = 'A'")), held == 40 ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("SURK_QZ3_STAMMDATA"), QStringLiteral("NAME = 'A'")),
+                  held == 40 ? 1 : 0);
     }
 }
 
@@ -462,13 +440,15 @@ TEST_F(ServerStore, AnOpenWorkstationKeepsNoOldRecordVersionsAlive) {
             st.execute(tra);
             tra.commit();
         };
-        run(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 300) DO BEGIN "
-                           "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
-                           "VALUES (:I, 'Alt', 0, 0, 0); INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, VERSION) "
-                           "VALUES (:I, '3.0'); I = I + 1; END END"));
+        run(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 300) DO BEGIN "
+            "INSERT INTO SURK_QZ3_STAMMDATA (EINTRAG_ID, NAME, IS_CHECHKED, IS_EXPORTED, IS_DELETED) "
+            "VALUES (:I, 'Alt', 0, 0, 0); INSERT INTO SURK_QZ3_DATA (EINTRAG_ID, VERSION) "
+            "VALUES (:I, '3.0'); I = I + 1; END END"));
         const auto monitor = [&](const char* column) {
             fb::Transaction tra(other);
-            return fb::selectScalar(other, tra, QStringLiteral("SELECT %1 FROM MON$DATABASE").arg(QLatin1String(column)))
+            return fb::selectScalar(other, tra,
+                                    QStringLiteral("SELECT %1 FROM MON$DATABASE").arg(QLatin1String(column)))
                 .toLongLong();
         };
 
@@ -477,17 +457,15 @@ TEST_F(ServerStore, AnOpenWorkstationKeepsNoOldRecordVersionsAlive) {
         ASSERT_TRUE(a.IBTab_StammData().canFetchMore());
         a.CountInterrupted();
         const qint64 before = monitor("MON$NEXT_TRANSACTION");
-        startRecord(a, QStringLiteral("A"), 1);
-        a.StoreRecord();
+        startRecord(a, QStringLiteral("A"), 1).store();
         a.IBTab_StammData().reopen();
         for (int i = 1; i <= 5; ++i)
             run(QStringLiteral("UPDATE SURK_QZ3_STAMMDATA SET GESCHLECHT = %1 WHERE EINTRAG_ID = 1").arg(i));
         a.IBTab_StammData().first();
-        a.IBTab_StammData().edit();
-        a.IBTab_SURK_QZ3_DATA().edit();
+        const EditedRecord r = EditedRecord::change(a);
 
         EXPECT_GT(monitor("MON$OLDEST_SNAPSHOT"), before);
-        EXPECT_EQ(a.IBTab_StammData().state(), CursorState::Edit);
+        EXPECT_EQ(r.value.value(RecordTable::Stammdata, QStringLiteral("GESCHLECHT")), QVariant(5));
     }
 }
 
@@ -497,8 +475,7 @@ TEST_F(ServerStore, RefreshShowsWhatOtherWorkstationsStored) {
     EXPECT_EQ(b->CountInterrupted(), 0);
     EXPECT_EQ(b->IBTab_StammData().totalCount(), 0);
 
-    startRecord(*a, QStringLiteral("A"), 1);
-    a->StoreRecord();
+    startRecord(*a, QStringLiteral("A"), 1).store();
 
     // B's list was open all the time; a refresh shows A's record.
     EXPECT_EQ(b->CountInterrupted(), 1);
@@ -510,11 +487,8 @@ TEST_F(ServerStore, RefreshShowsWhatOtherWorkstationsStored) {
 
 TEST_F(ServerStore, RegistrationIsAllOrNothingWhileAnotherWorkstationHoldsARecord) {
     auto a = workstation();
-    for (int n = 1; n <= 3; ++n) {
-        startRecord(*a, QStringLiteral("A"), n);
-        a->SetFieldInt(1, QStringLiteral("IS_CHECHKED"), tsStammData);
-        a->StoreRecord();
-    }
+    for (int n = 1; n <= 3; ++n)
+        startRecord(*a, QStringLiteral("A"), n).set("IS_CHECHKED", 1, tsStammData).store();
     RecordingPrompts prompts;
     TSurkExporter exporter(*a);
 
@@ -563,19 +537,14 @@ TEST_F(ServerStore, ExportRegistersNothingWhenAnExportedRecordChangesElsewhereBe
         {"nothing", [](TDataModule_QZ3&) {}, true},
         {"stores a new completed record of the period",
          [](TDataModule_QZ3& b) {
-             startRecord(b, QStringLiteral("B"), 4);
-             b.SetFieldText(QStringLiteral("01.10.2010"), QStringLiteral("AN_DATUM"), tsData);
-             b.SetFieldInt(1, QStringLiteral("IS_CHECHKED"), tsStammData);
-             b.StoreRecord();
+             startRecord(b, QStringLiteral("B"), 4)
+                 .set("AN_DATUM", QStringLiteral("01.10.2010"), tsData)
+                 .set("IS_CHECHKED", 1, tsStammData)
+                 .store();
          },
          true},
         {"changes an exported record",
-         [](TDataModule_QZ3& b) {
-             change(b, 2);
-             b.SetFieldInt(99, QStringLiteral("AN_DAUER"), tsData);
-             b.StoreRecord();
-         },
-         false},
+         [](TDataModule_QZ3& b) { change(b, 2).set("AN_DAUER", 99, tsData).store(); }, false},
         {"deletes an exported record", [](TDataModule_QZ3& b) { b.DeleteRecord(3); }, false},
         {"is storing an exported record, not yet committed",
          [&](TDataModule_QZ3&) {
@@ -596,12 +565,11 @@ TEST_F(ServerStore, ExportRegistersNothingWhenAnExportedRecordChangesElsewhereBe
         dbName = server.createRecordDatabase(QStringLiteral("Export%1.FDB").arg(++n));
         auto a = workstation();
         auto b = workstation();
-        for (int i = 1; i <= 3; ++i) {
-            startRecord(*a, QStringLiteral("A"), i);
-            a->SetFieldText(QStringLiteral("01.10.2010"), QStringLiteral("AN_DATUM"), tsData);
-            a->SetFieldInt(1, QStringLiteral("IS_CHECHKED"), tsStammData);
-            a->StoreRecord();
-        }
+        for (int i = 1; i <= 3; ++i)
+            startRecord(*a, QStringLiteral("A"), i)
+                .set("AN_DATUM", QStringLiteral("01.10.2010"), tsData)
+                .set("IS_CHECHKED", 1, tsStammData)
+                .store();
 
         RecordingPrompts prompts;
         TSurkExporter exporter(*a);

@@ -8,7 +8,7 @@
 #include "DM_QZ3.h"
 #include "FrmSURK_QZ.h"
 #include "OverviewPage.h"
-#include "RecordBinding.h"
+#include "RecordForm.h"
 #include "RecordingPrompts.h"
 #include "RegIniFile.h"
 #include "SiteParameters.h"
@@ -16,8 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <memory>
@@ -29,8 +29,10 @@ public:
     AppHarness() {
         const QString stage = qEnvironmentVariable("SURK_STAGE_DIR");
         QDir(dir.path()).mkpath(QStringLiteral("DBs"));
-        ok = QFile::copy(stage + QStringLiteral("/SURK_QZ3_Codex.Ini"), path(QStringLiteral("SURK_QZ3_Codex.Ini"))) &&
-             QFile::copy(stage + QStringLiteral("/DBs/Leer_SURK_QZ3.FDB"), path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))) &&
+        ok = QFile::copy(stage + QStringLiteral("/SURK_QZ3_Codex.Ini"),
+                         path(QStringLiteral("SURK_QZ3_Codex.Ini"))) &&
+             QFile::copy(stage + QStringLiteral("/DBs/Leer_SURK_QZ3.FDB"),
+                         path(QStringLiteral("DBs/Leer_SURK_QZ3.FDB"))) &&
              QFile::copy(stage + QStringLiteral("/Disclosure.rtf"), path(QStringLiteral("Disclosure.rtf")));
     }
     ~AppHarness() { stop(); }
