@@ -91,6 +91,11 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
     try {
         checkRecordTables(att);
         m_rights = DatabaseAccess::currentRights(att);
+    } catch (const FbError& e) {
+        // A connection lost while looking stays a failure of the connection.
+        if (!name.isServer())
+            throw;
+        throw FbError(name.connectionFailedLine() + QStringLiteral("\r\n\r\n") + e.message(), e.codes());
     } catch (const SurkError& e) {
         if (!name.isServer())
             throw;
