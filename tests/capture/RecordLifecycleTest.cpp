@@ -311,9 +311,10 @@ TEST_F(Lifecycle, ANewRecordWhoseNumberWasTakenSaysWhereItWent) {
     store.records.insert(1, RecordValue::newRecord(1, {}, kToday)); // another workstation
     life.B_UnterbrechenClick();
     EXPECT_EQ(store.records.value(2).id(), 2);
-    EXPECT_EQ(view.summary,
-              QStringLiteral("Datensatz 2 gespeichert (unterbrochen). Gespeichert unter der Nummer 2 (statt 1: "
-                             "diese war inzwischen an einem anderen Arbeitsplatz vergeben)"));
+    EXPECT_EQ(
+        view.summary,
+        QStringLiteral("Datensatz 2 gespeichert (unterbrochen). Gespeichert unter der Nummer 2 (statt 1: "
+                       "diese war inzwischen an einem anderen Arbeitsplatz vergeben)"));
     EXPECT_EQ(view.refreshes.last(), std::optional<int>(2));
 
     // "Abschließen" says the same, with its own word.
@@ -321,9 +322,10 @@ TEST_F(Lifecycle, ANewRecordWhoseNumberWasTakenSaysWhereItWent) {
     store.records.insert(3, RecordValue::newRecord(3, {}, kToday));
     fillValidRecord(form);
     life.B_AbschliesenClick();
-    EXPECT_EQ(view.summary,
-              QStringLiteral("Datensatz 4 gespeichert (abgeschlossen). Gespeichert unter der Nummer 4 (statt 3: "
-                             "diese war inzwischen an einem anderen Arbeitsplatz vergeben)"));
+    EXPECT_EQ(
+        view.summary,
+        QStringLiteral("Datensatz 4 gespeichert (abgeschlossen). Gespeichert unter der Nummer 4 (statt 3: "
+                       "diese war inzwischen an einem anderen Arbeitsplatz vergeben)"));
 }
 
 // After a store the third status panel says what was stored, until the next command that
