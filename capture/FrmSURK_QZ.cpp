@@ -269,6 +269,8 @@ bool TFormSURK_QZ3::openRecordForChange(int id, const QString& page, const QStri
 }
 
 void TFormSURK_QZ3::listEveryRecord() {
+    // Another database: what the last store said is not about it.
+    showRecordSummary(QString());
     m_overview->ResetOverviewState();
     m_overview->RefreshOverview();
 }

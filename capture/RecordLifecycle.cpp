@@ -150,14 +150,14 @@ void RecordLifecycle::B_AbschliesenClick() {
         return;
     }
     if (storeRecord(*record))
-        leaveStored();
+        leaveStored(true);
 }
 
 void RecordLifecycle::B_UnterbrechenClick() {
     if (!m_form.commitRecordInput())
         return;
     if (const std::optional<RecordValue> record = storableRecord(false); record && storeRecord(*record))
-        leaveStored();
+        leaveStored(false);
 }
 
 bool RecordLifecycle::storeRecord(const RecordValue& value) {
@@ -179,15 +179,19 @@ bool RecordLifecycle::storeRecord(const RecordValue& value) {
     }
 }
 
-void RecordLifecycle::leaveStored() {
+void RecordLifecycle::leaveStored(bool completed) {
     const bool moved = m_state == State::New && m_storedId != m_shownId;
     leaveEditing(m_storedId);
+    QString text = QStringLiteral("Datensatz %1 gespeichert (%2)")
+                       .arg(m_storedId)
+                       .arg(completed ? QStringLiteral("abgeschlossen") : QStringLiteral("unterbrochen"));
+    // The number typed under is no longer the record's: where it went is said as well.
     if (moved)
-        m_view.showRecordSummary(
-            QStringLiteral("Gespeichert unter der Nummer %1 (statt %2: diese war inzwischen an einem anderen "
-                           "Arbeitsplatz vergeben)")
-                .arg(m_storedId)
-                .arg(m_shownId));
+        text += QStringLiteral(". Gespeichert unter der Nummer %1 (statt %2: diese war inzwischen an einem "
+                               "anderen Arbeitsplatz vergeben)")
+                    .arg(m_storedId)
+                    .arg(m_shownId);
+    m_view.showRecordSummary(text);
 }
 
 void RecordLifecycle::leaveEditing(std::optional<int> listed) {
@@ -237,6 +241,8 @@ void RecordLifecycle::B_DeleteClick() {
     }
     m_view.showPage(kOverview);
     m_view.ShowDataTabs(false);
+    // What a store before it said is no longer the latest news (it may name this record).
+    m_view.showRecordSummary(QString());
     m_view.RefreshOverview();
     setState(State::Browse);
 }

@@ -56,7 +56,8 @@ public:
         virtual void setEditingControls(bool editing) = 0;
         // Focuses the control with this object name if it can take the focus.
         virtual void focusControl(const QString& objectName) = 0;
-        // The third status panel.
+        // The third status panel: the record being edited, after a store what was stored, else
+        // empty. Screen readers are told each new text.
         virtual void showRecordSummary(const QString& text) = 0;
         // Lists the records again; with an id, that record is the current one when listed.
         virtual void RefreshOverview(std::optional<int> current = std::nullopt) = 0;
@@ -118,10 +119,10 @@ private:
     // broken, the user is offered to connect again and store the same value; false when the
     // user did not. The form stays as it is whatever happens.
     bool storeRecord(const RecordValue& value);
-    // Back to Browse after a store, the list on the record stored; when a new record was stored
-    // under another number than the one shown while it was typed, the third status panel says
-    // so.
-    void leaveStored();
+    // Back to Browse after a store, the list on the record stored; the third status panel says
+    // "Datensatz N gespeichert (abgeschlossen)" or "(unterbrochen)" and, when a new record was
+    // stored under another number than the one shown while it was typed, that as well.
+    void leaveStored(bool completed);
     void showRecordSummary(const RecordValue& record);
 
     RecordStore& m_store;

@@ -47,6 +47,14 @@ QString countText(qint64 n) {
     return QLocale(QLocale::German, QLocale::Germany).toString(n);
 }
 
+// "1 Datensatz", "0 Datensätze", "1.234 Datensätze".
+QString counted(qint64 n, const QString& one, const QString& many) {
+    return countText(n) + u' ' + (n == 1 ? one : many);
+}
+QString records(qint64 n) {
+    return counted(n, QStringLiteral("Datensatz"), QStringLiteral("Datensätze"));
+}
+
 QString errorText(const std::exception& e) {
     if (const auto* s = dynamic_cast<const SurkError*>(&e))
         return s->message();
@@ -279,10 +287,11 @@ void TQaMenu::DatensicherungClick() {
         QFile::remove(part);
         throw SurkError(
             QStringLiteral("Die Prüfung der Datensicherung ist fehlgeschlagen: Die Sicherung enthält "
-                           "%1 Datensätze (%2 Datenzeilen), die Datenbank aber %3 (%4).\r\n\r\n"
+                           "%1 (%2), die Datenbank aber %3 (%4).\r\n\r\n"
                            "Die Sicherung wurde nicht gespeichert.")
-                .arg(countText(restored.master), countText(restored.data), countText(before.master),
-                     countText(before.data)));
+                .arg(records(restored.master),
+                     counted(restored.data, QStringLiteral("Datenzeile"), QStringLiteral("Datenzeilen")),
+                     countText(before.master), countText(before.data)));
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -295,15 +304,16 @@ void TQaMenu::DatensicherungClick() {
     QString message =
         QStringLiteral("Die Datensicherung ist erstellt und geprüft:\r\n\r\n%1\r\n\r\n").arg(native(file));
     if (same)
-        message += QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze, ebenso viele wie die "
+        message += QStringLiteral("Die Wiederherstellung zur Probe ergab %1, ebenso viele wie die "
                                   "Datenbank.")
-                       .arg(countText(restored.master));
+                       .arg(records(restored.master));
     else
         message +=
-            QStringLiteral("Die Wiederherstellung zur Probe ergab %1 Datensätze; vor der Sicherung waren "
-                           "es %2. Andere Arbeitsplätze haben in der Zwischenzeit Datensätze gespeichert "
-                           "oder gelöscht.")
-                .arg(countText(restored.master), countText(before.master));
+            QStringLiteral("Die Wiederherstellung zur Probe ergab %1; vor der Sicherung %2 es %3. Andere "
+                           "Arbeitsplätze haben in der Zwischenzeit Datensätze gespeichert oder gelöscht.")
+                .arg(records(restored.master),
+                     before.master == 1 ? QStringLiteral("war") : QStringLiteral("waren"),
+                     countText(before.master));
     prompts().info(message);
 }
 
@@ -377,8 +387,8 @@ void TQaMenu::WiederherstellenClick() {
     Q_EMIT databaseRestored();
     prompts().info(
         QStringLiteral("Die Datenbank ist aus der Sicherung\r\n\"%1\"\r\nwiederhergestellt; sie enthält "
-                       "%2 Datensätze.\r\n\r\nDie bisherige Datenbank ist aufbewahrt als:\r\n%3")
-            .arg(native(file), countText(restore->counts().master), native(restore->keptFile())));
+                       "%2.\r\n\r\nDie bisherige Datenbank ist aufbewahrt als:\r\n%3")
+            .arg(native(file), records(restore->counts().master), native(restore->keptFile())));
 }
 
 void TQaMenu::ErinnerungClick() {

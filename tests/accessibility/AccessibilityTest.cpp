@@ -338,8 +338,46 @@ private slots:
         QCOMPARE(record->text(QAccessible::Name),
                  QStringLiteral("ID: 7; Name: Muster; Vorname: Max; GebDatum: 01.02.1970; "));
         f.click(f.c.B_Unterbrechen);
-        QCOMPARE(record->text(QAccessible::Name), QString());
+        QCOMPARE(record->text(QAccessible::Name), QStringLiteral("Datensatz 7 gespeichert (unterbrochen)"));
         QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Anzahl: 1"));
+    }
+
+    // After "Unterbrechen" (Alt+U) and "Abschließen" (Enter on the button) the record panel
+    // says what was stored, read as its accessible name; "Neuer" (Alt+N) empties it again.
+    // That the new name is announced needs a platform bridge: screen_check.py listens for it.
+    void storeIsReadInTheStatusBar() {
+        CaptureFixture f;
+        TFormSURK_QZ3& w = f.w();
+        QLabel* panel = f.c.StatusPanel3;
+        QAccessibleInterface* record = of(panel);
+        const auto focused = [] { return QApplication::focusWidget(); };
+        const auto says = [&](const QString& text) {
+            QCOMPARE(panel->text(), text);
+            QCOMPARE(record->text(QAccessible::Name), text);
+        };
+
+        QTest::keyClick(focused(), Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        f.c.DBEdit_Name->setFocus();
+        QTest::keyClicks(f.c.DBEdit_Name, QStringLiteral("Muster"));
+        QTest::keyClick(focused(), Qt::Key_U, Qt::AltModifier);
+        QTRY_COMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+        QVERIFY2(f.prompts.all.isEmpty(), qPrintable(f.prompts.all.join(u'|')));
+        says(QStringLiteral("Datensatz 1 gespeichert (unterbrochen)"));
+
+        // Opened again ("Ändern", Alt+D), completed by Enter on "Abschließen".
+        QTest::keyClick(focused(), Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(w.lifecycle().state(), RecordLifecycle::State::Change);
+        f.fillValidRecord();
+        f.c.B_Abschliesen->setFocus();
+        QTest::keyClick(f.c.B_Abschliesen, Qt::Key_Return);
+        QTRY_COMPARE(w.lifecycle().state(), RecordLifecycle::State::Browse);
+        QVERIFY2(f.prompts.all.isEmpty(), qPrintable(f.prompts.all.join(u'|')));
+        says(QStringLiteral("Datensatz 1 gespeichert (abgeschlossen)"));
+
+        QTest::keyClick(focused(), Qt::Key_N, Qt::AltModifier);
+        QTRY_COMPARE(w.lifecycle().state(), RecordLifecycle::State::New);
+        says(QString());
     }
 
     // --- Yes/no groups and choice lists ------------------------------------------------------

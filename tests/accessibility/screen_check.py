@@ -11,7 +11,8 @@ Checks, all from outside the process:
   "Herz" holds two radio buttons of which "Nein" is checked;
 - keys typed into the birth date field: the refused day is told beside the field by a
   notification "Tag 31 gibt es im November nicht", and its name is announced;
-- after pressing "Unterbrechen" the record count announces its new text "Anzahl: 1".
+- after pressing "Unterbrechen" the record count announces its new text "Anzahl: 1", and the
+  record panel "Datensatz 1 gespeichert (unterbrochen)".
 """
 import os
 import sys
@@ -108,11 +109,13 @@ def main():
             unterbrechen = named(app, "Unterbrechen", pyatspi.ROLE_PUSH_BUTTON)
             if unterbrechen is None or not press(unterbrechen):
                 failures.append("Knopf \"Unterbrechen\" nicht gefunden oder ohne Aktion")
-            elif wait_for("die Ansage der neuen Anzahl", lambda: "Anzahl: 1" in names_announced, program):
-                log("Angesagt: Anzahl: 1")
             else:
-                failures.append(f"\"Anzahl: 1\" nicht angesagt; angesagte Namen: {names_announced!r}, "
-                                f"Statusleiste: {status_texts(app)!r}")
+                for said in ("Anzahl: 1", "Datensatz 1 gespeichert (unterbrochen)"):
+                    if wait_for(f"die Ansage \"{said}\"", lambda: said in names_announced, program):
+                        log(f"Angesagt: {said}")
+                    else:
+                        failures.append(f"\"{said}\" nicht angesagt; angesagte Namen: {names_announced!r}, "
+                                        f"Statusleiste: {status_texts(app)!r}")
     finally:
         stop(wm, program)
     report(failures, WORK)

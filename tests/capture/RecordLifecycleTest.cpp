@@ -311,10 +311,66 @@ TEST_F(Lifecycle, ANewRecordWhoseNumberWasTakenSaysWhereItWent) {
     store.records.insert(1, RecordValue::newRecord(1, {}, kToday)); // another workstation
     life.B_UnterbrechenClick();
     EXPECT_EQ(store.records.value(2).id(), 2);
-    EXPECT_EQ(view.summary,
-              QStringLiteral("Gespeichert unter der Nummer 2 (statt 1: diese war inzwischen an einem "
-                             "anderen Arbeitsplatz vergeben)"));
+    EXPECT_EQ(
+        view.summary,
+        QStringLiteral("Datensatz 2 gespeichert (unterbrochen). Gespeichert unter der Nummer 2 (statt 1: "
+                       "diese war inzwischen an einem anderen Arbeitsplatz vergeben)"));
     EXPECT_EQ(view.refreshes.last(), std::optional<int>(2));
+
+    // "Abschließen" says the same, with its own word.
+    life.B_NeuerClick();
+    store.records.insert(3, RecordValue::newRecord(3, {}, kToday));
+    fillValidRecord(form);
+    life.B_AbschliesenClick();
+    EXPECT_EQ(
+        view.summary,
+        QStringLiteral("Datensatz 4 gespeichert (abgeschlossen). Gespeichert unter der Nummer 4 (statt 3: "
+                       "diese war inzwischen an einem anderen Arbeitsplatz vergeben)"));
+}
+
+// After a store the third status panel says what was stored, until the next command that
+// changes what the panel says; a store that did not happen says nothing.
+TEST_F(Lifecycle, AStoreSaysWhatWasStoredUntilTheNextCommand) {
+    life.B_NeuerClick();
+    form.type("DBEdit_Name", QStringLiteral("Muster"));
+    life.B_UnterbrechenClick();
+    EXPECT_EQ(view.summary, QStringLiteral("Datensatz 1 gespeichert (unterbrochen)"));
+
+    // "Ändern" shows the record instead; a refused "Abschließen" leaves that.
+    store.listed = 1;
+    life.B_AendernClick();
+    EXPECT_EQ(view.summary, QStringLiteral("ID: 1; Name: Muster; "));
+    life.B_AbschliesenClick();
+    EXPECT_EQ(life.state(), RecordLifecycle::State::Change);
+    EXPECT_EQ(view.summary, QStringLiteral("ID: 1; Name: Muster; "));
+    fillValidRecord(form);
+    life.B_AbschliesenClick();
+    EXPECT_EQ(life.state(), RecordLifecycle::State::Browse);
+    EXPECT_EQ(view.summary, QStringLiteral("Datensatz 1 gespeichert (abgeschlossen)"));
+
+    // "Neuer" clears it; a store that fails says nothing stored.
+    life.B_NeuerClick();
+    EXPECT_EQ(view.summary, QString());
+    store.beforeStore = [] { throw SurkError(QStringLiteral("Platte voll")); };
+    EXPECT_THROW(life.B_UnterbrechenClick(), SurkError);
+    EXPECT_EQ(view.summary, QString());
+    store.beforeStore = nullptr;
+    life.B_UnterbrechenClick();
+    EXPECT_EQ(view.summary, QStringLiteral("Datensatz 2 gespeichert (unterbrochen)"));
+
+    // "Löschen" clears it: the record it named may be the one gone.
+    store.listed = 2;
+    prompts.setNextAnswer(true);
+    life.B_DeleteClick();
+    EXPECT_FALSE(store.records.contains(2));
+    EXPECT_EQ(view.summary, QString());
+
+    // "Rückgängig" of a change leaves the panel empty.
+    store.listed = 1;
+    life.B_AendernClick();
+    prompts.setNextAnswer(true);
+    life.B_RueckgaengigClick();
+    EXPECT_EQ(view.summary, QString());
 }
 
 TEST_F(Lifecycle, AConflictOnOpeningOrStoringShowsTheListAsItIsNow) {

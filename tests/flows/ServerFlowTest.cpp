@@ -418,12 +418,13 @@ private Q_SLOTS:
         click(ui2.B_Neuer);
         QCOMPARE(ui2.DBEdit_DatensatzNr->Text(), QStringLiteral("4"));
         click(ui1.B_Unterbrechen);
-        QCOMPARE(ui1.StatusPanel3->text(), QString());
+        QCOMPARE(ui1.StatusPanel3->text(), QStringLiteral("Datensatz 4 gespeichert (unterbrochen)"));
         click(ui2.B_Unterbrechen);
         QCOMPARE(h2.prompts.all, QStringList());
-        QCOMPARE(ui2.StatusPanel3->text(),
-                 QStringLiteral("Gespeichert unter der Nummer 5 (statt 4: diese war inzwischen an einem anderen "
-                                "Arbeitsplatz vergeben)"));
+        QCOMPARE(
+            ui2.StatusPanel3->text(),
+            QStringLiteral("Datensatz 5 gespeichert (unterbrochen). Gespeichert unter der Nummer 5 (statt 4: "
+                           "diese war inzwischen an einem anderen Arbeitsplatz vergeben)"));
         QVERIFY(h2.dm().IBTab_StammData().locate(5));
         QCOMPARE(h2.dm().GetFieldText(QStringLiteral("DATENSATZNR"), tsData), QStringLiteral("5"));
         // The next record starts with an empty panel.

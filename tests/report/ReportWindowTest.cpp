@@ -533,6 +533,56 @@ private Q_SLOTS:
         c.B_Rueckgaengig->click();
     }
 
+    // The counts in the messages of backup and restore agree in number with their noun.
+    void backupMessagesCountInNumber_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("backedUp");
+        QTest::addColumn<QString>("restored");
+        QTest::newRow("0") << 0 << QStringLiteral("ergab 0 Datensätze, ebenso viele")
+                           << QStringLiteral("sie enthält 0 Datensätze.");
+        QTest::newRow("1") << 1 << QStringLiteral("ergab 1 Datensatz, ebenso viele")
+                           << QStringLiteral("sie enthält 1 Datensatz.");
+        QTest::newRow("2") << 2 << QStringLiteral("ergab 2 Datensätze, ebenso viele")
+                           << QStringLiteral("sie enthält 2 Datensätze.");
+    }
+
+    void backupMessagesCountInNumber() {
+        QFETCH(int, records);
+        QFETCH(QString, backedUp);
+        QFETCH(QString, restored);
+        AppHarness h;
+        QVERIFY(h.ok);
+        h.writeSite(kFacility, 2);
+        h.start();
+        TFormSURK_QZ3& w = h.window();
+        CaptureControls c(w);
+        TQaMenu& qa = *h.app->qaMenu();
+        QList<ReportRec> recs;
+        for (int id = 1; id <= records; ++id)
+            recs << ReportRec{id, QByteArray("10.03.2024"), 1, 0};
+        addReportRecords(h.dm(), recs);
+        w.overview().RefreshOverview();
+
+        const QString backup = h.path(QStringLiteral("Sicherung.fbk"));
+        h.prompts.setNextFileName(backup);
+        qa.Datensicherung1->trigger();
+        QCOMPARE(h.prompts.errors, QStringList());
+        QVERIFY2(h.prompts.infos.last().contains(backedUp), qPrintable(h.prompts.infos.last()));
+
+        // A record stored after the backup: its store text goes with the database it was in.
+        c.B_Neuer->click();
+        c.B_Unterbrechen->click();
+        QCOMPARE(c.StatusPanel3->text(),
+                 QStringLiteral("Datensatz %1 gespeichert (unterbrochen)").arg(records + 1));
+
+        h.prompts.setNextFileName(backup);
+        h.prompts.setNextAnswer(true);
+        qa.Wiederherstellen1->trigger();
+        QCOMPARE(h.prompts.errors, QStringList());
+        QVERIFY2(h.prompts.infos.last().contains(restored), qPrintable(h.prompts.infos.last()));
+        QCOMPARE(c.StatusPanel3->text(), QString());
+    }
+
     void backupReminderOnceADayAfterTheInterval() {
         AppHarness h;
         QVERIFY(h.ok);
