@@ -262,8 +262,9 @@ public:
                 m_dm.Connect(db, FirebirdServer::user(), password);
                 break;
             } catch (const FbError&) {
-                // A restart at the moment of the first connection.
-                if (attempt == 20)
+                // A restart or a stop at the moment of the first connection: the program
+                // is started again, for up to a minute.
+                if (attempt == 240)
                     throw;
                 sleepMs(250);
             }

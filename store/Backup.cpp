@@ -2,6 +2,7 @@
 
 #include "DatabaseName.h"
 #include "FbApi.h"
+#include "NetworkSockets.h"
 #include "PrivateFile.h"
 #include "SchemaCheck.h"
 #include "SurkError.h"
@@ -98,55 +99,10 @@ private:
     IXpbBuilder* m_b = nullptr;
 };
 
-// The network connections of this process, by the inode of their socket.
-std::map<ino_t, int> networkSockets() {
-    std::map<ino_t, int> found;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return found;
-    while (const dirent* entry = ::readdir(dir)) {
-        bool ok = false;
-        const int fd = QByteArray(entry->d_name).toInt(&ok);
-        struct stat st {};
-        if (!ok || fd == ::dirfd(dir) || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
-            continue;
-        int domain = 0;
-        socklen_t length = sizeof domain;
-        if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 &&
-            (domain == AF_INET || domain == AF_INET6))
-            found.emplace(st.st_ino, fd);
-    }
-    ::closedir(dir);
-    return found;
-}
-
 // The network connection of one service attachment to a server. The services of this
 // Firebird version have no call that gives a waiting call up (an attachment has
-// cancelOperation); shutting the connection's socket down makes the call waiting on it return
-// with a network error, as a broken connection would.
-class ServiceConnection {
-public:
-    // Around the attachment: the sockets it opened are its connection.
-    void before() { m_before = networkSockets(); }
-    void after() {
-        for (const auto& [inode, fd] : networkSockets())
-            if (!m_before.count(inode))
-                m_mine.emplace_back(fd, inode);
-        m_before.clear();
-    }
-    // From any thread. A descriptor that no longer holds the same socket is left alone.
-    void cut() const {
-        for (const auto& [fd, inode] : m_mine) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == inode)
-                ::shutdown(fd, SHUT_RDWR);
-        }
-    }
-
-private:
-    std::map<ino_t, int> m_before;
-    std::vector<std::pair<int, ino_t>> m_mine;
-};
+// cancelOperation): its socket is shut down instead.
+using ServiceConnection = fb::OpenedSockets;
 
 // One attachment to a service manager; one action is started on it and its output read.
 // On a server (remote given) it connects with the site's settings, and every call waits

@@ -91,6 +91,11 @@ void TDataModule_QZ3::Connect(const QString& dbName, const QString& userName, co
     try {
         checkRecordTables(att);
         m_rights = DatabaseAccess::currentRights(att);
+    } catch (const FbError& e) {
+        // A connection lost while looking stays a failure of the connection.
+        if (!name.isServer())
+            throw;
+        throw FbError(name.connectionFailedLine() + QStringLiteral("\r\n\r\n") + e.message(), e.codes());
     } catch (const SurkError& e) {
         if (!name.isServer())
             throw;
@@ -324,15 +329,26 @@ RecordValue TDataModule_QZ3::openRecord(const RecordValue& listed) {
     return RecordValue::fromRows(m_stamm->rowHash(master), m_data->rowHash(data));
 }
 
-bool TDataModule_QZ3::arrivedAlready(const RecordValue& value) {
-    // Both rows as this record would have written them: then the commit did arrive.
-    const int key = value.id();
+TDataModule_QZ3::Arrival TDataModule_QZ3::arrivalOf(const StoreAttempt& attempt) {
+    // Read committed: an attempt whose commit is still on its way (a stopped server) is not
+    // seen yet.
+    const int key = attempt.value.id();
     QVector<QVariant> master;
     QVector<QVariant> data;
-    return m_stamm->readRow(key, master) &&
-           m_stamm->sameValues(master, m_stamm->rowOf(value.row(RecordTable::Stammdata))) &&
-           m_data->readRow(key, data) &&
-           m_data->sameValues(data, m_data->rowOf(value.row(RecordTable::Data)));
+    const bool hasMaster = m_stamm->readRow(key, master);
+    const bool hasData = m_data->readRow(key, data);
+    const auto holds = [&](const RecordValue& v) {
+        return hasMaster && hasData &&
+               m_stamm->sameValues(master, m_stamm->rowOf(v.row(RecordTable::Stammdata))) &&
+               m_data->sameValues(data, m_data->rowOf(v.row(RecordTable::Data)));
+    };
+    if (holds(attempt.value))
+        return Arrival::Arrived;
+    if (attempt.original ? holds(*attempt.original) : !hasMaster && !hasData)
+        return Arrival::NotYet;
+    // Another record under the id, or the record changed or deleted elsewhere: this attempt
+    // can never arrive now.
+    return Arrival::Never;
 }
 
 void TDataModule_QZ3::recordDiscarded() {
@@ -341,11 +357,28 @@ void TDataModule_QZ3::recordDiscarded() {
     m_uncertain.reset();
 }
 
+namespace {
+
+// The id a value goes to, with its record number following while that names the id before.
+void moveTo(RecordValue& value, int id) {
+    const int before = value.id();
+    if (before == id)
+        return;
+    const QString number = value.text(RecordTable::Data, QStringLiteral("DATENSATZNR")).trimmed();
+    value.setId(id);
+    if (number.isEmpty() || number == QString::number(before))
+        value.setValue(RecordTable::Data, QStringLiteral("DATENSATZNR"), QString::number(id));
+}
+
+} // namespace
+
 RecordValue TDataModule_QZ3::storeRecord(const RecordValue& value,
                                          const std::optional<RecordValue>& original) {
     ensureConnected();
     RecordValue stored = value;
-    const bool inserting = !original;
+    // What the database holds of this record when it is written: for a change the record as
+    // it was opened, for a new one nothing, unless an earlier attempt arrived.
+    std::optional<RecordValue> base = original;
     const int shownId = value.id();
     // Both rows of the value, checked against their columns before anything is written.
     (void)m_stamm->rowOf(stored.row(RecordTable::Stammdata));
@@ -355,27 +388,57 @@ RecordValue TDataModule_QZ3::storeRecord(const RecordValue& value,
         return std::pair{r.number(RecordTable::Stammdata, QStringLiteral("IS_CHECHKED")),
                          r.number(RecordTable::Stammdata, QStringLiteral("IS_EXPORTED"))};
     };
-    const std::pair<int, int> before = inserting ? std::pair{0, 0} : flagsOf(*original);
+    const std::pair<int, int> before = original ? flagsOf(*original) : std::pair{0, 0};
     const auto finish = [&] {
         const int id = stored.id();
         m_ids.knowId(id);
         if (keepsCounts() && m_counts.isKnown()) {
-            if (!inserting)
+            if (original)
                 m_counts.rowRemoved(before.first, before.second);
             const std::pair<int, int> after = flagsOf(stored);
             m_counts.rowAdded(id, after.first, after.second);
         }
         return stored;
     };
-    // The commit of an earlier attempt may have arrived, or may still arrive: a server that
-    // was stopped reads it when it goes on. Until that is known, this attempt waits for rows
-    // another transaction holds, and a conflict is first checked against it.
-    std::optional<StoreAttempt> earlier = std::exchange(m_uncertain, std::nullopt);
-    if (earlier && arrivedAlready(stored))
-        return finish();
+    // An attempt of another record is not this one's business.
+    if (m_uncertain && (m_uncertain->original.has_value() != original.has_value() ||
+                        (original && m_uncertain->original->id() != original->id())))
+        m_uncertain.reset();
+    // An earlier attempt of this record whose commit was under way when the connection broke
+    // may have arrived, or may still arrive: a stopped server carries it out when it goes on.
+    // It is settled before anything else is written, and stays remembered until it is, also
+    // when looking loses the connection again. Returns true when nothing is left to write.
+    const auto settle = [&] {
+        if (!m_uncertain)
+            return false;
+        switch (arrivalOf(*m_uncertain)) {
+        case Arrival::Arrived:
+            // It is the record in the database now: this store changes it.
+            base = m_uncertain->value;
+            moveTo(stored, base->id());
+            m_uncertain.reset();
+            return m_stamm->sameValues(m_stamm->rowOf(stored.row(RecordTable::Stammdata)),
+                                       m_stamm->rowOf(base->row(RecordTable::Stammdata))) &&
+                   m_data->sameValues(m_data->rowOf(stored.row(RecordTable::Data)),
+                                      m_data->rowOf(base->row(RecordTable::Data)));
+        case Arrival::NotYet:
+            // It may still come: this attempt goes where it went, and waits for its rows.
+            if (!base)
+                moveTo(stored, m_uncertain->value.id());
+            return false;
+        case Arrival::Never:
+            m_uncertain.reset();
+            return false;
+        }
+        return false;
+    };
     QElapsedTimer clock;
     clock.start();
     for (int attempt = 1;; ++attempt) {
+        if (settle())
+            return finish();
+        const bool inserting = !base;
+        const bool earlier = m_uncertain.has_value();
         // Both rows or neither: a transaction of its own, committed or rolled back as a whole.
         fb::Transaction tra;
         try {
@@ -388,45 +451,53 @@ RecordValue TDataModule_QZ3::storeRecord(const RecordValue& value,
             } else {
                 // Another workstation may have changed or deleted the record since it was
                 // opened here; its rows are locked for this transaction from now on.
-                const int key = original->id();
-                const QVector<QVariant> dataBefore = m_data->rowOf(original->row(RecordTable::Data));
-                const QVector<QVariant> masterBefore = m_stamm->rowOf(original->row(RecordTable::Stammdata));
+                const int key = base->id();
+                const QVector<QVariant> dataBefore = m_data->rowOf(base->row(RecordTable::Data));
+                const QVector<QVariant> masterBefore = m_stamm->rowOf(base->row(RecordTable::Stammdata));
                 checkUnchanged(*m_data, tra, dataBefore, key, RecordConflictError::Action::Store);
                 checkUnchanged(*m_stamm, tra, masterBefore, key, RecordConflictError::Action::Store);
                 m_data->updateRow(tra, key, data, dataBefore);
                 m_stamm->updateRow(tra, key, master, masterBefore);
             }
-            m_uncertain = StoreAttempt{stored, original};
+            // These rows are written and held: an earlier attempt can no longer arrive. From
+            // here on this one may.
+            m_uncertain = StoreAttempt{stored, base};
             tra.commit();
             m_uncertain.reset();
             break;
         } catch (const ConnectionLostError&) {
-            // Lost before the commit went out: the server rolls this attempt back.
-            if (tra.isActive())
-                m_uncertain = earlier;
+            // Lost before the commit went out: the server rolls this attempt back, and an
+            // earlier one stays as uncertain as it was. Lost on the commit: this one is.
             throw;
-        } catch (const RecordConflictError&) {
-            m_uncertain.reset();
+        } catch (const RecordConflictError& e) {
             try {
                 tra.rollback();
             } catch (...) {
             }
-            if (earlier && arrivedAlready(stored))
-                return finish();
-            throw;
+            // Changed meanwhile, perhaps by the earlier attempt arriving, or held by it:
+            // settle again while there is time.
+            if (!earlier || clock.elapsed() >= kStoreWithinMs)
+                throw;
+            if (e.reason() == RecordConflictError::Reason::Held && attempt >= kMaxIdAttempts)
+                throw;
         } catch (const FbError& e) {
-            m_uncertain.reset();
             try {
                 tra.rollback();
             } catch (...) {
             }
-            if (earlier && fb::isKeyCollision(e) && arrivedAlready(stored))
-                return finish();
-            earlier.reset();
+            if (earlier && (fb::isKeyCollision(e) || fb::isConcurrencyConflict(e))) {
+                // The id is taken or held: by the earlier attempt (settled on the next
+                // round) or by another workstation (then the earlier one never arrives).
+                if (attempt >= kMaxIdAttempts || clock.elapsed() >= kStoreWithinMs)
+                    throw RecordConflictError(RecordConflictError::Action::Store,
+                                              RecordConflictError::Reason::Held);
+                continue;
+            }
             if (inserting && m_shared && fb::isKeyCollision(e)) {
                 if (attempt >= kMaxIdAttempts || clock.elapsed() >= kStoreWithinMs)
                     throw RecordConflictError(RecordConflictError::Action::Store,
                                               RecordConflictError::Reason::Busy);
+                takeNextFreeId(stored, stored.id(), shownId, attempt);
             } else if (fb::isConcurrencyConflict(e)) {
                 throw RecordConflictError(RecordConflictError::Action::Store,
                                           RecordConflictError::Reason::Held);
@@ -434,7 +505,6 @@ RecordValue TDataModule_QZ3::storeRecord(const RecordValue& value,
                 throw;
             }
         }
-        takeNextFreeId(stored, stored.id(), shownId, attempt);
     }
     return finish();
 }

@@ -108,8 +108,10 @@ public:
     // while both rows are still as they were opened (they are locked meanwhile); otherwise
     // RecordConflictError, also (Held) when another workstation is storing it right now, after
     // the lock timeout. When the connection broke while the commit was under way, the attempt
-    // is kept (lastUncertainAttempt) and the next store first looks whether it arrived, so that
-    // it is never stored twice.
+    // is kept (lastUncertainAttempt) until it is settled: the next store of the record first
+    // looks whether it arrived (by the attempt's own values, not the ones stored now) and then
+    // changes what arrived, or goes under the same id; a look that loses the connection keeps
+    // it. So a record is stored once, under the id it went to, with the values stored last.
     int newRecordId() override;
     std::optional<RecordValue> listedRecord() override;
     RecordValue openRecord(const RecordValue& listed) override;
@@ -180,7 +182,11 @@ private:
     void deleteRows(int id, const QVector<QVariant>& master, const QVector<QVariant>& data);
     fb::Attachment attachTo(const DatabaseName& name) const;
     void reconnect();
-    bool arrivedAlready(const RecordValue& value);
+    // Where an attempt whose commit was under way when the connection broke stands now: its
+    // rows are in the database; not (yet) there, while the rows are as it found them; never,
+    // since the record under its id is another or was changed elsewhere.
+    enum class Arrival { Arrived, NotYet, Never };
+    Arrival arrivalOf(const StoreAttempt& attempt);
 
     fb::Attachment m_att;
     bool m_shared = false;

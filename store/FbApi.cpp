@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "DatabaseRights.h"
 #include "LockDirectory.h"
+#include "NetworkSockets.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -266,6 +267,8 @@ QString ServerSettings::configText() const {
 
 void Link::abort() {
     lost = true;
+    if (sockets)
+        sockets->cut();
     if (!att)
         return;
     // The client cuts the network connection at once; the call waiting on it gets an error.
@@ -378,12 +381,19 @@ Attachment Attachment::attachRemote(const QString& name, const QString& user, co
     // The attempt itself cannot be given up; ConnectionTimeout bounds it.
     IAttachment* att = nullptr;
     const QString config = settings.configText();
-    const auto attachIt = [&] { att = openDatabase(false, name, user, password, 0, config, settings.role); };
+    auto sockets = std::make_shared<OpenedSockets>();
+    const auto attachIt = [&] {
+        sockets->before();
+        att = openDatabase(false, name, user, password, 0, config, settings.role);
+        sockets->after();
+    };
     if (g_waiter)
         g_waiter->run(attachIt, {}, CallWaiter::Call{server, false});
     else
         attachIt();
-    return Attachment(newLink(att, true, server));
+    std::shared_ptr<Link> link = newLink(att, true, server);
+    link->sockets = std::move(sockets);
+    return Attachment(std::move(link));
 }
 
 Attachment Attachment::create(const QString& path, const QString& user, const QString& password,

@@ -79,6 +79,7 @@ struct Column {
 };
 
 class Transaction;
+class OpenedSockets;
 
 // What the objects of one attachment share: the interface, whether it reaches a server over
 // the network, and whether its connection has broken.
@@ -88,6 +89,9 @@ struct Link {
     std::atomic<bool> lost{false};
     QString lostLine; // German line above Firebird's text when the connection breaks
     QString server;   // the server as the configuration names it, for the waiting display
+    // The network connection the attachment opened, shut down by abort as well: the client
+    // library's own abort leaves a call waiting now and then.
+    std::shared_ptr<const OpenedSockets> sockets;
 
     // Cuts the connection: a call that waits for the server right now returns with a network
     // error, and the attachment is lost. Safe from any thread.

@@ -15,6 +15,7 @@
 #include "RegIniFile.h"
 #include "TRadioGroup.h"
 #include "VELKComponents.h"
+#include "ValidRecord.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -134,30 +135,7 @@ public:
     }
 
     // Fills every control so that the record passes the plausibility check.
-    void fillValidRecord() {
-        TFormSURK_QZ3& f = *window;
-        choose(c.CoB_Geschlecht1, 2);
-        f.form().CoB_Geschlecht1Exit();
-        c.DBEdit_Name->SetText(QStringLiteral("Muster"));
-        c.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
-        c.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
-        f.form().DBEdit_An_Datum1Exit();
-        if (c.DBEdit_Einr_ID->Text().isEmpty())
-            c.DBEdit_Einr_ID->SetText(QStringLiteral("123456"));
-        if (c.CoB_VersStufe->currentIndex() < 0)
-            choose(c.CoB_VersStufe, 1);
-        choose(c.CoB_Fallart, 1);
-        choose(c.CoB_Fachabteilung, 1);
-        choose(c.CoB_Dringlich, 2);
-        choose(c.CoB_ASA, 2);
-        choose(c.CoB_Tracer, 2);
-        choose(c.CoB_Verlegung, 2);
-        for (const char* yes : {"RG_Herz", "RG_TIVA", "RG_kontroll_Beatm", "RG_Intratrach_LW"})
-            group(yes)->setItemIndex(1);
-        c.DBEdit_AN_DAUER->SetText(QStringLiteral("90"));
-        c.DBEdit_Schnitt_Naht->SetText(QStringLiteral("60"));
-        c.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
-    }
+    void fillValidRecord() { ::fillValidRecord(*window, c); }
 
     bool tabShown(QWidget* page) { return c.PageControl1->isTabVisible(c.PageControl1->indexOf(page)); }
     QString countText() { return c.StatusPanel2->text(); }
