@@ -46,6 +46,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -219,6 +220,7 @@ private:
         bool fired;
         bool reported;
         const char* what;
+        pid_t thread = ::gettid(); // the workstation's thread, for a debugger
     };
 
     void watch() {
@@ -235,7 +237,8 @@ private:
                     // A call that giving up did not end: the program's window would wait too.
                     e.reported = true;
                     ++m_counts.stuckAfterGivingUp;
-                    std::fprintf(stderr, "a call given up %s still waits after 5 s\n", e.what);
+                    std::fprintf(stderr, "a call given up %s still waits after 5 s (thread %d)\n", e.what,
+                                 static_cast<int>(e.thread));
                 }
             }
         }
