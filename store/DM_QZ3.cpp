@@ -359,14 +359,15 @@ void TDataModule_QZ3::recordDiscarded() {
 
 namespace {
 
-// The id a value goes to, with its record number following while that names the id before.
-void moveTo(RecordValue& value, int id) {
+// The id a value goes to. The record number follows while it names the id before or the one
+// the record was shown under.
+void moveTo(RecordValue& value, int id, int shownId = 0) {
     const int before = value.id();
     if (before == id)
         return;
     const QString number = value.text(RecordTable::Data, QStringLiteral("DATENSATZNR")).trimmed();
     value.setId(id);
-    if (number.isEmpty() || number == QString::number(before))
+    if (number.isEmpty() || number == QString::number(before) || (shownId != 0 && number == QString::number(shownId)))
         value.setValue(RecordTable::Data, QStringLiteral("DATENSATZNR"), QString::number(id));
 }
 
@@ -514,13 +515,8 @@ void TDataModule_QZ3::takeNextFreeId(RecordValue& value, int collidedId, int sho
     // committed yet, so the next id is at least one above the one that collided. A
     // workstation that collides again steps further ahead, so that it does not keep meeting
     // the next record of a faster one.
-    int id = newRecordId();
-    id = std::max(id, collidedId + 1) + (attempt - 1);
-    const QString number = value.text(RecordTable::Data, QStringLiteral("DATENSATZNR")).trimmed();
-    value.setId(id);
-    // The record number follows while it names the id the record was shown or stored under.
-    if (number.isEmpty() || number == QString::number(collidedId) || number == QString::number(shownId))
-        value.setValue(RecordTable::Data, QStringLiteral("DATENSATZNR"), QString::number(id));
+    const int id = std::max(newRecordId(), collidedId + 1) + (attempt - 1);
+    moveTo(value, id, shownId);
 }
 
 void TDataModule_QZ3::checkUnchanged(TableCursor& cursor, fb::Transaction& tra,

@@ -12,13 +12,11 @@
 // with "Unterbrechen"; every seventh is first discarded with "Rückgängig" and typed again.
 
 #include "AppHarness.h"
-#include "ChoiceBinding.h"
 #include "ServerConfig.h"
-#include "TRadioGroup.h"
 #include "VELKComponents.h"
+#include "ValidRecord.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextStream>
@@ -32,31 +30,14 @@ void click(QPushButton* b) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-void choose(QComboBox* combo, int code) {
-    combo->setCurrentIndex(ComboIndexOfCode(combo, code));
-}
-
 void typeRecord(TFormSURK_QZ3& w, const CaptureControls& ui, const QString& tag, int n, bool complete) {
+    if (complete)
+        fillValidRecord(w, ui);
     ui.DBEdit_Name->SetText(tag);
     ui.DBEdit_PatNummer->SetText(QString::number(n));
-    choose(ui.CoB_Geschlecht1, tag == QLatin1String("A") ? 1 : 2);
+    chooseCode(ui.CoB_Geschlecht1, tag == QLatin1String("A") ? 1 : 2);
     w.form().CoB_Geschlecht1Exit();
     ui.DBEdit_AN_DAUER->SetText(QString::number(n + 1));
-    if (!complete)
-        return;
-    ui.DBEdit_GebDatum->SetText(QStringLiteral("01.02.1970"));
-    ui.DBEdit_An_Datum1->SetText(QStringLiteral("08.10.2010"));
-    w.form().DBEdit_An_Datum1Exit();
-    choose(ui.CoB_Fallart, 1);
-    choose(ui.CoB_Fachabteilung, 1);
-    choose(ui.CoB_Dringlich, 2);
-    choose(ui.CoB_ASA, 2);
-    choose(ui.CoB_Tracer, 2);
-    choose(ui.CoB_Verlegung, 2);
-    for (const char* yes : {"RG_Herz", "RG_TIVA", "RG_kontroll_Beatm", "RG_Intratrach_LW"})
-        ui.group(yes)->setItemIndex(1);
-    ui.DBEdit_Schnitt_Naht->SetText(QStringLiteral("60"));
-    ui.DBEdit_PUEW_DAUER->SetText(QStringLiteral("30"));
 }
 
 int fail(const QString& what) {
